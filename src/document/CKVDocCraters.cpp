@@ -1,0 +1,55 @@
+// Craters and the planetary bombardment on the document's world.
+#include "base/DisplayUnits.h"
+#include "base/Progress.h"
+#include "base/Random.h"
+#include "document/CKVDoc.h"
+#include "document/DocumentServices.h"
+
+#include <cstdint>
+
+namespace kv {
+
+void CKVDoc::DrawCrater(float latitude, float longitude, float extent)
+{
+    RecordUndo("Crater", kChannelLandOffset);
+    g_abortValue = 0;
+    CraterStamper stamper(m_world, GetSampler());
+    if (m_world.sphericalMapping)
+        stamper.Draw(latitude, longitude, extent, true, false, IsMetric());
+    stamper.Draw(latitude, longitude, extent, false, false, IsMetric());
+    SetModifiedFlag(true);
+}
+
+int CKVDoc::RunBombardment(const BombardmentSettings& settings)
+{
+    BombardmentSettings s = settings;
+    if (s.largest < s.smallest)
+        std::swap(s.largest, s.smallest);
+    // The sampler first: making one reseeds the thread's generator with the world seed.
+    CraterStamper stamper(m_world, GetSampler());
+    SRand(static_cast<uint32_t>(GetSeedClock().Counter()));
+    const std::vector<float> sizes = BombardmentSizes(s);
+    RecordUndo("Crater Bombardment", kChannelLandOffset);
+    ProgressBeginHook("Planetary Bombardment", 1);
+    g_abortValue = 0;
+    const int count = static_cast<int>(sizes.size());
+    int drawn = 0;
+    for (int i = 0; i < count && !AbortRequested(); ++i) {
+        const float latitude = static_cast<float>(Rand() * (1.0 / 32767.0) * 180.0 - 90.0);
+        const float longitude = static_cast<float>(Rand() * (1.0 / 32767.0) * 360.0 - 180.0);
+        const float extent = static_cast<float>(sizes[static_cast<size_t>(i)] / (m_world.circumference * (1.0 / 360.0)));
+        stamper.Draw(latitude, longitude, extent, true, true, IsMetric());
+        ++drawn;
+        SetModifiedFlag(true);
+        // An interval below 1 never smooths.
+        if (i > 0 && s.smoothingInterval >= 1 && i % s.smoothingInterval == 0)
+            m_world.SmoothChannel(kChannelLandOffset, static_cast<float>(s.smoothingAmount));
+        ProgressStepHook(static_cast<double>(i) / count * 100.0, 100.0);
+    }
+    ProgressEndHook();
+    UpdateAllViews(nullptr, kHintChannels);
+    g_abortValue = 0;
+    return drawn;
+}
+
+} // namespace kv

@@ -723,6 +723,20 @@ void SetVertical(float* relief, float* flat)
     }
 }
 
+// A normal too long for the shaders to square in single precision (a vast exaggeration on
+// a slope) is scaled down in double before it is stored, so it keeps its direction and the
+// light saturates by slope; every shorter normal keeps its value to the bit.
+constexpr double kLongestStoredNormal = 1e18;
+
+inline void FitNormal(double n[3])
+{
+    const double longest = std::max({std::fabs(n[0]), std::fabs(n[1]), std::fabs(n[2])});
+    if (longest > kLongestStoredNormal) {
+        for (int i = 0; i < 3; ++i)
+            n[i] /= longest;
+    }
+}
+
 // The relief and flat normals of cell (col, row) of prepared grids (either output may be
 // null); the vertical where there is no slope to measure.
 inline void NormalsAt(const SurfaceSampler::NormalGrids& grids, int col, int row, float* relief, float* flat)
@@ -767,9 +781,10 @@ inline void NormalsAt(const SurfaceSampler::NormalGrids& grids, int col, int row
         auto cross = [&](double dAltX, double dAltY, float* normal) {
             const double a[3] = {dLonX * f, dLatX * f, dAltX};
             const double b[3] = {dLonY * f, dLatY * f, dAltY};
-            const double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+            double n[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
             if (n[0] == 0.0 && n[1] == 0.0 && n[2] == 0.0)
                 return; // coincident positions: no slope to measure, the vertical stays
+            FitNormal(n);
             normal[0] = static_cast<float>(n[0]);
             normal[1] = static_cast<float>(n[1]);
             normal[2] = static_cast<float>(n[2]);
@@ -820,7 +835,8 @@ int NormalsAlongRow(const SurfaceSampler::NormalGrids& grids, int row, int first
     auto store2 = [](float* p, __m128 v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); };
     const __m128d latSign = _mm_set1_pd(grids.latSign), lonSign = _mm_set1_pd(grids.lonSign);
     const __m128d f = _mm_set1_pd(grids.f), g = _mm_set1_pd(grids.g), limit = _mm_set1_pd(kPi * kPi);
-    const __m128d zero = _mm_setzero_pd();
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const __m128d signBit = _mm_set1_pd(-0.0), longestStored = _mm_set1_pd(kLongestStoredNormal);
     const __m128 none = _mm_setzero_ps(), up = _mm_set1_ps(1.0f);
     for (; j + 2 <= n; j += 2) {
         const __m128d dLatX = _mm_mul_pd(latSign, difference(latHere + j + 1, latHere + j));
@@ -836,9 +852,21 @@ int NormalsAlongRow(const SurfaceSampler::NormalGrids& grids, int row, int first
         const __m128d dAltY = _mm_mul_pd(difference(altBelow + j, altHere + j), g);
         const __m128d a0 = _mm_mul_pd(dLonX, f), a1 = _mm_mul_pd(dLatX, f);
         const __m128d b0 = _mm_mul_pd(dLonY, f), b1 = _mm_mul_pd(dLatY, f);
-        const __m128d r0 = _mm_sub_pd(_mm_mul_pd(a1, dAltY), _mm_mul_pd(dAltX, b1));
-        const __m128d r1 = _mm_sub_pd(_mm_mul_pd(dAltX, b0), _mm_mul_pd(a0, dAltY));
+        __m128d r0 = _mm_sub_pd(_mm_mul_pd(a1, dAltY), _mm_mul_pd(dAltX, b1));
+        __m128d r1 = _mm_sub_pd(_mm_mul_pd(dAltX, b0), _mm_mul_pd(a0, dAltY));
         const __m128d r2 = _mm_sub_pd(_mm_mul_pd(a0, b1), _mm_mul_pd(a1, b0));
+        // FitNormal in each lane: a lane too long is divided by its longest component, the
+        // others by 1 (which changes nothing). r2 is the flat normal's third component too.
+        const __m128d longest = _mm_max_pd(_mm_max_pd(_mm_andnot_pd(signBit, r0), _mm_andnot_pd(signBit, r1)),
+                                           _mm_andnot_pd(signBit, r2));
+        const __m128d tooLong = _mm_cmpgt_pd(longest, longestStored);
+        __m128d r2Fitted = r2;
+        if (_mm_movemask_pd(tooLong) != 0) {
+            const __m128d divisor = _mm_or_pd(_mm_and_pd(tooLong, longest), _mm_andnot_pd(tooLong, one));
+            r0 = _mm_div_pd(r0, divisor);
+            r1 = _mm_div_pd(r1, divisor);
+            r2Fitted = _mm_div_pd(r2, divisor);
+        }
         // The flat normal: the same cross product with no altitude differences.
         const __m128d f0 = _mm_sub_pd(_mm_mul_pd(a1, zero), _mm_mul_pd(zero, b1));
         const __m128d f1 = _mm_sub_pd(_mm_mul_pd(zero, b0), _mm_mul_pd(a0, zero));
@@ -850,7 +878,7 @@ int NormalsAlongRow(const SurfaceSampler::NormalGrids& grids, int row, int first
             _mm_and_pd(_mm_and_pd(_mm_cmpeq_pd(f0, zero), _mm_cmpeq_pd(f1, zero)), _mm_cmpeq_pd(f2, zero)));
         store2(&out.relief[0][j], choose(reliefFlat, none, _mm_cvtpd_ps(r0)));
         store2(&out.relief[1][j], choose(reliefFlat, none, _mm_cvtpd_ps(r1)));
-        store2(&out.relief[2][j], choose(reliefFlat, up, _mm_cvtpd_ps(r2)));
+        store2(&out.relief[2][j], choose(reliefFlat, up, _mm_cvtpd_ps(r2Fitted)));
         store2(&out.flat[0][j], choose(flatFlat, none, _mm_cvtpd_ps(f0)));
         store2(&out.flat[1][j], choose(flatFlat, none, _mm_cvtpd_ps(f1)));
         store2(&out.flat[2][j], choose(flatFlat, up, _mm_cvtpd_ps(f2)));

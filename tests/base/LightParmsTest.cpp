@@ -385,6 +385,19 @@ TEST(LightParmsTextTest, OverflowingValuesLeaveTheField) {
     EXPECT_EQ(light.iceSouth, 0.5);
 }
 
+TEST(LightParmsTextTest, ExaggerationMustFitSinglePrecision) {
+    const struct {
+        const char* text;
+        double expected;
+    } cases[] = {{"1e39", 1.1}, {"-1e39", 1.1}, {"1e400", 1.1}, {"3e38", 3e38}, {"1e20", 1e20}};
+    for (const auto& c : cases) {
+        LightParms light;
+        const std::string text = std::string("LightParms\nVertExag ") + c.text + "\nLightParmsEnd\n";
+        ASSERT_EQ(ReadBlockText(light, text.c_str(), "kv_light_exag.lgt"), 0) << c.text;
+        EXPECT_EQ(light.vertExag, c.expected) << c.text;
+    }
+}
+
 TEST(LightParmsTextTest, ClimateListWithNothingToReadIntoIsSkipped) {
     LightParms light;
     const char* text =

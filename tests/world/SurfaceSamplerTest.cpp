@@ -567,6 +567,41 @@ TEST_F(SamplerTest, SurfaceNormalsAtEdgesAndDegenerateTargets)
     EXPECT_EQ(n[2], 1.0f);
 }
 
+TEST_F(SamplerTest, VastExaggerationsLightBySlope)
+{
+    // From 1e12 up every slope is as steep as it gets: larger factors, up to the largest
+    // the lighting takes, must light the same, not collapse to the ambient level.
+    const int w = 64, h = 32;
+    auto render = [&](double exaggeration) {
+        light.vertExag = exaggeration;
+        GeoBuffers target;
+        target.Allocate(w, h);
+        auto colour = std::make_unique<VideoBuffer>();
+        colour->Create(w, h);
+        SurfaceSampler sampler(&projection, &world, &light, kShaderAltitude);
+        EXPECT_EQ(sampler.RenderRect(&target, colour.get(), nullptr, 0, 0, w, h), 0);
+        float normal[3];
+        sampler.SurfaceNormal(&target, 20, 10, normal, false);
+        for (float v : normal)
+            EXPECT_TRUE(std::isfinite(v * v * 3.0f)) << exaggeration;
+        return colour;
+    };
+    const auto reference = render(1e12);
+    for (double exaggeration : {1e20, 1e30, kLargestVertExag}) {
+        const auto colour = render(exaggeration);
+        int worst = 0;
+        for (int row = 0; row < h; ++row)
+            for (int col = 0; col < w; ++col) {
+                const uint32_t a = reference->GetPixel(col, row), b = colour->GetPixel(col, row);
+                for (int k = 0; k < 3; ++k) {
+                    const int da = static_cast<int>((a >> (8 * k)) & 0xFF) - static_cast<int>((b >> (8 * k)) & 0xFF);
+                    worst = std::max(worst, std::abs(da));
+                }
+            }
+        EXPECT_LE(worst, 2) << exaggeration;
+    }
+}
+
 TEST_F(SamplerTest, OverlaysBlendIntoThePixel)
 {
     GeoBuffers target;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "base/color/CColorList.h"
@@ -16,6 +17,10 @@
 namespace kv {
 
 class CTokenizer;
+
+// The largest vertical exaggeration a view takes: the sampler's normals are single
+// precision, and a larger factor would overflow them and flatten the light.
+inline constexpr double kLargestVertExag = std::numeric_limits<float>::max();
 
 // The combine operations offered in lists (brushes, the math tool, mounds, facing relate).
 enum CombineOp : int {

@@ -129,6 +129,15 @@ int LightParms::ReadText(CTokenizer& tokenizer) {
             field = value;
         }
     };
+    // The exaggeration must fit the sampler's single precision; a larger one is refused
+    // like any value that does not parse.
+    auto readExaggeration = [&](double& field) {
+        double value = field;
+        readDouble(value);
+        if (std::fabs(value) <= kLargestVertExag) {
+            field = value;
+        }
+    };
     // Returns false at the end of the input.
     auto readList = [&](CColorList* list) {
         tokenizer.NextToken();
@@ -168,7 +177,7 @@ int LightParms::ReadText(CTokenizer& tokenizer) {
         case kw::SeaOpacity: readDouble(seaOpacity); break;
         case kw::SeaEqual: readInt(seaEqual); break;
         case kw::SeaFloat: readInt(seaFloat); break;
-        case kw::VertExag: readDouble(vertExag); break;
+        case kw::VertExag: readExaggeration(vertExag); break;
         case kw::Corner: readDouble(corner); break;
         case kw::Unit: readInt(unit); break;
         case kw::az: readDouble(azimuth); break;

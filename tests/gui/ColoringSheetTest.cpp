@@ -14,11 +14,13 @@
 #include "view/DocumentAdapter.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -99,6 +101,84 @@ TEST_F(ColoringSheetTest, TypedAnglesClampAndApplyRedrawsWithHint16)
     const QImage arrow = page->Arrow()->Render();
     EXPECT_EQ(arrow.pixel(54, 20), qRgb(0xFF, 0xFF, 0x60));  // inside the upward arrow
     EXPECT_EQ(arrow.pixel(54, 80), qRgb(0xFF, 0xFF, 0xFF));  // below the centre: white
+}
+
+TEST_F(ColoringSheetTest, TypedAnglesShowTheClampedValueWhileTyping)
+{
+    CColoringIntensity* page = sheet->Intensity();
+    ShowPage(page);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    struct Case {
+        QLineEdit* edit;
+        const char* typed;
+        const char* shown;
+        QSlider* slider;
+        int position;
+    };
+    const Case cases[] = {{page->ElevationEdit(), "-120", "-90", page->ElevationSlider(), -90},
+                          {page->ElevationEdit(), "95", "90", page->ElevationSlider(), 90},
+                          {page->ElevationEdit(), "-12.5", "-12.5", page->ElevationSlider(), -12},
+                          {page->AzimuthEdit(), "400", "359.99", page->AzimuthSlider(), 359},
+                          {page->AzimuthEdit(), "-5", "0", page->AzimuthSlider(), 0},
+                          {page->AzimuthEdit(), "123", "123", page->AzimuthSlider(), 123}};
+    for (const Case& c : cases) {
+        c.edit->setFocus();
+        c.edit->selectAll();
+        QTest::keyClicks(c.edit, c.typed);
+        EXPECT_TRUE(c.edit->hasFocus()) << c.typed;
+        EXPECT_EQ(c.edit->text().toStdString(), c.shown) << c.typed;
+        EXPECT_EQ(c.slider->value(), c.position) << c.typed;
+    }
+    sheet->ApplyChanges();
+    EXPECT_NEAR(view->Light().elevation, -12.5, 1e-6);
+    EXPECT_NEAR(view->Light().azimuth, 123.0, 1e-6);
+}
+
+TEST_F(ColoringSheetTest, ExaggerationBeyondSinglePrecisionIsRefused)
+{
+    CColoringIntensity* page = sheet->Intensity();
+    ShowPage(page);
+    for (const char* typed : {"1e39", "-1e39", "inf"}) {
+        MessageRecorder refused;
+        page->ExaggerationEdit()->setText(typed);
+        EXPECT_FALSE(sheet->ReadPages()) << typed;
+        ASSERT_EQ(refused.texts.size(), 1u) << typed;
+        EXPECT_EQ(refused.texts[0].rfind("Please enter a number between", 0), 0u) << refused.texts[0];
+    }
+    page->ExaggerationEdit()->setText("1e38");
+    sheet->ApplyChanges();
+    EXPECT_EQ(view->Light().vertExag, static_cast<double>(1e38f));
+}
+
+TEST_F(ColoringSheetTest, ShadedClickThatCannotBeReadKeepsTheBoxAsTheLight)
+{
+    // A colour count the Temperature page refuses makes the sheet unreadable.
+    ShowPage(sheet->Temperature());
+    sheet->Temperature()->Editor()->TypeCount("300");
+    CColoringAltitude* page = sheet->Altitude();
+    ShowPage(page);
+    ASSERT_LT(sheet->Working().ambient, 254.0 / 255.0);
+    ASSERT_TRUE(page->LandShaded()->isChecked());
+    {
+        MessageRecorder refused;
+        page->LandShaded()->click();
+        EXPECT_EQ(refused.texts, std::vector<std::string>{"Please enter an integer between 0 and 256."});
+    }
+    EXPECT_TRUE(page->LandShaded()->isChecked());
+    EXPECT_TRUE(page->SeaShaded()->isEnabled());
+    EXPECT_LT(sheet->Working().ambient, 254.0 / 255.0);
+
+    // Once the pages read, the click unticks the box and the map is drawn unshaded.
+    ShowPage(sheet->Temperature());
+    sheet->Temperature()->Editor()->TypeCount("16");
+    ShowPage(page);
+    page->LandShaded()->click();
+    EXPECT_FALSE(page->LandShaded()->isChecked());
+    EXPECT_FALSE(page->SeaShaded()->isEnabled());
+    sheet->ApplyChanges();
+    EXPECT_EQ(view->Light().ambient, 1.0);
+    EXPECT_FALSE(page->LandShaded()->isChecked());
 }
 
 TEST_F(ColoringSheetTest, CountsResampleFromTheListAsTypingBegan)

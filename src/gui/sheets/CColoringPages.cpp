@@ -41,6 +41,17 @@ namespace {
 
 QRgb ToRgb(uint32_t colour) { return qRgb(RedOf(colour), GreenOf(colour), BlueOf(colour)); }
 
+// The land "Shaded:" box is ticked while the ambient level is below 254/255.
+constexpr double kShadedAmbientBelow = 254.0 / 255.0;
+
+// A typed angle that its edit clamps shows the clamped value (400 becomes 359.99); a value
+// inside the range stays as typed, so typing is never disturbed.
+void ShowClampedAngle(QLineEdit* edit, const std::string& typed, double clamped)
+{
+    if (const auto raw = ParseEditNumber(typed); raw && *raw != clamped)
+        SetEditNumber(edit, clamped);
+}
+
 ColorFilePrompt& FilePromptSlot()
 {
     static ColorFilePrompt prompt = [](bool save, const char* title, const char* filter,
@@ -425,6 +436,7 @@ void CColoringIntensity::TypeAzimuth(const QString& text)
         m_azEdit->setText(text);
     if (const auto value = ParseAzimuthText(text.toStdString())) {
         m_azimuth = static_cast<float>(*value);
+        ShowClampedAngle(m_azEdit, text.toStdString(), *value);
         ShowValues();
     }
 }
@@ -435,6 +447,7 @@ void CColoringIntensity::TypeElevation(const QString& text)
         m_elEdit->setText(text);
     if (const auto value = ParseElevationText(text.toStdString())) {
         m_elevation = static_cast<float>(*value);
+        ShowClampedAngle(m_elEdit, text.toStdString(), *value);
         ShowValues();
     }
 }
@@ -456,7 +469,9 @@ void CColoringIntensity::RefreshControls()
 
 bool CColoringIntensity::ReadControls()
 {
-    const auto exaggeration = ReadEditNumber(m_exag);
+    // The exaggeration is kept in single precision by the sampler: a value past its range
+    // would flatten the light.
+    const auto exaggeration = ReadEditNumber(m_exag, -kLargestVertExag, kLargestVertExag);
     if (!exaggeration)
         return false;
     LightParms& light = Working();
@@ -500,8 +515,13 @@ CColoringAltitude::CColoringAltitude(QWidget* parent) : CColoringPage(parent)
     layout->addWidget(seaGroup);
     layout->addWidget(defaults);
     connect(m_landShaded, &QCheckBox::clicked, this, [this](bool on) {
-        if (!Sheet()->ReadPages())
+        // A page that cannot be read leaves the level as it was: the box goes back to it,
+        // so what the box shows and what the map uses never differ.
+        if (!Sheet()->ReadPages()) {
+            m_landShaded->setChecked(Working().ambient < kShadedAmbientBelow);
+            m_seaShaded->setEnabled(m_landShaded->isChecked());
             return;
+        }
         Working().ambient = on ? 0.1 : 1.0;
         Sheet()->RefreshPages();
         m_seaShaded->setEnabled(on);
@@ -515,7 +535,7 @@ void CColoringAltitude::RefreshControls()
     LightParms& light = Working();
     m_land->SetList(&light.landColors);
     m_sea->SetList(&light.seaColors);
-    m_landShaded->setChecked(light.ambient < 254.0 / 255.0);
+    m_landShaded->setChecked(light.ambient < kShadedAmbientBelow);
     m_seaShaded->setChecked(light.seaOpacity < 0.5);
     m_seaShaded->setEnabled(m_landShaded->isChecked());
 }

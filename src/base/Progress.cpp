@@ -11,6 +11,14 @@ namespace kv {
 std::atomic<int> g_abortValue{0};
 
 namespace {
+std::atomic<int> g_longOperations{0};
+} // namespace
+
+bool LongOperationRunning() { return g_longOperations.load(std::memory_order_relaxed) > 0; }
+LongOperationScope::LongOperationScope() { g_longOperations.fetch_add(1, std::memory_order_relaxed); }
+LongOperationScope::~LongOperationScope() { g_longOperations.fetch_sub(1, std::memory_order_relaxed); }
+
+namespace {
 
 ProgressHooks g_hooks = DefaultProgressHooks();
 thread_local ProgressHooks* t_hooks = nullptr;

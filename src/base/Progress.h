@@ -45,6 +45,21 @@ inline int ProgressStepHook(double current, double total) { return GetProgressHo
 inline int ProgressPollHook() { return GetProgressHooks().poll(); }
 inline bool AbortRequested() { return g_abortValue.load(std::memory_order_relaxed) == kAbortValue; }
 
+// A long operation runs while a progress window is up or while an operation that reads the
+// document's overlays, rivers or selection across its progress steps holds a scope. The
+// progress steps let the event loop run meanwhile; what it delivers must not change what the
+// operation reads: the window starts no other command and the document refuses such changes.
+bool LongOperationRunning();
+class LongOperationScope {
+public:
+    LongOperationScope();
+    ~LongOperationScope();
+    LongOperationScope(const LongOperationScope&) = delete;
+    LongOperationScope& operator=(const LongOperationScope&) = delete;
+};
+// The document's answer to a change asked for while a long operation runs.
+constexpr const char* kBusyMessage = "Please wait until the running operation has finished.";
+
 // The window behind the default hooks. The shell supplies it; the core never needs one.
 class ProgressWindow {
 public:

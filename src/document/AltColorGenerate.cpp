@@ -1,5 +1,6 @@
 #include "document/AltColorGenerate.h"
 
+#include "base/MessageService.h"
 #include "base/Progress.h"
 #include "base/ViewHooks.h"
 #include "base/layers/ImageOverlay.h"
@@ -117,6 +118,12 @@ int CompositeOverlayImage(const CKVDoc& doc, VideoBuffer& image, int threads)
 
 int GenerateFromOverlays(CKVDoc& doc, const AltColorList& list, int threads)
 {
+    if (LongOperationRunning()) {
+        ShowMessage(kBusyMessage);
+        return -1;
+    }
+    // The overlays are read across progress steps.
+    const LongOperationScope operation;
     ViewBusyScope busy;
     StopActiveViewRender();
     int w = 0, h = 0;

@@ -266,6 +266,11 @@ bool CKVDoc::OnCommand(int id)
 {
     if (!HasCommand(id))
         return false;
+    // An operation under a progress window is reading the world: no command changes it now.
+    if (LongOperationRunning()) {
+        ShowMessage(kBusyMessage);
+        return true;
+    }
     TerrainDialogs& dialogs = GetTerrainDialogs();
     DocCommandMemory& memory = Memory();
     CSelection& selection = m_world.selection;

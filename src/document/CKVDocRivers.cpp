@@ -72,6 +72,8 @@ void CKVDoc::OnFindRivers()
     }
     settings.width = w;
     const int h = w / 2;
+    // The preview overlay is held across progress steps and the threshold dialog.
+    const LongOperationScope operation;
 
     RiverWorkGrids grids(w, h);
     if (!grids.Complete()) {

@@ -190,6 +190,8 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
         return -2;
     }
     StopActiveViewRender();
+    // The overlays are read across progress steps.
+    const LongOperationScope operation;
     g_abortValue = 0;
     int result = 0;
 

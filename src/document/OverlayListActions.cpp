@@ -2,6 +2,7 @@
 
 #include "base/DisplayUnits.h"
 #include "base/MessageService.h"
+#include "base/Progress.h"
 #include "base/ViewHooks.h"
 #include "base/grid/GridFilters.h"
 #include "document/CKVDoc.h"
@@ -123,6 +124,15 @@ void OverlayListActions::MakeActive(ImageOverlay* overlay)
         m_doc->GetFirstView()->SetActiveOverlay(overlay);
 }
 
+bool OverlayListActions::RefusedWhileBusy()
+{
+    // An operation running under a progress window may be reading these overlays.
+    if (!LongOperationRunning())
+        return false;
+    ShowMessage(kBusyMessage);
+    return true;
+}
+
 void OverlayListActions::Changed()
 {
     if (m_doc != nullptr)
@@ -133,6 +143,8 @@ void OverlayListActions::Changed()
 
 bool OverlayListActions::Add(OverlayEditor& editor)
 {
+    if (RefusedWhileBusy())
+        return false;
     ImageOverlay copy;
     copy.name = NextUntitledName();
     if (!editor.Edit(copy))
@@ -149,6 +161,8 @@ bool OverlayListActions::Add(OverlayEditor& editor)
 
 bool OverlayListActions::Edit(int row, OverlayEditor& editor)
 {
+    if (RefusedWhileBusy())
+        return false;
     ImageOverlay* target = At(row);
     if (target == nullptr) {
         ShowMessage("Please select an entry to edit");
@@ -171,6 +185,8 @@ bool OverlayListActions::Edit(int row, OverlayEditor& editor)
 
 bool OverlayListActions::SetVisible(const std::vector<int>& selected, bool visible)
 {
+    if (RefusedWhileBusy())
+        return false;
     std::vector<ImageOverlay*> targets;
     for (int row : selected)
         if (ImageOverlay* o = At(row))
@@ -190,6 +206,8 @@ bool OverlayListActions::SetVisible(const std::vector<int>& selected, bool visib
 
 bool OverlayListActions::SetActive(int row)
 {
+    if (RefusedWhileBusy())
+        return false;
     ImageOverlay* target = At(row);
     if (target == nullptr) {
         ShowMessage("Please select an entry to set active");
@@ -206,6 +224,8 @@ bool OverlayListActions::SetActive(int row)
 
 int OverlayListActions::Move(int row, int direction)
 {
+    if (RefusedWhileBusy())
+        return row;
     if (At(row) == nullptr) {
         ShowMessage("Please select an entry to move");
         return row;
@@ -221,6 +241,8 @@ int OverlayListActions::Move(int row, int direction)
 
 bool OverlayListActions::Delete(int row)
 {
+    if (RefusedWhileBusy())
+        return false;
     ImageOverlay* target = At(row);
     if (target == nullptr) {
         ShowMessage("Please select an entry to delete");

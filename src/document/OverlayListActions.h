@@ -77,6 +77,8 @@ public:
 private:
     ImageOverlay* At(int row) const;
     void MakeActive(ImageOverlay* overlay);
+    // True, with a message, while a long operation runs: nothing may change then.
+    static bool RefusedWhileBusy();
     void Changed();
 
     ImageOverlayList& m_list;

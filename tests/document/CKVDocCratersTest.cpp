@@ -3,6 +3,7 @@
 #include "base/Undo.h"
 #include "document/CKVDoc.h"
 #include "document/DocumentServices.h"
+#include "document/OverlayListActions.h"
 #include "document/SimpleCreate.h"
 #include "document/TerrainDialogs.h"
 
@@ -171,6 +172,52 @@ TEST_F(DocCraters, SimpleCreateTurnsAPaintedMapIntoTerrain)
     doc.GetOverlays().SetAllVisible(false);
     EXPECT_EQ(doc.RunSimpleCreate(SimpleCreateSettings()), -1);
     EXPECT_EQ(answers.shown.back(), "No overlays are active.\nUnable to perform the operation");
+}
+
+namespace {
+// Progress hooks whose steps do what a window could do while the progress dialog pumps
+// events: here, the overlay list's Delete (answered Yes).
+struct DeleteAtStep {
+    static inline OverlayListActions* actions = nullptr;
+    static inline int tries = 0, deleted = 0;
+    static void Begin(const char*, int) {}
+    static void End() {}
+    static int Step(double, double)
+    {
+        ++tries;
+        if (actions->Delete(0))
+            ++deleted;
+        return 0;
+    }
+    static int Poll() { return 0; }
+};
+} // namespace
+
+TEST_F(DocCraters, OverlaysCannotBeDeletedWhileSimpleCreateReadsThem)
+{
+    Answers answers;
+    doc.OnSetUpSimpleCreate();
+    ASSERT_NE(doc.GetOverlays().FindByName(kSimpleCreateLayer), nullptr);
+    const int overlays = doc.GetOverlays().Count();
+    OverlayListActions actions(doc.GetOverlays(), &doc);
+    DeleteAtStep::actions = &actions;
+    DeleteAtStep::tries = DeleteAtStep::deleted = 0;
+    const ProgressHooks previous =
+        SetProgressHooks({DeleteAtStep::Begin, DeleteAtStep::End, DeleteAtStep::Step, DeleteAtStep::Poll});
+    SimpleCreateSettings s;
+    s.resolution = 128;
+    const int result = doc.RunSimpleCreate(s);
+    SetProgressHooks(previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_GT(DeleteAtStep::tries, 0);
+    EXPECT_EQ(DeleteAtStep::deleted, 0);
+    EXPECT_EQ(doc.GetOverlays().Count(), overlays);
+    ASSERT_FALSE(answers.shown.empty());
+    EXPECT_EQ(answers.shown.back(), kBusyMessage);
+    // Once the operation has ended the list takes the change again.
+    EXPECT_FALSE(LongOperationRunning());
+    EXPECT_TRUE(actions.Delete(0));
+    EXPECT_EQ(doc.GetOverlays().Count(), overlays - 1);
 }
 
 namespace {

@@ -10,6 +10,8 @@
 #include "gui/app/CmdLineInfo.h"
 #include "gui/app/KVApp.h"
 #include "gui/app/ProfileSettings.h"
+#include "gui/app/QtServices.h"
+#include "gui/commands/CommandIds.h"
 #include "gui/dialogs/CAboutDlg.h"
 #include "gui/dialogs/CAltColorDlg.h"
 #include "gui/dialogs/CBackgroundDlg.h"
@@ -29,12 +31,15 @@
 #include "OutsideTools.h"
 #include "QtTestApp.h"
 #include "StartedApp.h"
+#include "WorldFixtures.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -347,4 +352,73 @@ TEST(ProgramStartup, SplashProgressAndModelessWindowsStayAboveTheMainWindow)
     ColorLinks::GetInstance().ShowWindow(false);
     run.app->Router().Execute(viewcmd::kAltColorConversion);
     EXPECT_EQ(owner(static_cast<CAltColorDlg*>(nullptr)), main);
+}
+
+TEST(ProgramStartup, AProgressDialogDisablesEveryOtherWindowAndNoCommandRuns)
+{
+    App run;
+    ASSERT_TRUE(run.started);
+    run.app->GetActiveDoc()->GetOverlays().ShowDialog(5);
+    QWidget* overlays = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<CImageOverlayListDlg*>(w) && w->isVisible())
+            overlays = w;
+    ASSERT_NE(overlays, nullptr);
+    ASSERT_TRUE(overlays->isEnabled());
+
+    ProgressBeginHook("Working", 1);
+    EXPECT_TRUE(LongOperationRunning());
+    int progressWindows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible())
+            continue;
+        if (qobject_cast<CProgressDlg*>(w)) {
+            ++progressWindows;
+            EXPECT_TRUE(w->isEnabled());
+        } else {
+            EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className() << " " << w->windowTitle().toStdString();
+        }
+    }
+    EXPECT_EQ(progressWindows, 1);
+    // A key or a posted command reaching the routing meanwhile does not run.
+    EXPECT_FALSE(run.app->Router().Execute(viewcmd::kAltColorConversion));
+    ProgressEndHook();
+
+    EXPECT_FALSE(LongOperationRunning());
+    EXPECT_TRUE(run.app->MainFrame()->isEnabled());
+    EXPECT_TRUE(overlays->isEnabled());
+    EXPECT_TRUE(run.app->Router().Execute(viewcmd::kAltColorConversion));
+}
+
+TEST(ProgramStartup, AWorldSavedUnderABareNameGetsItsExtension)
+{
+    TestApp();
+    // The program's own prompts, with their file dialog (the started application's are
+    // scripted).
+    QtMessageService messages;
+    QtDocPrompts prompts(messages);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bare = dir.filePath("mk243");
+    ModalAnswerer answer([&](QDialog* d) {
+        auto* files = qobject_cast<QFileDialog*>(d);
+        ASSERT_NE(files, nullptr);
+        files->selectFile(bare);
+        d->accept(); // QFileDialog::accept, which adds the default suffix
+    });
+    EXPECT_EQ(prompts.AskSavePath(dir.filePath("Untitled.kvw").toStdString()), (bare + ".kvw").toStdString());
+    EXPECT_EQ(answer.answered, 1);
+}
+
+TEST(ProgramStartup, PrintSetupWithoutAPrinterSaysSo)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    App run;
+    ASSERT_TRUE(run.started);
+    MessageRecorder messages;
+    ModalAnswerer unexpected([](QDialog* d) { d->reject(); });
+    EXPECT_TRUE(run.app->Router().Execute(cmd::kFilePrintSetup));
+    EXPECT_EQ(messages.texts, std::vector<std::string>{CKVApp::kNoPrinterMessage});
+    EXPECT_EQ(unexpected.answered, 0);
 }

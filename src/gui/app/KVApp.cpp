@@ -39,6 +39,7 @@
 #include <QGuiApplication>
 #include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QTimer>
 
@@ -148,9 +149,16 @@ std::string QtDocPrompts::AskSavePath(const std::string& proposed)
 {
     if (m_scripted)
         return NextPath();
-    return QFileDialog::getSaveFileName(m_parent, QStringLiteral("Save As"), QString::fromStdString(proposed),
-                                        QString::fromUtf8(kWorldFilter))
-        .toStdString();
+    // A name typed without an extension is a world file: it gets ".kvw" before the dialog
+    // checks it (the overwrite question asks about the file that will be written).
+    QFileDialog dialog(m_parent, QStringLiteral("Save As"), QString::fromStdString(proposed),
+                       QString::fromUtf8(kWorldFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("kvw"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::string();
+    return dialog.selectedFiles().front().toStdString();
 }
 
 // ---------------------------------------------------------------- the application
@@ -434,6 +442,12 @@ void CKVApp::OnCommand(int id)
     case kFileNew: m_docs->OnFileNew(); break;
     case kFileOpen: m_docs->OnFileOpen(); break;
     case kFilePrintSetup: {
+        // The page setup dialog works on system printers only; without one there is nothing
+        // to set up, and the user is told so rather than shown nothing.
+        if (QPrinterInfo::availablePrinters().isEmpty()) {
+            ShowMessage(kNoPrinterMessage);
+            break;
+        }
         if (!m_printer)
             m_printer = std::make_unique<QPrinter>();
         QPageSetupDialog dialog(m_printer.get(), m_frame.get());

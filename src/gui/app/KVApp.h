@@ -64,6 +64,8 @@ public:
         "Kelvane Pro does not run in 256-color mode.\nPlease select a color mode with at least 15 bits per\n"
         "pixel (24 or 32 bits per pixel is preferred)";
     static constexpr const char* kNoSourcesMessage = "Unable to locate any data source DLLs; unable to continue";
+    static constexpr const char* kNoPrinterMessage =
+        "No printer is installed, so there is no page to set up.\nPrint can still write the map to a PDF file.";
     static constexpr int kHintLightingSheet = 14;
 
     // `profile`: the profile to use (tests give one kept in a file); null: the user's.

@@ -1,5 +1,6 @@
 #include "gui/commands/CommandTable.h"
 
+#include "base/Progress.h"
 #include "document/DocumentCommands.h"
 #include "gui/commands/CommandIds.h"
 #include "view/ViewCommandIds.h"
@@ -344,6 +345,10 @@ CommandTarget* CommandRouter::Target(RouteTarget which) const
 
 bool CommandRouter::Execute(int id)
 {
+    // A long operation pumps events under its progress window: a command that reaches the
+    // routing meanwhile (a key, a posted command) does not run.
+    if (LongOperationRunning())
+        return false;
     CommandTarget* target = Target(TargetOf(id));
     if (!target)
         return false;

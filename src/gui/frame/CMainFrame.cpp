@@ -43,16 +43,6 @@ using namespace cmd;
 
 const char* const kColumnsProperty = "kvColumns";
 
-// A long operation is running while a progress dialog is up.
-bool LongOperationRunning()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (qobject_cast<CProgressDlg*>(w) && w->isVisible())
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 CMainFrame::CMainFrame(CommandActions& actions, bool batch, QWidget* parent)

@@ -42,10 +42,15 @@ CProgressDlg::CProgressDlg(const QString& caption, QWidget* parent)
     connect(m_cancel, &QPushButton::clicked, this, &CProgressDlg::reject);
 }
 
-CProgressDlg::~CProgressDlg()
+CProgressDlg::~CProgressDlg() { EnableDisabledWindows(); }
+
+void CProgressDlg::EnableDisabledWindows()
 {
-    if (m_ownerDisabled && m_owner)
-        m_owner->setEnabled(true);
+    for (const QPointer<QWidget>& window : m_disabled)
+        if (window)
+            window->setEnabled(true);
+    m_disabled.clear();
+    m_operation.reset();
 }
 
 void CProgressDlg::Build(QLayout* extra)
@@ -69,10 +74,18 @@ int CProgressDlg::Create(QWidget* parent)
     if (owner == this)
         owner = nullptr;
     m_owner = owner;
-    if (owner && owner->isEnabled()) {
-        owner->setEnabled(false);
-        m_ownerDisabled = true;
-    }
+    // Every window of the program, not only the owner: a window the owner does not own (the
+    // overlay list, say) could otherwise change what the operation is reading.
+    m_operation.emplace();
+    auto disable = [this](QWidget* window) {
+        if (window && window != this && window->isEnabled() && !qobject_cast<CProgressDlg*>(window)) {
+            window->setEnabled(false);
+            m_disabled.emplace_back(window);
+        }
+    };
+    disable(owner);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        disable(window);
     // The dialog stays usable while its owner is disabled, and above it.
     setParent(nullptr, Qt::Dialog);
     KeepAbove(this, owner);
@@ -125,9 +138,7 @@ void CProgressDlg::reject()
 
 void CProgressDlg::DestroyWindow()
 {
-    if (m_ownerDisabled && m_owner)
-        m_owner->setEnabled(true);
-    m_ownerDisabled = false;
+    EnableDisabledWindows();
     hide();
 }
 

@@ -11,6 +11,9 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <optional>
+#include <vector>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -30,8 +33,11 @@ public:
     explicit CProgressDlg(const QString& caption = QString(), QWidget* parent = nullptr);
     ~CProgressDlg() override;
 
-    // Disables the owner (the parent's top-level window, else the active window) when it
-    // is enabled, shows the dialog and clears the abort value; 1, or 0 when it fails.
+    // Disables the owner (the parent's top-level window, else the active window) and every
+    // other top-level window of the program but the progress dialogs, so that only Cancel
+    // and Esc act while the operation runs; shows the dialog and clears the abort value;
+    // 1, or 0 when it fails. A long operation runs (LongOperationRunning) until the dialog
+    // is destroyed.
     int Create(QWidget* parent = nullptr);
     void SetStatus(const QString& text);
     void SetRange(int lower, int upper);
@@ -42,7 +48,7 @@ public:
     int Step() { return SetPos(m_pos + m_step); }
     // Pumps events; 1 when Cancel was pressed since the last call or the abort value is set.
     int PollCancel();
-    // Re-enables the owner when this dialog disabled it, then closes.
+    // Re-enables the windows this dialog disabled, then closes.
     void DestroyWindow();
 
     int Position() const { return m_pos; }
@@ -55,13 +61,15 @@ public:
 protected:
     void Build(QLayout* extra);
     static void PumpEvents();
+    void EnableDisabledWindows();
 
     QLabel* m_status;
     QLabel* m_percent;
     QProgressBar* m_bar;
     QPushButton* m_cancel;
     QPointer<QWidget> m_owner;
-    bool m_ownerDisabled = false;
+    std::vector<QPointer<QWidget>> m_disabled;
+    std::optional<LongOperationScope> m_operation;
     bool m_cancelled = false;
     int m_lower = 0, m_upper = 100, m_step = 10, m_pos = 0;
 };

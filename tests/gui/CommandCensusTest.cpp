@@ -545,7 +545,8 @@ const std::vector<Row>& CensusRows()
         {kFileSavePW2, N::Nothing, "dialogs", "PW2 Export"},
         {kFilePrint, N::Rendered, "dialogs", "Print"},
         {kFilePrintPreview, N::Rendered, "dialogs", "Print Preview"},
-        {kFilePrintSetup, N::Nothing, "dialogs", "Page Setup"},
+        // No system printer here: Print Setup says so instead of showing the page setup.
+        {kFilePrintSetup, N::Nothing, "messages"},
         {kFileMruFirst, N::OtherPath, "document"},
         {kFileMruFirst + 1, N::OtherPath, "document"},
         {kFileMruFirst + 2, N::OtherPath, "document"},

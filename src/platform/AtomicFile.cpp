@@ -1,36 +1,166 @@
 #include "platform/AtomicFile.h"
 
-#include <cstdlib>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
+
+namespace {
+
+constexpr std::string_view kTempMark = ".tmp";
+constexpr std::string_view kTempPattern = "XXXXXX"; // what mkstemp fills in
+// As many links as the system itself follows in one path.
+constexpr int kMaxLinkHops = 40;
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Replaces `path` by the file it finally names: each link by what it holds (a relative one
+// read from the link's folder). A path that names nothing yet stays: that file is made.
+// False (errno set) when the links do not end.
+bool FollowLinks(std::string& path)
+{
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return true;
+        std::string held(PATH_MAX, '\0');
+        const ssize_t length = readlink(path.c_str(), held.data(), held.size());
+        if (length < 0)
+            return false;
+        if (length == 0 || static_cast<size_t>(length) >= held.size()) {
+            errno = length == 0 ? ENOENT : ENAMETOOLONG;
+            return false;
+        }
+        held.resize(static_cast<size_t>(length));
+        path = held.front() == '/' ? held : FolderOf(path) + "/" + held;
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// A name mkstemp made from `name` + ".tmpXXXXXX".
+bool IsTemporaryOf(std::string_view entry, const std::string& name)
+{
+    if (entry.size() != name.size() + kTempMark.size() + kTempPattern.size() ||
+        entry.compare(0, name.size(), name) != 0 || entry.compare(name.size(), kTempMark.size(), kTempMark) != 0)
+        return false;
+    for (char c : entry.substr(name.size() + kTempMark.size()))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+// Removes the temporaries of `target` that no save is writing any more. A save holds its
+// temporary locked until the rename (the lock goes with the process when it is killed), so
+// a temporary that can be locked was left behind.
+void RemoveLeftovers(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    const std::string name = NameOf(target);
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTemporaryOf(entry->d_name, name))
+            continue;
+        const std::string path = folder + "/" + entry->d_name;
+        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlink(path.c_str());
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// Writes the folder's entries to the disk, so that the rename outlives a power cut. The new
+// file is in place already: a folder that cannot be synced does not undo the save.
+void SyncFolder(const std::string& folder)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    fsync(fd);
+    close(fd);
+}
+
+} // namespace
 
 AtomicFile::~AtomicFile()
 {
     Discard();
 }
 
+bool AtomicFile::Fail(int error)
+{
+    m_error = error != 0 ? error : EIO;
+    return false;
+}
+
+std::string AtomicFile::ErrorText() const
+{
+    return m_error != 0 ? std::string(std::strerror(m_error)) : std::string();
+}
+
 bool AtomicFile::Open(const std::string& target)
 {
     Discard();
+    m_error = 0;
     m_target = target;
-    m_temp = target + ".tmpXXXXXX";
+    if (!FollowLinks(m_target))
+        return Fail(errno);
+    // The file replaced keeps its permission bits; one the user may not write is refused
+    // (renaming over it would replace it all the same).
+    struct stat replaced;
+    const bool exists = stat(m_target.c_str(), &replaced) == 0;
+    if (exists && faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
+        return Fail(errno);
+    m_temp = m_target + std::string(kTempMark) + std::string(kTempPattern);
     int fd = mkstemp(m_temp.data());
     if (fd < 0) {
         m_temp.clear();
-        return false;
+        return Fail(errno);
     }
-    // mkstemp makes the file private; a saved file gets the usual permissions instead.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // Locked while it is written: see RemoveLeftovers.
+    flock(fd, LOCK_EX | LOCK_NB);
+    // mkstemp makes the file private; a new file gets the usual permissions instead.
+    mode_t mode;
+    if (exists) {
+        mode = replaced.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    fchmod(fd, mode);
     m_file = fdopen(fd, "wb");
     if (!m_file) {
+        const int error = errno;
         close(fd);
         unlink(m_temp.c_str());
         m_temp.clear();
-        return false;
+        return Fail(error);
     }
     return true;
 }
@@ -38,16 +168,29 @@ bool AtomicFile::Open(const std::string& target)
 bool AtomicFile::Commit()
 {
     if (!m_file)
-        return false;
-    bool ok = std::fflush(m_file) == 0 && !std::ferror(m_file);
-    ok = (std::fclose(m_file) == 0) && ok;
+        return Fail(EBADF);
+    int error = 0;
+    errno = 0;
+    if (std::fflush(m_file) != 0 || std::ferror(m_file))
+        error = errno != 0 ? errno : EIO;
+    // On the disk before the rename: otherwise a power cut can leave the target empty. A
+    // file system that cannot sync (EINVAL) has nothing to wait for.
+    if (error == 0 && fsync(fileno(m_file)) != 0 && errno != EINVAL)
+        error = errno;
+    // The rename comes before the close, while the temporary is still locked.
+    if (error == 0 && std::rename(m_temp.c_str(), m_target.c_str()) != 0)
+        error = errno;
+    std::fclose(m_file);
     m_file = nullptr;
-    if (ok)
-        ok = std::rename(m_temp.c_str(), m_target.c_str()) == 0;
-    if (!ok)
-        std::remove(m_temp.c_str());
+    if (error != 0) {
+        unlink(m_temp.c_str());
+        m_temp.clear();
+        return Fail(error);
+    }
     m_temp.clear();
-    return ok;
+    SyncFolder(FolderOf(m_target));
+    RemoveLeftovers(m_target);
+    return true;
 }
 
 void AtomicFile::Discard()
@@ -57,7 +200,7 @@ void AtomicFile::Discard()
         m_file = nullptr;
     }
     if (!m_temp.empty()) {
-        std::remove(m_temp.c_str());
+        unlink(m_temp.c_str());
         m_temp.clear();
     }
 }

@@ -1,5 +1,12 @@
 // Saving without losing what was there: write a temporary file beside the target and
-// rename it over the target only when everything was written.
+// rename it over the target only when everything was written and is on the disk.
+//
+// A target that is a symbolic link is saved through it: the file the link finally names
+// is replaced and the link stays. A file that is replaced keeps its permission bits; a new
+// file gets the usual ones (0666 less the umask). A target the user may not write is
+// refused. The temporary file is flushed to the disk before the rename and the folder
+// after it, so a power cut leaves either the old file or the new one. A later successful
+// save of the same file removes the temporaries a killed save of it left.
 #pragma once
 
 #include <cstdio>
@@ -14,19 +21,28 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Opens the temporary file for `target`; false when it cannot be created.
+    // Opens the temporary file for `target`; false when the target may not be written or
+    // the temporary cannot be created (Error() tells why).
     bool Open(const std::string& target);
     std::FILE* File() const { return m_file; }
-    // Flushes, closes and renames over the target; false (and the temporary removed,
-    // the target untouched) when any step fails.
+    // Flushes, writes to the disk, closes and renames over the target; false (and the
+    // temporary removed, the target untouched) when any step fails (Error() tells why).
     bool Commit();
     // Closes and removes the temporary file; the target is untouched.
     void Discard();
 
+    // The system's error number of the step that failed last (0 when none failed), and its
+    // text ("Permission denied", "No space left on device").
+    int Error() const { return m_error; }
+    std::string ErrorText() const;
+
 private:
+    bool Fail(int error);
+
     std::FILE* m_file = nullptr;
-    std::string m_target;
+    std::string m_target; // the file the target finally names, links followed
     std::string m_temp;
+    int m_error = 0;
 };
 
 } // namespace kv

@@ -149,7 +149,6 @@ bool CKVDoc::RunNewWorldWizard()
         return false;
     // The view's worker reads the world: it stops before the world is replaced.
     StopActiveViewRender();
-    GetUndoList().Clear();
     m_viewSettings.LandColorCount() = settings.landColorCount;
     m_viewSettings.SeaColorCount() = settings.seaColorCount;
     m_viewSettings.light = settings.light;
@@ -173,8 +172,10 @@ bool CKVDoc::OnNewDocument()
     const bool first = g_firstDocument.load();
     if (!first && !RunNewWorldWizard())
         return false;
-    // What the framework does for every new document.
+    // What the framework does for every new document; no undo step of the old world is
+    // left to apply to the new one.
     DeleteContents();
+    GetUndoList().Clear();
     m_pathName.clear();
     m_title = "Untitled";
     m_modified = false;
@@ -271,6 +272,8 @@ void CKVDoc::ResetWorld()
 
 void CKVDoc::StepWorld(int step)
 {
+    // Another world: the old one's undo steps would bring its edits onto the new seed.
+    GetUndoList().Clear();
     SetPathName(std::string());
     m_world.sourceParms.seed = static_cast<int32_t>(static_cast<uint32_t>(m_world.sourceParms.seed) +
                                                     static_cast<uint32_t>(step));

@@ -98,7 +98,7 @@ public:
     // ---- lifecycle ----
     // A new world: the first of the run from the parameter world or "Default.srf" with a
     // fresh seed, later ones through the new-world wizard; then reset and recalculated
-    // (hint 2) and unmodified. True; false when the wizard was cancelled, and then the
+    // (hint 2), unmodified and with no undo steps. True; false when the wizard was cancelled, and then the
     // document (world, overlays, undo steps, name, modified flag) is as it was.
     bool OnNewDocument();
     // Hint 10 to the views; the members stay.
@@ -120,7 +120,8 @@ public:
     // Clears the channels (unless Shift and Ctrl are held) and the selection (unless Alt is
     // held), removes overlays and rivers, marks modified, recalculates; hint 2.
     void ResetWorld();
-    // Next (+1) / Previous (-1) world: "Untitled", seed + step, ResetWorld, unmodified.
+    // Next (+1) / Previous (-1) world: no undo steps, "Untitled", seed + step, ResetWorld,
+    // unmodified.
     void StepWorld(int step);
 
     // ---- undo ----
@@ -324,6 +325,7 @@ public:
     // Whether OnCommand runs `id`.
     static bool HasCommand(int id);
 
+    // Undo and Redo; a step that changed the world marks it modified.
     void OnEditUndo();
     void OnEditRedo();
     // The selection commands with a value take it here (no dialog): undo step, change,
@@ -368,7 +370,8 @@ public:
     // file raises the archive error and leaves the document as it was.
     void Serialize(CArchive& ar);
     // The framework's open and save: false (with a message) when the file cannot be read or
-    // written. Saving writes a temporary file renamed over the target.
+    // written. A world read clears the undo steps (a refused file changes nothing). Saving
+    // goes through the atomic-save path (AtomicFile).
     bool OnOpenDocument(const std::string& path);
     bool OnSaveDocument(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include "base/AppSettings.h"
 #include "base/DisplayUnits.h"
 #include "base/MessageService.h"
+#include "base/Undo.h"
 #include "document/DocumentContext.h"
 #include "platform/Archive.h"
 #include "platform/AtomicFile.h"
@@ -189,6 +190,8 @@ bool CKVDoc::OnOpenDocument(const std::string& path)
     }
     std::fclose(file);
     if (ok) {
+        // The world read replaces the one the undo steps were recorded on.
+        GetUndoList().Clear();
         SetPathName(path);
         SetModifiedFlag(false);
     }

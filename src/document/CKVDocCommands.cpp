@@ -549,13 +549,16 @@ void CKVDoc::OnEditUndo()
     // come back to it.
     if (undo.GetRedoCount() <= 0)
         undo.CheckpointAndUndo();
-    undo.Undo();
+    // The world now differs from its file (or from what the last save wrote).
+    if (undo.Undo())
+        SetModifiedFlag(true);
     UpdateAllViews(nullptr, kHintUndoRedo);
 }
 
 void CKVDoc::OnEditRedo()
 {
-    GetUndoList().Redo();
+    if (GetUndoList().Redo())
+        SetModifiedFlag(true);
     UpdateAllViews(nullptr, kHintUndoRedo);
 }
 

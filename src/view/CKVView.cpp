@@ -12,6 +12,7 @@
 #include "document/DocumentContext.h"
 #include "shading/ShaderIds.h"
 #include "shading/ShaderRegistry.h"
+#include "view/ViewCommands.h"
 #include "view/ViewDocument.h"
 #include "view/ViewLayers.h"
 #include "world/SurfMap.h"
@@ -751,6 +752,8 @@ bool CKVView::LatLonToPixel(double latitude, double longitude, int& x, int& y) c
 
 int CKVView::ApplyWorldSettings(const SurfMap& parms, int metric, int secondUnits, bool keep)
 {
+    if (!keep && m_document.IsModified() && !AskYesNo(ViewCommands::kChangeWorldQuestion))
+        return kWorldSettingsDeclined;
     EnterBusy();
     const CKVDoc* active = GetActiveDoc();
     if (active != nullptr && static_cast<const void*>(active) == m_document.Identity())
@@ -775,6 +778,8 @@ int CKVView::ApplyWorldSettings(const SurfMap& parms, int metric, int secondUnit
     if (!keep)
         world.ClearChannels();
     m_document.Recalculate();
+    // New parameters, maybe cleared channels: an untitled world to be saved.
+    m_document.SetModified();
     LeaveBusy();
     return resized;
 }

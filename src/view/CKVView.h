@@ -211,7 +211,10 @@ public:
     // flags and whether the channels are kept (resampled). Hint 10 goes to every view of
     // the document first. A grid size the world cannot take is reported and leaves the
     // world at its former size (grids and recorded size agree); the result is
-    // SurfMap::SetResolution's.
+    // SurfMap::SetResolution's. The document is modified afterwards. Channels of a modified
+    // document are cleared (`keep` false) only when the user agrees to the question of Next
+    // World; else nothing changes and the result is kWorldSettingsDeclined.
+    static constexpr int kWorldSettingsDeclined = 1;
     int ApplyWorldSettings(const SurfMap& parms, int metric, int secondUnits, bool keep);
     // The document the view shows.
     ViewDocument& Document() { return m_document; }

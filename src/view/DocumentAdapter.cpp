@@ -95,6 +95,16 @@ void DocumentAdapter::SetUntitled()
     m_doc.SetPathName(std::string());
 }
 
+bool DocumentAdapter::IsModified() const
+{
+    return m_doc.IsModified();
+}
+
+void DocumentAdapter::SetModified()
+{
+    m_doc.SetModifiedFlag(true);
+}
+
 int DocumentAdapter::PaintChannel(int channel, const char* stepName, double latitude, double longitude,
                                   ChannelBrush& brush, bool strokeStart)
 {

@@ -35,6 +35,8 @@ public:
     void SetWorldShift(double latitudeShift, double longitudeShift) override;
     void Recalculate() override;
     void SetUntitled() override;
+    bool IsModified() const override;
+    void SetModified() override;
     int PaintChannel(int channel, const char* stepName, double latitude, double longitude, ChannelBrush& brush,
                      bool strokeStart) override;
 

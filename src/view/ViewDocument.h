@@ -69,6 +69,9 @@ public:
     virtual void Recalculate() = 0;
     // Names the document "Untitled" without a file.
     virtual void SetUntitled() = 0;
+    // The document's modified flag: set, it differs from its file and closing asks.
+    virtual bool IsModified() const = 0;
+    virtual void SetModified() = 0;
     // One stroke point of a brush on a channel at a position; the undo step `stepName`
     // is recorded first when `strokeStart` is set. 0 on success.
     virtual int PaintChannel(int channel, const char* stepName, double latitude, double longitude,

@@ -103,7 +103,11 @@ TEST_F(WorldEditSheetTest, ImperialEditsApplyConvertedAndReplaceTheWorld)
     sheet->Rainfall()->BaseEdit()->setText("10");
 
     HintRecorder hints;
+    QuestionRecorder questions;
     sheet->ApplyChanges();
+    // The painted channels of the modified world go only when the user agrees.
+    EXPECT_EQ(questions.asked, std::vector<std::string>{"Changing worlds will lose your editing - continue?"});
+    EXPECT_TRUE(doc.IsModified());
     const SurfMap& world = doc.GetWorld();
     EXPECT_NEAR(world.circumference, 24000 * 5280 * 0.3048 * 0.001, 1e-9);
     EXPECT_NEAR(world.climate.fixedMeanTemperature, 29.5 * 0.5555555702727522, 1e-6);

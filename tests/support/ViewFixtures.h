@@ -67,6 +67,8 @@ struct TestViewDocument : kv::ViewDocument {
     }
     void Recalculate() override { ++recalculations; }
     void SetUntitled() override { untitled = true; }
+    bool IsModified() const override { return modified; }
+    void SetModified() override { modified = true; }
     int PaintChannel(int channel, const char* stepName, double, double, kv::ChannelBrush&, bool strokeStart) override
     {
         painted.push_back({channel, stepName, strokeStart});
@@ -89,6 +91,7 @@ struct TestViewDocument : kv::ViewDocument {
     int riverWidth = 0;
     int recalculations = 0;
     bool untitled = false;
+    bool modified = false;
     std::vector<Paint> painted;
     kv::ImageOverlayList* overlayList = nullptr;
 };

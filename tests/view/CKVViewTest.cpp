@@ -562,6 +562,7 @@ TEST_F(ViewTest, WorldSettingsReplaceTheWorld)
     EXPECT_EQ(MetricUnits, 0);
     EXPECT_EQ(WorldSizeDisplay, 1);
     EXPECT_TRUE(doc.untitled);
+    EXPECT_TRUE(doc.modified);
     EXPECT_EQ(doc.recalculations, 1);
     EXPECT_EQ(doc.world.waterPercent, 40.0);
     int w, h;

@@ -2,7 +2,6 @@
 
 #include "base/AppSettings.h"
 #include "base/MessageService.h"
-#include "base/Undo.h"
 #include "document/CKVDoc.h"
 
 #include <algorithm>
@@ -72,17 +71,6 @@ std::string CDocManager::UnquotedName(const std::string& name)
     return name;
 }
 
-bool CDocManager::NamesOpenWorld(const std::string& path) const
-{
-    const std::string open = m_doc.GetPathName();
-    if (open.empty())
-        return false;
-    std::error_code e1, e2;
-    const auto a = std::filesystem::canonical(path, e1);
-    const auto b = std::filesystem::canonical(open, e2);
-    return !e1 && !e2 && a == b;
-}
-
 bool CDocManager::OpenDocumentFile(const std::string& name)
 {
     const std::string path = UnquotedName(name);
@@ -90,22 +78,13 @@ bool CDocManager::OpenDocumentFile(const std::string& name)
         ShowMessage(kFailedToOpen);
         return false;
     }
-    if (NamesOpenWorld(path)) {
-        // The open world is read again from its file, unsaved changes and all, without the
-        // save question; a read that fails leaves the world, its undo steps and its
-        // modified flag as they were.
-        if (!m_doc.OnOpenDocument(path))
-            return false;
-        GetUndoList().Clear();
-        AddRecentFile(m_doc.GetPathName());
-        m_doc.UpdateAllViews(nullptr, kHintUndoRedo);
-        Changed();
-        return true;
-    }
+    // Unsaved edits are never dropped unasked, also when the open world's own file is read
+    // again (Yes then saves them into it before it is read).
     if (!SaveModified())
         return false;
     if (!m_doc.OnOpenDocument(path)) {
-        // The document keeps what it had; the views start over with it.
+        // The document keeps what it had, its undo steps and modified flag too; the views
+        // start over with it.
         m_doc.UpdateAllViews(nullptr, kHintUndoRedo);
         return false;
     }

@@ -41,10 +41,10 @@ public:
     static constexpr const char* kFailedToOpen = "Failed to open document.";
 
     // Every open (menu, recent files, dropped files, command line) comes here. A name in a
-    // pair of double quotes is taken without them. A name of the open world's file (the same
-    // file after resolving links and "..") reads the world again from the file, with no
-    // save question; any other opens after the save prompt. False, the document as it was
-    // and the failure reported, when the file cannot be read.
+    // pair of double quotes is taken without them. A modified world is offered for saving
+    // first (Cancel opens nothing); then the file is read, the open world's own file too
+    // (the same file after resolving links and ".."). False, the document as it was and the
+    // failure reported, when the file cannot be read.
     bool OpenDocumentFile(const std::string& name);
     static std::string UnquotedName(const std::string& name);
     bool OpenRecentFile(int index);
@@ -62,7 +62,6 @@ public:
     void SetChangedHandler(std::function<void()> handler) { m_changed = std::move(handler); }
 
 private:
-    bool NamesOpenWorld(const std::string& path) const;
     void SaveRecentFiles() const;
     void Changed();
 

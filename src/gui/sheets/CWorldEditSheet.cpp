@@ -55,7 +55,9 @@ void CWorldEditSheet::ApplyChanges()
     m_working.gridWidth = width;
     m_working.gridHeight = width / 2;
     const bool keep = m_primary->ApplyToCurrent();
-    view->ApplyWorldSettings(m_working, m_metric, m_primary->SizeChoice(), keep);
+    if (view->ApplyWorldSettings(m_working, m_metric, m_primary->SizeChoice(), keep) ==
+        CKVView::kWorldSettingsDeclined)
+        return;
     // The copy keeps the applied values at the size the world took.
     const SurfMap& world = view->Document().World();
     m_working.gridWidth = world.gridWidth;

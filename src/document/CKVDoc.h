@@ -98,8 +98,9 @@ public:
     // ---- lifecycle ----
     // A new world: the first of the run from the parameter world or "Default.srf" with a
     // fresh seed, later ones through the new-world wizard; then reset and recalculated
-    // (hint 2), unmodified and with no undo steps. True; false when the wizard was cancelled, and then the
-    // document (world, overlays, undo steps, name, modified flag) is as it was.
+    // (hint 2), unmodified and with no undo steps. True; false when the wizard was
+    // cancelled, and then the document (world, overlays, undo steps, name, modified flag)
+    // is as it was.
     bool OnNewDocument();
     // Hint 10 to the views; the members stay.
     void DeleteContents();

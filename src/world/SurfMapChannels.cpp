@@ -24,6 +24,8 @@ constexpr double kNoiseFloorMargin = 0.01;
 // Highest t of an altitude remap: the top of the range stays inside the last curve segment.
 constexpr double kRemapTop = 0.99999;
 constexpr double kRemapMinRange = 0.00001;
+// The largest height a mound writes (the limit of the channel adds).
+constexpr double kHeightBound = 1e20;
 // Grids smaller than this are filled on the calling thread.
 constexpr std::size_t kParallelCells = 1 << 16;
 // Jitter draws buffered at once for a block of rows (two bytes each).
@@ -480,8 +482,14 @@ float SurfMap::MoundFromSelection(float low, float high, bool set, float exponen
             for (std::size_t c = 0; c < offset->Width(); ++c) {
                 if (!(d[ur][c] > 0.0f))
                     continue;
-                const float raised = static_cast<float>(span * std::pow(d[ur][c] / largest, exponent) + low);
-                cells[ur][c] = set ? raised : cells[ur][c] + raised;
+                // A negative exponent grows without bound near the selection's edge: the
+                // height is held within the channels' bound (an equal pair of altitudes
+                // gives the first whatever the power).
+                const double power = std::pow(d[ur][c] / largest, exponent);
+                const float raised =
+                    span == 0.0 ? low : static_cast<float>(std::clamp(span * power + low, -kHeightBound, kHeightBound));
+                const float v = set ? raised : cells[ur][c] + raised;
+                cells[ur][c] = std::clamp(v, static_cast<float>(-kHeightBound), static_cast<float>(kHeightBound));
             }
         }
     });

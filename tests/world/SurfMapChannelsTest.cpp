@@ -395,6 +395,37 @@ TEST_F(ChannelsTest, MoundOverTheSelection)
     EXPECT_EQ(world.MoundFromSelection(0.0f, 10.0f, false, 1.0f), -1.0f);
 }
 
+// A negative exponent makes the ramp steep near the edge of the selection: every height
+// stays finite and within the bound the other channel operations keep, added or set, also
+// when the two altitudes are equal (0 x a huge power).
+TEST_F(ChannelsTest, MoundWithANegativeExponentStaysFinite)
+{
+    world.selection.Create(world.gridWidth, world.gridHeight);
+    for (int r = 20; r < 70; ++r)
+        for (int c = 60; c < 180; ++c)
+            world.selection.SetAt(c, r, 255);
+    struct Case {
+        float low, high;
+        bool set;
+    };
+    for (const Case& k : {Case{0.0f, 1000.0f, true}, Case{0.0f, 1000.0f, false}, Case{-5.0f, -5.0f, true},
+                          Case{1000.0f, -1000.0f, false}}) {
+        ASSERT_GT(world.MoundFromSelection(k.low, k.high, k.set, -50.0f), 0.0f);
+        float lowest = 1e30f;
+        for (int r = 0; r < world.gridHeight; ++r)
+            for (int c = 0; c < world.gridWidth; ++c) {
+                const float v = Cell(1, c, r);
+                ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1e20f) << c << "," << r << " " << v;
+                if (world.selection.GetAt(c, r) != 0)
+                    lowest = std::min(lowest, v);
+            }
+        // The ramp falls to the second altitude at the farthest cells.
+        if (k.set) {
+            EXPECT_FLOAT_EQ(lowest, k.high);
+        }
+    }
+}
+
 TEST_F(ChannelsTest, OutsideNumbersAreRefusedOrHeld)
 {
     const auto before = Snapshot();

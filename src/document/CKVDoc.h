@@ -187,8 +187,10 @@ public:
     // ran to the end or there was nothing to cut, -1 when an abort ended it, a step failed
     // or a value is not a finite number (nothing changed then).
     int InciseFlow(float blur, float amount, float flowExponent, float effectBlend);
-    // Incise Flow (33242): the dialog with the remembered settings, the undo step, the cut,
-    // modified and hint 16 whatever the result.
+    // The command's work without dialog or hint: the undo step "Incise Flow", the cut, the
+    // abort value cleared and the document modified whatever the result; InciseFlow's result.
+    int RunInciseFlow(float blur, float amount, float flowExponent, float effectBlend);
+    // Incise Flow (33242): the dialog with the remembered settings, RunInciseFlow, hint 16.
     void OnInciseFlow();
     // Roughness 0 and the land offset the altitude of every cell, through the first view's
     // sampler (else the document's own); an imported surface of type 4 is unmapped and the
@@ -265,9 +267,13 @@ public:
     int GlobalAdjust(int channel, float amount, float minimum, float maximum);
     int SmoothGlobal(int channel, float amount);
     int SetGlobal(int channel, float value);
+    // Every cell of the channel held to low..high, blended by the selection.
+    int ClampGlobal(int channel, float low, float high);
     int NoiseGlobal(int channel, int noiseType, float mean, float variance, float except);
     // Deterraces the channel grid; 0.
     int DeterraceGlobal(int channel, int directions);
+    // Whether the channel's grid is missing: only the prescale offset can be.
+    bool ChannelMissing(int channel) const;
     // The terrace remover on a grid of the world, blended by the selection; 0.
     int Deterrace(Grid2D& grid, int directions);
     // Fill Basins in Offset (33190) and Fill Basins as Lakes (33198): the world's altitude
@@ -318,7 +324,8 @@ public:
     static constexpr char kGlobeLayerPrefix[] = "Globe Level ";
     static constexpr int kGlobeLevels = 4;
     // Runs the document's command `id` (dialogs through TerrainDialogs, values remembered in
-    // DocCommandMemory); false when the id is not one the document runs.
+    // DocCommandMemory); false when the id is not one the document runs. The abort value is
+    // cleared first: no command starts with the abort of an earlier one.
     bool OnCommand(int id);
     // The menu state of `id` (also of Save, which the framework runs); false (state
     // untouched) for the ids the document knows nothing of.
@@ -333,6 +340,24 @@ public:
     // hint 8. Amounts that are not finite change nothing; pass counts are capped at the
     // mask's larger side.
     void SelectionOp(int id, float amount);
+    // The same without the hint; false (nothing recorded) for an id it does not run or an
+    // amount that is not finite.
+    bool ApplySelectionOp(int id, float amount);
+    // Load Selection without dialog: the undo step, then the image loaded into the selection
+    // with the combine mode; CSelection::LoadImage's result.
+    int LoadSelection(const std::string& path, int combine);
+    // What Load Selection and Save Selection say when the file fails (load: empty for 0).
+    static std::string LoadSelectionMessage(int result, const std::string& path);
+    static std::string SaveSelectionMessage(const std::string& path);
+    // Set Altitude, Set Rainfall or Set Temperature (kSetAltitude, ...) without dialog
+    // (metres, cm/yr, Celsius): undo step, the world evaluated with `samples` samples a
+    // cell, the abort value cleared, modified unless it failed; the SurfMap result (-1 for
+    // another id, without a sampler or when aborted).
+    int GlobalSetValue(int id, double value, int samples);
+    // Mound without dialog (metres): the undo step "Mound", the ramp (replacing the offset
+    // with `replace`), modified when something was raised; the largest distance (0 or less:
+    // no pixels were selected).
+    float Mound(float low, float high, bool replace, float exponent);
     // A range selection on altitude, rainfall or temperature (kRange...) without dialog:
     // low and high in metres, cm/yr or Kelvin, test 0..3, combine 0..2. Undo step, the
     // world evaluated over the selection grid (Esc leaves the selection), hint 8. -1 for
@@ -384,7 +409,6 @@ public:
 
 private:
     // Whole-world adjustments (CKVDocAdjust.cpp, CKVDocRivers.cpp).
-    bool ChannelMissing(int channel) const;
     int Finish(int result);
     void RemoveRiverChannelsOverlay();
     struct Loaded;

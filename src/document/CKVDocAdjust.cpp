@@ -20,6 +20,10 @@ constexpr const char* kSmoothSteps[7] = {"Smooth Global Roughness",   "Smooth Gl
                                          "Smooth Global Rainfall",    "Smooth Global Temperature",
                                          "Smooth Global Water Level", nullptr,
                                          "Smooth Global PreOffset"};
+constexpr const char* kClampSteps[7] = {"Clamp Global Roughness",   "Clamp Global Offset",
+                                        "Clamp Global Rainfall",    "Clamp Global Temperature",
+                                        "Clamp Global Water Level", nullptr,
+                                        "Clamp Global PreOffset"};
 constexpr const char* kNoiseSteps[7] = {"Noise Global Roughness", "Noise Global Offset", "Noise Global Rainfall",
                                         "Noise Global Temperature", nullptr, nullptr, "Noise Global PreOffset"};
 constexpr const char* kDeterraceSteps[7] = {"Deterrace Global Roughness",   "Deterrace Global Offset",
@@ -123,6 +127,17 @@ int CKVDoc::SetGlobal(int channel, float value)
         return 0;
     RecordUndo(step, channel);
     return Finish(m_world.GlobalSetChannel(channel, value));
+}
+
+int CKVDoc::ClampGlobal(int channel, float low, float high)
+{
+    const char* step = StepName(kClampSteps, channel);
+    if (step == nullptr)
+        return -1;
+    if (ChannelMissing(channel))
+        return 0;
+    RecordUndo(step, channel);
+    return Finish(m_world.ClampChannel(channel, low, high));
 }
 
 int CKVDoc::NoiseGlobal(int channel, int noiseType, float mean, float variance, float except)

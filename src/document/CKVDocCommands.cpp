@@ -271,6 +271,8 @@ bool CKVDoc::OnCommand(int id)
         ShowMessage(kBusyMessage);
         return true;
     }
+    // An earlier command that ended on Esc does not stop this one before it begins.
+    g_abortValue.store(0);
     TerrainDialogs& dialogs = GetTerrainDialogs();
     DocCommandMemory& memory = Memory();
     CSelection& selection = m_world.selection;
@@ -330,18 +332,7 @@ bool CKVDoc::OnCommand(int id)
             return true;
         memory.*(set.samples) = dialog.samples;
         memory.*(set.value) = fromDisplay(dialog.value);
-        const double value = memory.*(set.value);
-        RecordUndo(set.step, set.channel);
-        SurfaceSampler* sampler = GetSampler();
-        int result = -1;
-        if (sampler != nullptr) {
-            result = altitude   ? m_world.GlobalSetAltitude(value, dialog.samples, *sampler)
-                     : rainfall ? m_world.GlobalSetRainfall(value, dialog.samples, *sampler)
-                                : m_world.GlobalSetTemperature(value, dialog.samples, *sampler);
-        }
-        g_abortValue.store(0);
-        if (result >= 0)
-            SetModifiedFlag(true);
+        GlobalSetValue(id, memory.*(set.value), dialog.samples);
         UpdateAllViews(nullptr, kHintChannels);
         return true;
     }
@@ -367,14 +358,9 @@ bool CKVDoc::OnCommand(int id)
             dialog.combine >= CSelectionFileDlg::kCombineCount)
             break;
         memory.loadCombine = dialog.combine;
-        RecordSelectionUndo("Load Selection");
-        const int result = selection.LoadImage(dialog.path, dialog.combine);
-        if (result == -2)
-            ShowMessage(dialog.path + " is not the right size and/or bit depth");
-        else if (result == -1)
-            ShowMessage("Can't open file " + dialog.path);
-        else if (result != 0)
-            ShowMessage(FormatC("Error %d reading from file ", result) + dialog.path);
+        const int result = LoadSelection(dialog.path, dialog.combine);
+        if (result != 0)
+            ShowMessage(LoadSelectionMessage(result, dialog.path));
         else {
             memory.selectionFolder = FolderOf(dialog.path);
             UpdateAllViews(nullptr, kHintSelection);
@@ -391,7 +377,7 @@ bool CKVDoc::OnCommand(int id)
         if (!dialogs.RunFileDialog(dialog) || dialog.path.empty())
             break;
         if (selection.SaveImage(dialog.path) < 0) {
-            ShowMessage("Unable to save the file " + dialog.path + " as a selection.");
+            ShowMessage(SaveSelectionMessage(dialog.path));
         } else {
             memory.selectionFolder = FolderOf(dialog.path);
             UpdateAllViews(nullptr, kHintSelection);
@@ -423,17 +409,8 @@ bool CKVDoc::OnCommand(int id)
         memory.moundHigh = AltitudeFromDisplay(dialog.max);
         memory.moundMode = dialog.replaceOffset ? 1 : 0;
         memory.moundExponent = dialog.gamma;
-        RecordUndo("Mound", kChannelLandOffset);
-        float result = 0.0f;
-        {
-            WaitCursorScope wait;
-            result = m_world.MoundFromSelection(memory.moundLow, memory.moundHigh, memory.moundMode != 0,
-                                                memory.moundExponent);
-        }
-        if (!(result > 0.0f))
+        if (!(Mound(memory.moundLow, memory.moundHigh, memory.moundMode != 0, memory.moundExponent) > 0.0f))
             ShowMessage(kNoPixelsMessage);
-        else
-            SetModifiedFlag(true);
         UpdateAllViews(nullptr, kHintChannels);
         break;
     }
@@ -567,11 +544,17 @@ void CKVDoc::OnEditRedo()
 
 void CKVDoc::SelectionOp(int id, float amount)
 {
+    if (ApplySelectionOp(id, amount))
+        UpdateAllViews(nullptr, kHintSelection);
+}
+
+bool CKVDoc::ApplySelectionOp(int id, float amount)
+{
     CSelection& selection = m_world.selection;
     const int largerSide = std::max({selection.GetWidth(), selection.GetHeight(), 1});
     const SingleEditCommand* edit = FindSingleEdit(id);
     if (edit != nullptr && !Finite(amount))
-        return;
+        return false;
     switch (id) {
     case kSelectAll:
         RecordSelectionUndo("Select All");
@@ -606,9 +589,66 @@ void CKVDoc::SelectionOp(int id, float amount)
         RecordSelectionUndo(edit->step);
         selection.Border(Passes(amount, largerSide));
         break;
-    default: return;
+    default: return false;
     }
-    UpdateAllViews(nullptr, kHintSelection);
+    return true;
+}
+
+int CKVDoc::LoadSelection(const std::string& path, int combine)
+{
+    RecordSelectionUndo("Load Selection");
+    return m_world.selection.LoadImage(path, combine);
+}
+
+std::string CKVDoc::LoadSelectionMessage(int result, const std::string& path)
+{
+    switch (result) {
+    case 0: return std::string();
+    case -2: return path + " is not the right size and/or bit depth";
+    case -1: return "Can't open file " + path;
+    default: return FormatC("Error %d reading from file ", result) + path;
+    }
+}
+
+std::string CKVDoc::SaveSelectionMessage(const std::string& path)
+{
+    return "Unable to save the file " + path + " as a selection.";
+}
+
+// ---------------------------------------------------------------------------------------
+// Global Set and Mound
+
+int CKVDoc::GlobalSetValue(int id, double value, int samples)
+{
+    const auto set = std::find_if(std::begin(kGlobalSets), std::end(kGlobalSets),
+                                  [id](const GlobalSetCommand& c) { return c.id == id; });
+    if (set == std::end(kGlobalSets))
+        return -1;
+    RecordUndo(set->step, set->channel);
+    SurfaceSampler* sampler = GetSampler();
+    int result = -1;
+    if (sampler != nullptr) {
+        result = id == kSetAltitude   ? m_world.GlobalSetAltitude(value, samples, *sampler)
+                 : id == kSetRainfall ? m_world.GlobalSetRainfall(value, samples, *sampler)
+                                      : m_world.GlobalSetTemperature(value, samples, *sampler);
+    }
+    g_abortValue.store(0);
+    if (result >= 0)
+        SetModifiedFlag(true);
+    return result;
+}
+
+float CKVDoc::Mound(float low, float high, bool replace, float exponent)
+{
+    RecordUndo("Mound", kChannelLandOffset);
+    float result = 0.0f;
+    {
+        WaitCursorScope wait;
+        result = m_world.MoundFromSelection(low, high, replace, exponent);
+    }
+    if (result > 0.0f)
+        SetModifiedFlag(true);
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -656,11 +696,13 @@ void CKVDoc::OnAshgroveClimate()
     int w = 0, h = 0;
     if (m_world.GetGridSize(w, h) < 0)
         return;
-    m_world.directClimate = 1;
     AshgroveClimateModel model;
     model.SetGridSize(w, h);
+    // The world switches to the model's climate only once the model has written it: a
+    // model that cannot run leaves the world on the climate it had.
     if (!model.RunOn(m_world, w, h, [this](Grid2D& grid, const char* text) { return EvaluateHeightGrid(grid, text); }))
         return;
+    m_world.directClimate = 1;
     g_abortValue.store(0);
 
     // The model's layers of the first season as debug images in the temporary folder.

@@ -60,11 +60,18 @@ void CKVDoc::OnInciseFlow()
         return;
     RememberedInciseFlow() = dialog.settings;
     const InciseFlowSettings& s = dialog.settings;
-    RecordUndo(kInciseFlowStep, kChannelLandOffset);
-    InciseFlow(s.blur, s.amount, s.flowExponent, s.effectBlend);
-    g_abortValue.store(0);
-    SetModifiedFlag(true);
+    RunInciseFlow(s.blur, s.amount, s.flowExponent, s.effectBlend);
     UpdateAllViews(nullptr, kHintChannels);
+}
+
+int CKVDoc::RunInciseFlow(float blur, float amount, float flowExponent, float effectBlend)
+{
+    RecordUndo(kInciseFlowStep, kChannelLandOffset);
+    const int result = InciseFlow(blur, amount, flowExponent, effectBlend);
+    g_abortValue.store(0);
+    // Esc while the valleys are cut keeps the rows already cut.
+    SetModifiedFlag(true);
+    return result;
 }
 
 // ---------------------------------------------------------------- remap altitudes

@@ -24,15 +24,16 @@ void CKVDoc::OnRunScript()
     if (!GetTerrainDialogs().RunFileDialog(dialog) || dialog.path.empty())
         return;
     memory.scriptPath = dialog.path;
-    std::vector<ScriptLineResult> refused;
-    if (RunScriptFile(dialog.path, &refused) < 0) {
+    ScriptReport report;
+    if (RunScriptFile(dialog.path, &report) < 0) {
         ShowMessage("Unable to open file " + dialog.path);
         return;
     }
     UpdateAllViews(nullptr, kHintUndoRedo);
-    // One message for the whole script: every line that was not run, with its reason.
-    if (!refused.empty())
-        ShowMessage(ScriptRefusalsMessage(std::filesystem::path(dialog.path).filename().string(), refused));
+    // One message for the whole script: a cancel, and every line that did nothing.
+    const std::string message = ScriptReportMessage(std::filesystem::path(dialog.path).filename().string(), report);
+    if (!message.empty())
+        ShowMessage(message);
 }
 
 } // namespace kv

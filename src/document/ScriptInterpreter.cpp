@@ -1,12 +1,14 @@
 #include "document/ScriptInterpreter.h"
 
+#include "base/Progress.h"
 #include "base/ViewHooks.h"
 #include "document/CKVDoc.h"
+#include "document/DocumentCommands.h"
 #include "document/DocumentContext.h"
 #include "platform/CLocale.h"
 
 #include <algorithm>
-#include <climits>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,13 +76,6 @@ bool ReadNumber(const Words& words, std::size_t i, float absent, float& out)
     return true;
 }
 
-// A whole amount: truncated within the int range.
-int WholeAmount(float amount)
-{
-    return static_cast<int>(
-        std::trunc(std::clamp(static_cast<double>(amount), static_cast<double>(INT_MIN), static_cast<double>(INT_MAX))));
-}
-
 int ChannelOfLetter(char letter)
 {
     switch (letter) {
@@ -95,48 +90,57 @@ int ChannelOfLetter(char letter)
     }
 }
 
-int RunTool(CKVDoc& doc, const Words& words)
+// What a line did: its result, and why when it did nothing.
+struct Outcome {
+    int code = kScriptOk;
+    std::string reason; // empty: the line did what it says
+};
+
+Outcome Refused(int code) { return {code, ScriptRefusalReason(code)}; }
+Outcome Nothing(std::string reason) { return {kScriptOk, std::move(reason)}; }
+// A channel operation's result: a negative one changed nothing.
+Outcome ChannelResult(int result)
+{
+    return result >= 0 ? Outcome{} : Nothing("the channel could not be changed");
+}
+
+bool IsOneOf(char op, const char* ops) { return op != '\0' && std::strchr(ops, op) != nullptr; }
+
+Outcome RunTool(CKVDoc& doc, const Words& words)
 {
     const char op = words.Letter(1);
     int channel = kChannelLandOffset;
     if (op != 'i' && op != 'm' && words.size() > 2) {
         channel = ChannelOfLetter(words.Letter(2));
         if (channel < 0)
-            return kScriptBadArgument;
+            return Refused(kScriptBadArgument);
     }
-    static constexpr char kToolOps[] = "bcefilmrs";
-    if (op == '\0' || std::find(std::begin(kToolOps), std::end(kToolOps) - 1, op) == std::end(kToolOps) - 1)
-        return kScriptBadTool;
-
-    SurfMap& world = doc.GetWorld();
-    auto changed = [&doc](int result) {
-        if (result >= 0)
-            doc.SetModifiedFlag(true);
-    };
+    if (!IsOneOf(op, "bcefilmrs"))
+        return Refused(kScriptBadTool);
 
     if (op == 'i' || op == 'm') {
         if (words.size() < 6)
-            return kScriptOk;
+            return Nothing("four numbers are needed");
         float v[4];
         for (std::size_t k = 0; k < 4; ++k)
             if (!ReadNumber(words, k + 2, 0.0f, v[k]))
-                return kScriptBadArgument;
+                return Refused(kScriptBadArgument);
+        if (op == 'm' && !doc.GetSelection().IsActive())
+            return Nothing(CKVDoc::kNoPixelsMessage);
         ViewBusyScope busy;
-        if (op == 'i') {
-            changed(doc.InciseFlow(v[0], v[1], v[2], v[3]));
-        } else {
-            // "y..." replaces the land offset, anything else adds to it.
-            const float m = world.MoundFromSelection(v[0], v[1], words.Letter(4) == 'y', v[3]);
-            if (m > 0.0f)
-                doc.SetModifiedFlag(true);
-        }
-        return kScriptOk;
+        if (op == 'i')
+            return doc.RunInciseFlow(v[0], v[1], v[2], v[3]) >= 0 ? Outcome{}
+                                                                  : Nothing("the valleys could not be cut");
+        // "yes..." adds the ramp to the land offset, anything else replaces the offset by it.
+        if (!(doc.Mound(v[0], v[1], words.Letter(4) != 'y', v[3]) > 0.0f))
+            return Nothing(CKVDoc::kNoPixelsMessage);
+        return {};
     }
 
     float amount = 0.0f, low = -kNoLimit, high = kNoLimit;
     if (!ReadNumber(words, 3, 0.0f, amount) || !ReadNumber(words, 4, -kNoLimit, low) ||
         !ReadNumber(words, 5, kNoLimit, high))
-        return kScriptBadArgument;
+        return Refused(kScriptBadArgument);
     if (channel == kChannelRoughness) {
         low = std::max(low, 0.0f);
         high = std::min(high, kRoughnessMax);
@@ -144,117 +148,130 @@ int RunTool(CKVDoc& doc, const Words& words)
     // The clamp runs from word 3 up to word 4 (no upper limit without it).
     const float clampHigh = words.size() > 4 ? low : kNoLimit;
     if (op == 'c' && amount > clampHigh)
-        return kScriptBadArgument;
+        return Refused(kScriptBadArgument);
 
     ViewBusyScope busy;
     const std::string& opWord = words.lower[1];
+    const bool fill = op == 'f' && (opWord == "fill_basins" || opWord == "fill_lakes");
+    int w = 0, h = 0;
+    if ((op == 'b' || fill) && doc.GetGridSize(w, h) < 0)
+        return Nothing("the world has no channel grids");
+    if (op != 'b' && op != 'e' && !fill && doc.ChannelMissing(channel))
+        return Nothing("the world has no prescale offset grid");
+    // The altitude is changed through the land offset.
+    const int addChannel = channel == kChannelAltitude ? kChannelLandOffset : channel;
     switch (op) {
-    case 'b': doc.BurnIn(); break;
-    case 'c': changed(world.ClampChannel(channel, amount, clampHigh)); break;
-    case 'e': break;
+    case 'b': doc.BurnIn(); return {};
+    case 'c':
+        if (channel == kChannelAltitude)
+            return Nothing("the altitude cannot be clamped");
+        return ChannelResult(doc.ClampGlobal(channel, amount, clampHigh));
+    case 'e': return Nothing("this operation changes nothing");
     case 'f':
         if (opWord == "fill_basins")
             doc.FillOffsetBasins();
         else if (opWord == "fill_lakes")
             doc.FillLakeBasins();
+        else if (channel == kChannelAltitude)
+            return ChannelResult(doc.GlobalSetValue(doccmd::kSetAltitude, amount, 1));
         else
-            changed(world.GlobalSetChannel(channel, amount, doc.GetSampler()));
-        break;
-    case 'l': changed(world.AddToChannel(channel, -amount, low, high)); break;
+            return ChannelResult(doc.SetGlobal(channel, amount));
+        return {};
+    case 'l': return ChannelResult(doc.GlobalAdjust(addChannel, -amount, low, high));
     case 'r':
-        if (opWord != "rivers")
-            changed(world.AddToChannel(channel, amount, low, high));
-        break;
-    case 's': changed(world.SmoothChannel(channel, amount)); break;
-    default: break;
+        if (opWord == "rivers")
+            return Nothing("rivers are not traced by a script");
+        return ChannelResult(doc.GlobalAdjust(addChannel, amount, low, high));
+    case 's':
+        if (channel == kChannelAltitude)
+            return Nothing("the altitude cannot be smoothed");
+        return ChannelResult(doc.SmoothGlobal(channel, amount));
+    default: return {};
     }
-    return kScriptOk;
 }
 
-int RunRange(CKVDoc& doc, const Words& words)
+Outcome RunRange(CKVDoc& doc, const Words& words)
 {
     if (words.size() < 6)
-        return kScriptBadArgument;
+        return Refused(kScriptBadArgument);
     int test = -1, combine = -1;
     switch (words.Letter(3)) {
     case 'b': test = 0; break;
     case 'n': test = 1; break;
     case 'g': test = 2; break;
     case 'l': test = 3; break;
-    default: return kScriptBadArgument;
+    default: return Refused(kScriptBadArgument);
     }
     switch (words.Letter(4)) {
     case 'r': combine = 0; break;
     case 'a': combine = 1; break;
     case 's': combine = 2; break;
-    default: return kScriptBadArgument;
+    default: return Refused(kScriptBadArgument);
     }
     float low = 0.0f, high = 0.0f;
     if (!ReadNumber(words, 5, 0.0f, low) || !ReadNumber(words, 6, kRangeHighDefault, high))
-        return kScriptBadArgument;
+        return Refused(kScriptBadArgument);
     int kind = -1;
     switch (words.Letter(2)) {
     case 'a': kind = CKVDoc::kRangeAltitude; break;
     case 'r': kind = CKVDoc::kRangeRainfall; break;
     case 't': kind = CKVDoc::kRangeTemperature; break;
-    default: return kScriptOk;
+    default: return Nothing("unknown range channel (a, r or t)");
     }
     ViewBusyScope busy;
     doc.SelectRange(kind, low, high, test, combine);
-    return kScriptOk;
+    return {};
 }
 
-int RunSelect(CKVDoc& doc, const Words& words)
+Outcome RunSelect(CKVDoc& doc, const Words& words)
 {
-    static constexpr char kSelectOps[] = "abcefilnrst";
     const char op = words.Letter(1);
-    if (op == '\0' || std::find(std::begin(kSelectOps), std::end(kSelectOps) - 1, op) == std::end(kSelectOps) - 1)
-        return kScriptBadSelect;
+    if (!IsOneOf(op, "abcefilnrst"))
+        return Refused(kScriptBadSelect);
     if (op == 'r')
         return RunRange(doc, words);
 
-    CSelection& selection = doc.GetSelection();
     float amount = 0.0f;
     const bool usesAmount = op == 'b' || op == 'c' || op == 'e' || op == 'f' || op == 't';
     if (usesAmount && !ReadNumber(words, 2, 0.0f, amount))
-        return kScriptBadArgument;
-    // More passes than the mask's larger side change nothing more.
-    const int largerSide = std::max({selection.GetWidth(), selection.GetHeight(), 1});
-    const int passes = std::min(WholeAmount(amount), largerSide);
+        return Refused(kScriptBadArgument);
 
+    // The operations of the Select menu, each its own undo step.
+    using namespace doccmd;
     ViewBusyScope busy;
     switch (op) {
-    case 'a': selection.SelectAll(); break;
-    case 'b': selection.Border(passes); break;
-    case 'c': selection.Contract(passes); break;
-    case 'e': selection.Expand(passes); break;
-    case 'f': selection.Feather(amount); break;
-    case 'i': selection.Invert(); break;
+    case 'a': doc.ApplySelectionOp(kSelectAll, 0.0f); break;
+    case 'b': doc.ApplySelectionOp(kBorder, amount); break;
+    case 'c': doc.ApplySelectionOp(kContract, amount); break;
+    case 'e': doc.ApplySelectionOp(kExpand, amount); break;
+    case 'f': doc.ApplySelectionOp(kFeather, amount); break;
+    case 'i': doc.ApplySelectionOp(kInverse, 0.0f); break;
     case 'l': {
         if (words.size() < 4)
-            return kScriptOk;
+            return Nothing("a file name and a mode are needed");
         const char mode = words.Letter(3);
-        return selection.LoadImage(words.original[2], mode == 'a' ? 1 : mode == 's' ? 2 : 0);
+        const std::string& file = words.original[2];
+        const int result = doc.LoadSelection(file, mode == 'a' ? 1 : mode == 's' ? 2 : 0);
+        return {result, CKVDoc::LoadSelectionMessage(result, file)};
     }
-    case 'n': selection.Deselect(); break;
-    case 's':
+    case 'n': doc.ApplySelectionOp(kDeselect, 0.0f); break;
+    case 's': {
         if (words.size() < 3)
-            return kScriptOk;
-        return selection.SaveImage(words.original[2]);
-    case 't': selection.Binarize(WholeAmount(amount)); break;
+            return Nothing("a file name is needed");
+        const std::string& file = words.original[2];
+        const int result = doc.GetSelection().SaveImage(file);
+        return {result, result < 0 ? CKVDoc::SaveSelectionMessage(file) : std::string()};
+    }
+    case 't': doc.ApplySelectionOp(kBinarize, amount); break;
     default: break;
     }
-    return kScriptOk;
+    return {};
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-} // namespace
-
-int RunScriptLine(std::string& line)
+Outcome RunLine(std::string& line)
 {
+    // A line starts clear of an abort left by an earlier one.
+    g_abortValue.store(0);
     std::size_t cut = line.find('#');
     if (cut != std::string::npos)
         line.erase(cut);
@@ -263,19 +280,81 @@ int RunScriptLine(std::string& line)
         line.erase(cut);
     const Words words = Split(line);
     if (words.size() == 0)
-        return kScriptOk;
+        return {};
     if (words.size() < 2)
-        return kScriptBadLine;
+        return Refused(kScriptBadLine);
     const bool tool = words.lower[0] == "tool";
     if (!tool && words.lower[0] != "select")
-        return kScriptBadLine;
+        return Refused(kScriptBadLine);
     CKVDoc* doc = GetActiveDoc();
     if (doc == nullptr)
-        return kScriptBadLine;
+        return {kScriptBadLine, "no world is open"};
     return tool ? RunTool(*doc, words) : RunSelect(*doc, words);
 }
 
-int RunScriptFile(const std::string& path, std::vector<ScriptLineResult>* refused)
+// Watches the progress hooks while a script runs, so that a line during which the user
+// asked to stop (Esc, Cancel, closing the program) is known after it, whatever the
+// operation did with the abort value before it returned.
+class CancelWatch {
+public:
+    CancelWatch()
+    {
+        s_asked.store(false);
+        s_inner = SetProgressHooks({Begin, End, Step, Poll});
+    }
+    ~CancelWatch() { SetProgressHooks(s_inner); }
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
+
+    // Whether a stop was asked since the last call.
+    bool Take()
+    {
+        Note();
+        return s_asked.exchange(false);
+    }
+
+private:
+    static void Note()
+    {
+        if (AbortRequested())
+            s_asked.store(true);
+    }
+    static void Begin(const char* text, int stepMode)
+    {
+        s_inner.begin(text, stepMode);
+        Note();
+    }
+    static void End()
+    {
+        s_inner.end();
+        Note();
+    }
+    static int Step(double current, double total)
+    {
+        const int result = s_inner.step(current, total);
+        Note();
+        return result;
+    }
+    static int Poll()
+    {
+        const int result = s_inner.poll();
+        Note();
+        return result;
+    }
+
+    static inline ProgressHooks s_inner{};
+    static inline std::atomic<bool> s_asked{false};
+};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+} // namespace
+
+int RunScriptLine(std::string& line) { return RunLine(line).code; }
+
+int RunScriptFile(const std::string& path, ScriptReport* report)
 {
     std::error_code error;
     if (std::filesystem::is_directory(path, error))
@@ -284,14 +363,25 @@ int RunScriptFile(const std::string& path, std::vector<ScriptLineResult>* refuse
     if (!file)
         return -1;
 
+    ScriptReport own;
+    ScriptReport& out = report != nullptr ? *report : own;
+    out = ScriptReport();
+    CancelWatch watch;
     std::string line;
     bool tooLong = false;
     int number = 0;
     auto runLine = [&] {
         ++number;
-        const int code = tooLong ? kScriptBadLine : RunScriptLine(line);
-        if (code < 0 && refused != nullptr)
-            refused->push_back({number, code});
+        if (out.stoppedAt == 0) {
+            Outcome outcome = tooLong ? Refused(kScriptBadLine) : RunLine(line);
+            if (watch.Take()) {
+                // Cancelled: the script ends with this line; the rest is only counted.
+                out.stoppedAt = number;
+                g_abortValue.store(0);
+            } else if (!outcome.reason.empty()) {
+                out.listed.push_back({number, outcome.code, std::move(outcome.reason)});
+            }
+        }
         line.clear();
         tooLong = false;
     };
@@ -307,7 +397,7 @@ int RunScriptFile(const std::string& path, std::vector<ScriptLineResult>* refuse
             const char* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             const char* stop = newline != nullptr ? newline : end;
             const std::size_t length = static_cast<std::size_t>(stop - p);
-            if (!tooLong) {
+            if (!tooLong && out.stoppedAt == 0) {
                 if (line.size() + length > kMaxScriptLine) {
                     tooLong = true;
                     line.clear();
@@ -326,6 +416,7 @@ int RunScriptFile(const std::string& path, std::vector<ScriptLineResult>* refuse
     }
     if (pending)
         runLine();
+    out.lines = number;
     return 0;
 }
 
@@ -340,15 +431,29 @@ std::string ScriptRefusalReason(int code)
     }
 }
 
-std::string ScriptRefusalsMessage(const std::string& name, const std::vector<ScriptLineResult>& refused)
+std::string ScriptReportMessage(const std::string& name, const ScriptReport& report)
 {
-    std::string text = FormatC("%zu line%s of %s %s not run (the other lines were):", refused.size(),
-                               refused.size() == 1 ? "" : "s", name.c_str(),
-                               refused.size() == 1 ? "was" : "were");
-    for (std::size_t i = 0; i < refused.size() && i < kMostRefusalsListed; ++i)
-        text += FormatC("\nLine %d: %s", refused[i].line, ScriptRefusalReason(refused[i].code).c_str());
-    if (refused.size() > kMostRefusalsListed)
-        text += FormatC("\n... and %zu more", refused.size() - kMostRefusalsListed);
+    const std::size_t n = report.listed.size();
+    const char* plural = n == 1 ? "" : "s";
+    std::string text;
+    if (report.stoppedAt > 0) {
+        text = FormatC("%s stopped at line %d: cancelled", name.c_str(), report.stoppedAt);
+        const int first = report.stoppedAt + 1;
+        if (report.lines > first)
+            text += FormatC("; lines %d to %d did not run.", first, report.lines);
+        else if (report.lines == first)
+            text += FormatC("; line %d did not run.", first);
+        else
+            text += ".";
+        if (n > 0)
+            text += FormatC("\n%zu line%s before it did nothing:", n, plural);
+    } else if (n > 0) {
+        text = FormatC("%zu line%s of %s did nothing (the other lines were run):", n, plural, name.c_str());
+    }
+    for (std::size_t i = 0; i < n && i < kMostRefusalsListed; ++i)
+        text += FormatC("\nLine %d: ", report.listed[i].line) + report.listed[i].reason;
+    if (n > kMostRefusalsListed)
+        text += FormatC("\n... and %zu more", n - kMostRefusalsListed);
     return text;
 }
 

@@ -7,9 +7,12 @@
 // "#" and "//" start comments; words are separated by blanks, tabs, line ends and commas
 // and compared in lower case (a file name keeps its case). Numbers are read as C-locale
 // decimals; text that is no number reads as 0, a number that is not finite refuses its
-// line. The interpreter records no undo step and sends no hint of its own; the operations
-// it calls do as they always do, and a tool line that changes a channel marks the document
-// modified. Every operation holds the active view's busy counter while it runs.
+// line. Each line runs the document's operation that the menu runs for the same edit, so
+// a line that changes a channel or the selection is one undo step named as the menu names
+// it, and a channel change marks the document modified; no line sends a hint. Every line
+// starts with the abort value cleared, and every operation holds the active view's busy
+// counter while it runs. A line during which the user cancels (Esc or the progress
+// window's Cancel) ends the script.
 #pragma once
 
 #include <cstddef>
@@ -28,24 +31,35 @@ constexpr int kScriptBadArgument = -5; // unknown channel letter, bad range argu
 // The longest line read; a longer one is skipped whole with kScriptBadLine.
 constexpr std::size_t kMaxScriptLine = std::size_t(1) << 20;
 
+// A line that did nothing: refused, or run without changing anything.
 struct ScriptLineResult {
-    int line = 0; // 1-based
-    int code = 0;
+    int line = 0;       // 1-based
+    int code = 0;       // its result (RunScriptLine)
+    std::string reason; // why, in words for the user
+};
+
+// What a script run did.
+struct ScriptReport {
+    std::vector<ScriptLineResult> listed; // the lines that did nothing, in order
+    int stoppedAt = 0;                    // the line the user cancelled in (0: ran to its end)
+    int lines = 0;                        // the lines of the file
 };
 
 // Runs one line on the active document: 0, a code above, or the result of a selection
 // image load or save as it is. The line is changed in place (comments cut away).
 int RunScriptLine(std::string& line);
 
-// Runs every line of a script file: 0, or -1 when it cannot be opened (or is a folder) and
-// nothing runs. Each line whose result is negative is added to `refused` when given.
-int RunScriptFile(const std::string& path, std::vector<ScriptLineResult>* refused = nullptr);
+// Runs the lines of a script file until its end or a cancel: 0, or -1 when it cannot be
+// opened (or is a folder) and nothing runs. The abort value is 0 afterwards.
+int RunScriptFile(const std::string& path, ScriptReport* report = nullptr);
 
 // Why a line was refused, in words for the user.
 std::string ScriptRefusalReason(int code);
-// The one message that lists the refused lines of the script `name`: one line each with its
-// number and reason, the lines after the first kMostRefusalsListed counted at the end.
+// The one message about a run of the script `name` (empty when every line did what it
+// says): where a cancel stopped it and which lines did not run, then the lines that did
+// nothing, one each with its number and reason, those after the first kMostRefusalsListed
+// counted at the end.
 constexpr std::size_t kMostRefusalsListed = 30;
-std::string ScriptRefusalsMessage(const std::string& name, const std::vector<ScriptLineResult>& refused);
+std::string ScriptReportMessage(const std::string& name, const ScriptReport& report);
 
 } // namespace kv

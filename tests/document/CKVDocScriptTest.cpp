@@ -1,6 +1,8 @@
 // Run Script: the file dialog's start, the script run on the active document, the hint
 // and the remembered path.
 #include "DocumentFixtures.h"
+#include "ProgressFixtures.h"
+#include "SmallDocument.h"
 #include "WorldFixtures.h"
 
 #include "base/AppFolders.h"
@@ -90,7 +92,7 @@ TEST(RunScript, RefusedLinesAreListedInOneMessage)
     doc.OnRunScript();
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0],
-              "4 lines of mixed.ksr were not run (the other lines were):\n"
+              "4 lines of mixed.ksr did nothing (the other lines were run):\n"
               "Line 2: not a command (\"tool\" or \"select\" and an operation), or too long\n"
               "Line 3: unknown channel, bad range or a number that is not usable\n"
               "Line 4: unknown channel, bad range or a number that is not usable\n"
@@ -108,8 +110,98 @@ TEST(RunScript, RefusedLinesAreListedInOneMessage)
     ASSERT_EQ(messages.texts.size(), 2u);
     EXPECT_EQ(messages.texts[1], "Unable to open file " + dialog.answer);
     // Past the listed number the rest are counted.
-    std::vector<ScriptLineResult> many(kMostRefusalsListed + 3, ScriptLineResult{9, kScriptBadTool});
-    const std::string text = ScriptRefusalsMessage("x.ksr", many);
+    ScriptReport many;
+    many.listed.assign(kMostRefusalsListed + 3, ScriptLineResult{9, kScriptBadTool, "unknown tool operation"});
+    const std::string text = ScriptReportMessage("x.ksr", many);
     EXPECT_EQ(text.substr(text.rfind('\n') + 1), "... and 3 more");
     DocCommandMemory::Reset();
+}
+
+namespace {
+
+// Runs `text` as the script `name` through the command on a small document; the messages.
+std::vector<std::string> RunAsCommand(SmallDocument& d, const std::string& name, const std::string& text)
+{
+    ScriptDialog dialog;
+    dialog.answer = (d.env.folder / name).string();
+    std::ofstream(dialog.answer) << text;
+    d.messages.texts.clear();
+    d.doc.OnRunScript();
+    return d.messages.texts;
+}
+
+} // namespace
+
+// Cancel in a line's progress ends the script at that line: the range selection it
+// cancelled leaves no selection, and the raise after it must not run on the whole world.
+TEST(RunScript, CancelEndsTheScriptAtItsLine)
+{
+    SmallDocument d;
+    const Grid2DPtr water = Clone2D(d.doc.GetWorld().Channel(kChannelWaterLevel));
+    std::vector<std::string> messages;
+    {
+        AbortDuring cancel(CKVDoc::kCalculatingText);
+        messages = RunAsCommand(d, "cancel.ksr",
+                                "select none\nselect range a g r 0\ntool raise w 1\n"
+                                "select none\nselect range a g r 0\ntool raise w 1\n");
+    }
+    EXPECT_EQ(Equal2D(water.get(), d.doc.GetWorld().Channel(kChannelWaterLevel)), 1);
+    EXPECT_FALSE(AbortRequested());
+    EXPECT_EQ(messages, std::vector<std::string>{"cancel.ksr stopped at line 2: cancelled; lines 3 to 6 did not run."});
+
+    // Lines listed before the cancel come after the stop; a cancel in the last line has no
+    // lines after it.
+    {
+        AbortDuring cancel(CKVDoc::kCalculatingText);
+        messages = RunAsCommand(d, "last.ksr", "tool x\nselect range a g r 0\n");
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"last.ksr stopped at line 2: cancelled.\n"
+                                                 "1 line before it did nothing:\n"
+                                                 "Line 1: unknown tool operation"});
+}
+
+// A selection image that cannot be read or written is reported as the menu reports it.
+TEST(RunScript, SelectionFileErrorsAreReportedAsTheMenuReportsThem)
+{
+    SmallDocument d;
+    const std::string missing = (d.env.folder / "missing.bmp").string();
+    const std::string nowhere = (d.env.folder / "no" / "folder.bmp").string();
+    const std::vector<std::string> messages =
+        RunAsCommand(d, "files.ksr", "select a\nselect l " + missing + " r\nselect s " + nowhere + "\n");
+    EXPECT_EQ(messages, std::vector<std::string>{"2 lines of files.ksr did nothing (the other lines were run):\n"
+                                                 "Line 2: Can't open file " +
+                                                 missing + "\nLine 3: Unable to save the file " + nowhere +
+                                                 " as a selection."});
+}
+
+// Lines that change nothing are listed with the reason, as refused lines are.
+TEST(RunScript, LinesThatChangeNothingAreListed)
+{
+    SmallDocument d;
+    ASSERT_FALSE(d.doc.GetWorld().prescaleEnabled);
+    ASSERT_FALSE(d.doc.GetSelection().IsActive());
+    const std::vector<std::string> messages = RunAsCommand(d, "nothing.ksr",
+                                                           "tool raise p 5\n"
+                                                           "tool smooth a 2\n"
+                                                           "tool c a 0 100\n"
+                                                           "tool m 0 1000 y 1\n"
+                                                           "tool r o 1\n"
+                                                           "tool rivers\n"
+                                                           "tool e o 5\n"
+                                                           "tool i 1 2 3\n"
+                                                           "select l only.bmp\n"
+                                                           "select s\n"
+                                                           "select r q b r 100\n");
+    EXPECT_EQ(messages, std::vector<std::string>{"10 lines of nothing.ksr did nothing (the other lines were run):\n"
+                                                 "Line 1: the world has no prescale offset grid\n"
+                                                 "Line 2: the altitude cannot be smoothed\n"
+                                                 "Line 3: the altitude cannot be clamped\n"
+                                                 "Line 4: No pixels were selected\n"
+                                                 "Line 6: rivers are not traced by a script\n"
+                                                 "Line 7: this operation changes nothing\n"
+                                                 "Line 8: four numbers are needed\n"
+                                                 "Line 9: a file name and a mode are needed\n"
+                                                 "Line 10: a file name is needed\n"
+                                                 "Line 11: unknown range channel (a, r or t)"});
+    EXPECT_TRUE(d.doc.IsModified());
 }

@@ -2,7 +2,10 @@
 // document, the file reader, and a script matching the same calls made directly.
 #include "SmallDocument.h"
 
+#include "ProgressFixtures.h"
+
 #include "base/Progress.h"
+#include "document/DocumentCommands.h"
 #include "document/ScriptInterpreter.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,20 @@ protected:
         return path;
     }
     Grid2DPtr Copy(int channel) { return Clone2D(d.World().Channel(channel)); }
+    // The bytes of every channel grid and of the selection mask, and whether it is active.
+    std::vector<std::vector<uint8_t>> Snapshot()
+    {
+        std::vector<std::vector<uint8_t>> state;
+        auto add = [&state](const Grid2D* grid) {
+            const uint8_t* bytes = grid != nullptr ? grid->DataAs<uint8_t>() : nullptr;
+            state.emplace_back(bytes, bytes + (grid != nullptr ? grid->CellCount() * grid->ElementSize() : 0));
+        };
+        for (int channel = 0; channel < kChannelGridCount; ++channel)
+            add(d.World().Channel(channel));
+        add(d.Selection().Cells());
+        state.push_back({static_cast<uint8_t>(d.Selection().IsActive())});
+        return state;
+    }
 
     SmallDocument d;
 };
@@ -88,7 +105,6 @@ TEST_F(ScriptTest, ToolLinesChangeTheirChannel)
     for (int i = 0; i < n; ++i)
         ASSERT_EQ(d.Cells(kChannelLandOffset)[i], std::max(o[i], 5.0f)) << i;
     EXPECT_TRUE(d.doc.IsModified());
-    EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
     EXPECT_TRUE(d.hints.sent.empty());
 
     // Raise and lower with limits; commas and CRLF separate words too.
@@ -185,7 +201,7 @@ TEST_F(ScriptTest, ScriptFileMatchesDirectCalls)
     direct.World().AddToChannel(kChannelLandOffset, 100.0f, -1e20f, 1e20f);
     direct.Selection().SelectAll();
     direct.Selection().Contract(3);
-    direct.World().MoundFromSelection(0.0f, 500.0f, false, 1.5f);
+    direct.World().MoundFromSelection(0.0f, 500.0f, true, 1.5f);
     direct.World().SmoothChannel(kChannelTemperature, 2.0f);
     direct.Selection().Feather(1.5f);
     direct.doc.FillLakeBasins();
@@ -194,8 +210,9 @@ TEST_F(ScriptTest, ScriptFileMatchesDirectCalls)
 
     // `direct` is the active document now; make `d` the active one for the script.
     ActiveDocument active(&d.doc);
-    std::vector<ScriptLineResult> refused;
-    ASSERT_EQ(RunScriptFile(path, &refused), 0);
+    ScriptReport report;
+    ASSERT_EQ(RunScriptFile(path, &report), 0);
+    const std::vector<ScriptLineResult>& refused = report.listed;
     ASSERT_EQ(refused.size(), 2u);
     EXPECT_EQ(refused[0].line, 7);
     EXPECT_EQ(refused[0].code, -1);
@@ -220,9 +237,130 @@ TEST_F(ScriptTest, FilesThatCannotBeRead)
     // No active document: every line is refused.
     ActiveDocument none(nullptr);
     const std::string path = WriteScript("a.ksr", "select a\n");
-    std::vector<ScriptLineResult> refused;
-    EXPECT_EQ(RunScriptFile(path, &refused), 0);
-    ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0].code, -1);
+    ScriptReport report;
+    EXPECT_EQ(RunScriptFile(path, &report), 0);
+    ASSERT_EQ(report.listed.size(), 1u);
+    EXPECT_EQ(report.listed[0].code, -1);
+    EXPECT_EQ(report.listed[0].reason, "no world is open");
     EXPECT_FALSE(d.Selection().IsActive() && d.SelectedCount() == d.Width() * d.Height());
+}
+
+// Word 4 of a mound line: "yes" adds the ramp to the land offset, "no" replaces the offset
+// by it (the menu's Replace Offset).
+TEST_F(ScriptTest, MoundWordYesAddsAndNoReplaces)
+{
+    d.World().AddToChannel(kChannelLandOffset, 250.0f, -1e20f, 1e20f);
+    d.SelectDisc(20, 16, 6);
+    const Grid2DPtr offset = Copy(kChannelLandOffset);
+    for (const bool add : {true, false}) {
+        Copy2D(d.World().Channel(kChannelLandOffset), offset.get());
+        ASSERT_EQ(Run(std::string("tool m 0 1000 ") + (add ? "yes" : "no") + " 1.5"), 0);
+        const Grid2DPtr scripted = Copy(kChannelLandOffset);
+        Copy2D(d.World().Channel(kChannelLandOffset), offset.get());
+        ASSERT_GT(d.World().MoundFromSelection(0.0f, 1000.0f, !add, 1.5f), 0.0f);
+        EXPECT_EQ(Equal2D(scripted.get(), d.World().Channel(kChannelLandOffset)), 1) << add;
+    }
+}
+
+// A line cancelled in its progress leaves no abort behind: the climate model run next gives
+// what it gives without the cancel. A cancel while the valleys are cut keeps the rows cut
+// and marks the document modified; a climate model that cannot run leaves the world on the
+// climate it had.
+TEST_F(ScriptTest, ACancelledLineLeavesNoAbortBehind)
+{
+    SmallDocument plain;
+    plain.doc.OnCommand(doccmd::kAshgroveClimate);
+    ASSERT_EQ(plain.World().directClimate, 1);
+
+    ActiveDocument active(&d.doc);
+    const Grid2DPtr offset = Copy(kChannelLandOffset);
+    {
+        AbortDuring cancel(CKVDoc::kHeightsProgressText);
+        EXPECT_EQ(Run("tool i 0 1 0.6666667 1"), 0);
+    }
+    EXPECT_EQ(Equal2D(offset.get(), d.World().Channel(kChannelLandOffset)), 1);
+    d.doc.OnCommand(doccmd::kAshgroveClimate);
+    EXPECT_EQ(d.World().directClimate, 1);
+    for (int channel : {kChannelRainfall, kChannelTemperature, kChannelClimate})
+        EXPECT_EQ(Equal2D(plain.World().Channel(channel), d.World().Channel(channel)), 1) << channel;
+
+    SmallDocument tall(512);
+    ActiveDocument activeTall(&tall.doc);
+    const Grid2DPtr tallOffset = Clone2D(tall.World().Channel(kChannelLandOffset));
+    {
+        // The cut polls every 128 rows: Esc at the second poll keeps the first rows cut.
+        AbortDuring cancel("Incising Flow", 2);
+        EXPECT_EQ(Run("tool i 0 1 0.6666667 1"), 0);
+        ASSERT_EQ(AbortDuring::s_matchingPolls, 2);
+    }
+    EXPECT_EQ(Equal2D(tallOffset.get(), tall.World().Channel(kChannelLandOffset)), 0);
+    EXPECT_TRUE(tall.doc.IsModified());
+
+    d.World().directClimate = 0;
+    d.World().ChannelSlot(kChannelClimate).reset();
+    d.doc.OnCommand(doccmd::kAshgroveClimate);
+    EXPECT_EQ(d.World().directClimate, 0);
+}
+
+// Every line that changes a channel or the selection is one undo step, named as the menu
+// names the same operation, and Undo brings back what the line changed.
+TEST_F(ScriptTest, EachLineIsOneUndoStep)
+{
+    // Channels that vary from cell to cell, so that smoothing and clamping change them.
+    for (int channel : {kChannelLandOffset, kChannelRainfall, kChannelTemperature})
+        for (int i = 0; i < d.Width() * d.Height(); ++i)
+            d.Cells(channel)[i] += static_cast<float>((i * 37) % 101);
+    const std::string mask = (d.env.folder / "mask.bmp").string();
+    d.SelectDisc(40, 10, 5);
+    ASSERT_EQ(d.Selection().SaveImage(mask), 0);
+    struct Case {
+        std::string line;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"tool r o 50", "Global Offset"},
+        {"tool l t 3", "Global Temperature"},
+        {"tool r a 7", "Global Offset"},
+        {"tool s r 1", "Smooth Global Rainfall"},
+        {"tool f w 3", "Set Global Water Level"},
+        {"tool f a 100", "Set Altitude"},
+        {"tool c o 0 10", "Clamp Global Offset"},
+        {"tool m 0 100 y 1", "Mound"},
+        {"tool i 0 1 0.6666667 1", "Incise Flow"},
+        {"select a", "Select All"},
+        {"select n", "Deselect"},
+        {"select i", "Invert Selection"},
+        {"select f 2", "Feather Selection"},
+        {"select c 1", "Contract Selection"},
+        {"select e 1", "Expand Selection"},
+        {"select t 100", "Threshold Selection"},
+        {"select b 1", "Set Selection Border"},
+        {"select l " + mask + " a", "Load Selection"},
+        {"select r a b r 0", "Select Altitude Range"},
+    };
+    for (const Case& c : cases) {
+        d.SelectDisc(20, 16, 6);
+        d.Selection().Feather(1.0f);
+        const auto before = Snapshot();
+        GetUndoList().Clear();
+        ASSERT_EQ(Run(c.line), 0) << c.line;
+        EXPECT_TRUE(Snapshot() != before) << c.line;
+        EXPECT_EQ(GetUndoList().GetUndoCount(), 1) << c.line;
+        EXPECT_EQ(GetUndoList().GetUndoDescription(), c.step) << c.line;
+        d.doc.OnEditUndo();
+        EXPECT_TRUE(Snapshot() == before) << c.line;
+    }
+
+    // A menu edit, then two script lines: Undo takes the lines back one at a time.
+    d.Selection().Deselect();
+    GetUndoList().Clear();
+    const Grid2DPtr offset = Copy(kChannelLandOffset), rain = Copy(kChannelRainfall);
+    d.doc.GlobalAdjust(kChannelLandOffset, 100.0f, -1e20f, 1e20f);
+    Run("tool raise o 50");
+    Run("tool raise r 20");
+    d.doc.OnEditUndo();
+    EXPECT_EQ(Equal2D(rain.get(), d.World().Channel(kChannelRainfall)), 1);
+    EXPECT_EQ(d.Cells(kChannelLandOffset)[7], offset->DataAs<float>()[7] + 150.0f);
+    d.doc.OnEditUndo();
+    EXPECT_EQ(d.Cells(kChannelLandOffset)[7], offset->DataAs<float>()[7] + 100.0f);
 }

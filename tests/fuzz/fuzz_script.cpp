@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 
 #include "DocumentFixtures.h"
+#include "base/Progress.h"
 #include "document/CKVDoc.h"
 #include "document/ScriptInterpreter.h"
 
@@ -74,12 +75,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::replace(text.begin(), text.end(), '\\', '_');
     const std::string path = fuzz::WriteScratch("input.ksr", text);
 
-    std::vector<ScriptLineResult> refused;
-    FUZZ_CHECK(RunScriptFile(path, &refused) == 0);
-    for (const ScriptLineResult& r : refused) {
-        FUZZ_CHECK(r.line >= 1);
-        FUZZ_CHECK(r.code == kScriptBadLine || r.code == kScriptBadTool || r.code == kScriptBadSelect ||
-                   r.code == kScriptBadArgument || r.code == CSelection::kImageError || r.code == -2);
+    ScriptReport report;
+    FUZZ_CHECK(RunScriptFile(path, &report) == 0);
+    FUZZ_CHECK(report.stoppedAt == 0 && !AbortRequested());
+    int previous = 0;
+    for (const ScriptLineResult& r : report.listed) {
+        FUZZ_CHECK(r.line > previous && r.line <= report.lines && !r.reason.empty());
+        FUZZ_CHECK(r.code == kScriptOk || r.code == kScriptBadLine || r.code == kScriptBadTool ||
+                   r.code == kScriptBadSelect || r.code == kScriptBadArgument || r.code == CSelection::kImageError ||
+                   r.code == -2);
+        previous = r.line;
     }
     int w = 0, h = 0;
     FUZZ_CHECK(doc.GetGridSize(w, h) >= 0 && w == kWorldWidth && h == kWorldWidth / 2);

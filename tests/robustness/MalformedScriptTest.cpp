@@ -109,11 +109,11 @@ TEST_F(MalformedScriptTest, LongLinesAreReadWholeOrSkipped)
     // Over the longest line: skipped whole, the next line runs.
     text += "tool r o 5 " + std::string(kMaxScriptLine, '7') + "\n";
     text += "select a\r\n";
-    std::vector<ScriptLineResult> refused;
-    ASSERT_EQ(RunScriptFile(Write(text), &refused), 0);
-    ASSERT_EQ(refused.size(), 1u);
-    EXPECT_EQ(refused[0].line, 2);
-    EXPECT_EQ(refused[0].code, kScriptBadLine);
+    ScriptReport report;
+    ASSERT_EQ(RunScriptFile(Write(text), &report), 0);
+    ASSERT_EQ(report.listed.size(), 1u);
+    EXPECT_EQ(report.listed[0].line, 2);
+    EXPECT_EQ(report.listed[0].code, kScriptBadLine);
     EXPECT_EQ(Equal2D(before.offset.get(), d.World().Channel(kChannelLandOffset)), 1);
     EXPECT_EQ(d.SelectedCount(), d.Width() * d.Height());
 }
@@ -124,7 +124,6 @@ TEST_F(MalformedScriptTest, BinaryFileRunsToItsEnd)
     for (int i = 0; i < 4096; ++i)
         bytes.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
     bytes += "\nselect a";
-    std::vector<ScriptLineResult> refused;
-    ASSERT_EQ(RunScriptFile(Write(bytes), &refused), 0);
+    ASSERT_EQ(RunScriptFile(Write(bytes)), 0);
     EXPECT_EQ(d.SelectedCount(), d.Width() * d.Height());
 }

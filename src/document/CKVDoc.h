@@ -29,6 +29,7 @@
 #include "world/SurfMap.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -410,6 +411,10 @@ public:
 private:
     // Whole-world adjustments (CKVDocAdjust.cpp, CKVDocRivers.cpp).
     int Finish(int result);
+    // A global operation on a channel: -1 without a step name (no such operation on the
+    // channel), 0 for a missing grid (nothing asked), else the step recorded and the edit's
+    // result, the document modified when it is 0 or more.
+    int EditChannel(const char* step, int channel, const std::function<int()>& edit);
     void RemoveRiverChannelsOverlay();
     struct Loaded;
     void Adopt(Loaded& loaded);

@@ -107,62 +107,48 @@ int CKVDoc::GlobalAdjust(int channel, float amount, float minimum, float maximum
     return Finish(m_world.AddToChannel(channel, amount, minimum, maximum));
 }
 
-int CKVDoc::SmoothGlobal(int channel, float amount)
+int CKVDoc::EditChannel(const char* step, int channel, const std::function<int()>& edit)
 {
-    const char* step = StepName(kSmoothSteps, channel);
     if (step == nullptr)
         return -1;
     if (ChannelMissing(channel))
         return 0;
     RecordUndo(step, channel);
-    return Finish(m_world.SmoothChannel(channel, amount));
+    return Finish(edit());
+}
+
+int CKVDoc::SmoothGlobal(int channel, float amount)
+{
+    return EditChannel(StepName(kSmoothSteps, channel), channel,
+                       [&] { return m_world.SmoothChannel(channel, amount); });
 }
 
 int CKVDoc::SetGlobal(int channel, float value)
 {
-    const char* step = StepName(kSetSteps, channel);
-    if (step == nullptr)
-        return -1;
-    if (ChannelMissing(channel))
-        return 0;
-    RecordUndo(step, channel);
-    return Finish(m_world.GlobalSetChannel(channel, value));
+    return EditChannel(StepName(kSetSteps, channel), channel,
+                       [&] { return m_world.GlobalSetChannel(channel, value); });
 }
 
 int CKVDoc::ClampGlobal(int channel, float low, float high)
 {
-    const char* step = StepName(kClampSteps, channel);
-    if (step == nullptr)
-        return -1;
-    if (ChannelMissing(channel))
-        return 0;
-    RecordUndo(step, channel);
-    return Finish(m_world.ClampChannel(channel, low, high));
+    return EditChannel(StepName(kClampSteps, channel), channel,
+                       [&] { return m_world.ClampChannel(channel, low, high); });
 }
 
 int CKVDoc::NoiseGlobal(int channel, int noiseType, float mean, float variance, float except)
 {
-    const char* step = StepName(kNoiseSteps, channel);
-    if (step == nullptr)
-        return -1;
-    if (ChannelMissing(channel))
-        return 0;
-    RecordUndo(step, channel);
-    return Finish(m_world.AddNoiseToChannel(channel, noiseType == 1, mean, variance, except));
+    return EditChannel(StepName(kNoiseSteps, channel), channel, [&] {
+        return m_world.AddNoiseToChannel(channel, noiseType == 1, mean, variance, except);
+    });
 }
 
 int CKVDoc::DeterraceGlobal(int channel, int directions)
 {
-    const char* step = StepName(kDeterraceSteps, channel);
-    if (step == nullptr)
-        return -1;
-    if (ChannelMissing(channel))
+    return EditChannel(StepName(kDeterraceSteps, channel), channel, [&] {
+        if (Grid2D* grid = m_world.Channel(channel))
+            Deterrace(*grid, directions);
         return 0;
-    RecordUndo(step, channel);
-    if (Grid2D* grid = m_world.Channel(channel))
-        Deterrace(*grid, directions);
-    SetModifiedFlag(true);
-    return 0;
+    });
 }
 
 int CKVDoc::Deterrace(Grid2D& grid, int directions)

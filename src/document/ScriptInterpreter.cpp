@@ -152,11 +152,15 @@ Outcome RunTool(CKVDoc& doc, const Words& words)
 
     ViewBusyScope busy;
     const std::string& opWord = words.lower[1];
+    if (op == 'e')
+        return Nothing("this operation changes nothing");
+    if (op == 'r' && opWord == "rivers")
+        return Nothing("rivers are not traced by a script");
     const bool fill = op == 'f' && (opWord == "fill_basins" || opWord == "fill_lakes");
     int w = 0, h = 0;
     if ((op == 'b' || fill) && doc.GetGridSize(w, h) < 0)
         return Nothing("the world has no channel grids");
-    if (op != 'b' && op != 'e' && !fill && doc.ChannelMissing(channel))
+    if (op != 'b' && !fill && doc.ChannelMissing(channel))
         return Nothing("the world has no prescale offset grid");
     // The altitude is changed through the land offset.
     const int addChannel = channel == kChannelAltitude ? kChannelLandOffset : channel;
@@ -166,7 +170,6 @@ Outcome RunTool(CKVDoc& doc, const Words& words)
         if (channel == kChannelAltitude)
             return Nothing("the altitude cannot be clamped");
         return ChannelResult(doc.ClampGlobal(channel, amount, clampHigh));
-    case 'e': return Nothing("this operation changes nothing");
     case 'f':
         if (opWord == "fill_basins")
             doc.FillOffsetBasins();
@@ -178,10 +181,7 @@ Outcome RunTool(CKVDoc& doc, const Words& words)
             return ChannelResult(doc.SetGlobal(channel, amount));
         return {};
     case 'l': return ChannelResult(doc.GlobalAdjust(addChannel, -amount, low, high));
-    case 'r':
-        if (opWord == "rivers")
-            return Nothing("rivers are not traced by a script");
-        return ChannelResult(doc.GlobalAdjust(addChannel, amount, low, high));
+    case 'r': return ChannelResult(doc.GlobalAdjust(addChannel, amount, low, high));
     case 's':
         if (channel == kChannelAltitude)
             return Nothing("the altitude cannot be smoothed");

@@ -32,8 +32,8 @@ protected:
     {
         std::vector<std::vector<uint8_t>> state;
         auto add = [&state](const Grid2D* grid) {
-            const uint8_t* bytes = grid != nullptr ? grid->DataAs<uint8_t>() : nullptr;
-            state.emplace_back(bytes, bytes + (grid != nullptr ? grid->CellCount() * grid->ElementSize() : 0));
+            const auto* bytes = grid != nullptr ? reinterpret_cast<const uint8_t*>(grid->Data()) : nullptr;
+            state.emplace_back(bytes, bytes + (grid != nullptr ? grid->ByteCount() : 0));
         };
         for (int channel = 0; channel < kChannelGridCount; ++channel)
             add(d.World().Channel(channel));

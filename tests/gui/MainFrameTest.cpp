@@ -332,6 +332,89 @@ TEST(KVApp, StartToExitWritesPlacementBarsAndTheCleanExitMarker)
     }
 }
 
+namespace {
+
+// Runs the posted work (a floating bar finds its place once the window has settled).
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Shows a floating bar from the View menu and returns where it opened; hidden again.
+QRect OpenBar(RunningApp& run, int id)
+{
+    run.app.Router().Execute(id);
+    Settle();
+    const QRect at = run.app.MainFrame()->Bar(id)->frameGeometry();
+    run.app.Router().Execute(id);
+    return at;
+}
+
+QRect MenuBarOnScreen(CMainFrame& frame)
+{
+    return QRect(frame.menuBar()->mapToGlobal(QPoint(0, 0)), frame.menuBar()->size());
+}
+
+} // namespace
+
+TEST(KVApp, FloatingBarsOpenInsideTheWindowAfterARestart)
+{
+    const int bars[] = {kBarColorKey, kBarClimateSelector};
+    // Where each opens at the first start.
+    std::map<int, QRect> first;
+    {
+        ScratchProfile fresh;
+        RunningApp run(fresh);
+        ASSERT_TRUE(run.started);
+        Settle();
+        for (int id : bars)
+            first[id] = OpenBar(run, id);
+    }
+    // Start, exit without showing them, start again: they open where they did at first,
+    // not over the menus.
+    ScratchProfile scratch;
+    {
+        RunningApp run(scratch);
+        Settle();
+        run.app.Router().Execute(kAppExit);
+    }
+    {
+        RunningApp run(scratch);
+        Settle();
+        for (int id : bars) {
+            const QRect at = OpenBar(run, id);
+            EXPECT_EQ(at, first[id]) << id;
+            EXPECT_FALSE(at.intersects(MenuBarOnScreen(*run.app.MainFrame()))) << id;
+        }
+        // A bar shown and moved in this run keeps that place in the next.
+        run.app.Router().Execute(kBarColorKey);
+        Settle();
+        run.app.MainFrame()->ColorKeyBar()->move(first[kBarColorKey].topLeft() + QPoint(30, 40));
+        run.app.Router().Execute(kAppExit);
+    }
+    {
+        RunningApp run(scratch);
+        Settle();
+        EXPECT_EQ(run.app.MainFrame()->ColorKeyBar()->frameGeometry().topLeft(),
+                  first[kBarColorKey].topLeft() + QPoint(30, 40));
+        // Saved off every screen, or over the menu bar: moved inside the window.
+        const QPoint menus = MenuBarOnScreen(*run.app.MainFrame()).topLeft();
+        run.app.MainFrame()->ColorKeyBar()->move(menus);
+        run.app.MainFrame()->ClimatePalette()->show();
+        Settle();
+        run.app.MainFrame()->ClimatePalette()->move(-5000, -5000);
+        run.app.Router().Execute(kAppExit);
+    }
+    {
+        RunningApp run(scratch);
+        Settle();
+        EXPECT_EQ(run.app.MainFrame()->ColorKeyBar()->frameGeometry().topLeft(), first[kBarColorKey].topLeft());
+        EXPECT_EQ(run.app.MainFrame()->ClimatePalette()->frameGeometry().topLeft(),
+                  first[kBarColorKey].topRight() + QPoint(1, 0));
+    }
+}
+
 TEST(KVApp, RoutingOfTheBuiltCommands)
 {
     ScratchProfile scratch;

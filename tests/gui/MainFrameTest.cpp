@@ -702,6 +702,39 @@ TEST(CommandTable, MenusOfOneNameAreOneMenuAndSubmenusHoldTheirRows)
     EXPECT_TRUE(tools->actions().contains(actions.Action(kToolRuler)));
 }
 
+TEST(KVApp, MenuItemsThatOpenASubmenuEndInAnArrow)
+{
+    ScratchProfile scratch;
+    RunningApp run(scratch);
+    ASSERT_TRUE(run.started);
+    QMenu* tools = nullptr;
+    for (QAction* action : run.app.MainFrame()->menuBar()->actions())
+        if (action->text() == "&Tools")
+            tools = action->menu();
+    ASSERT_NE(tools, nullptr);
+    tools->resize(tools->sizeHint()); // as it opens
+    const QImage image = tools->grab().toImage();
+    const QRgb ground = tools->palette().color(QPalette::Window).rgb();
+    int submenus = 0;
+    for (QAction* action : tools->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        // The strip at the right end of the item, right of where a key would end.
+        const QRect item = tools->actionGeometry(action);
+        int marked = 0;
+        for (int y = item.top(); y <= item.bottom(); ++y)
+            for (int x = item.right() - 12; x <= item.right() - 4; ++x)
+                marked += image.pixel(x, y) != ground;
+        if (action->menu()) {
+            ++submenus;
+            EXPECT_EQ(marked, 16) << action->text().toStdString(); // 7 + 5 + 3 + 1 pixels
+        } else {
+            EXPECT_EQ(marked, 0) << action->text().toStdString();
+        }
+    }
+    EXPECT_GE(submenus, 7); // Gradient and the six Global submenus
+}
+
 TEST(KVApp, DocumentCommandsRunFromTheMenusWithTheirStates)
 {
     ScratchProfile scratch;

@@ -412,6 +412,31 @@ TEST_F(MapEditTools, DeleteRemovesAndEscapeCancelsWithoutAStep)
     EXPECT_FALSE(Tool<CToolSelectBase>()->IsDrawing());
 }
 
+TEST_F(MapEditTools, AnEscapedBoxIsNotDrawnAgainByTheNextFeedbackRedraw)
+{
+    for (int id : {20, 21}) { // rectangle, ellipse
+        SCOPED_TRACE(id);
+        Select(id);
+        Down(100, 40);
+        Move(200, 100);
+        ASSERT_FALSE(host.screen.Clean());
+        Key(kKeyEscape);
+        EXPECT_FALSE(Tool<CToolSelectBase>()->IsDrawing());
+        EXPECT_TRUE(host.screen.Clean());
+        // The view draws the tool's feedback again after a pan or a repaint.
+        Input().DrawFeedback(host.screen);
+        EXPECT_TRUE(Tool<CToolSelectBase>()->LastFeedback().empty());
+        EXPECT_TRUE(host.screen.Clean());
+        // The next box starts from its own click.
+        Down(300, 150);
+        Move(310, 160);
+        ASSERT_EQ(Tool<CToolSelectBase>()->Outline().size(), id == 20 ? 4u : 64u);
+        EXPECT_DOUBLE_EQ(Tool<CToolSelectBase>()->Outline()[0].latitude, id == 20 ? -60.0 : -65.0);
+        Key(kKeyEscape);
+        EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
+    }
+}
+
 TEST_F(MapEditTools, LongFreehandOutlineIsDrawnWithAStride)
 {
     struct Exposed : CToolSelectFreehand {

@@ -940,6 +940,40 @@ TEST_F(GradientTool, PanelShowsAndStoresFeetWhenNotMetricAndRefusesJunk)
     EXPECT_EQ(GetUndoList().GetUndoDescription(), "Gradient");
 }
 
+TEST_F(MapEditTools, AToolWithoutAPanelLeavesTheOptionsBarUntitled)
+{
+    struct CaptionBar : ToolOptionsBar {
+        std::string caption;
+        void SetCaption(const std::string& c) override { caption = c; }
+    } bar;
+    struct BarHost : EditHost {
+        ToolOptionsBar* bar = nullptr;
+        ToolOptionsBar* OptionsBar() override { return bar; }
+    };
+    BarHost barHost;
+    barHost.doc = &doc;
+    barHost.bar = &bar;
+    ViewInput view(barHost);
+    const std::pair<int, const char*> panelTools[] = {
+        {3 | ViewInput::kPaintingFamily, "Paintbrush Options"},
+        {20, "Selection Options"},
+        {39, "Gradient Options"},
+    };
+    for (const auto& [code, caption] : panelTools) {
+        for (int plain : {2, 1}) { // pan, zoom window
+            SCOPED_TRACE(testing::Message() << code << " then " << plain);
+            view.SetTool(code, 0);
+            EXPECT_EQ(bar.caption, caption);
+            view.SetTool(plain, 0);
+            EXPECT_EQ(bar.caption, "");
+        }
+    }
+    // From one panel tool to another the new caption stands.
+    view.SetTool(20, 0);
+    view.SetTool(39, 0);
+    EXPECT_EQ(bar.caption, "Gradient Options");
+}
+
 // ---- random input ----
 
 TEST_F(MapEditTools, RandomEventStreamsChangeNothingWithoutAStep)

@@ -23,6 +23,8 @@ namespace {
 
 constexpr int kReach = 32;
 constexpr int kRowsPerPoll = 64; // rows of the calling thread between progress polls
+// The update hint that has the views draw the map again.
+constexpr int kHintRedrawView = 1;
 
 } // namespace
 
@@ -116,16 +118,12 @@ int CompositeOverlayImage(const CKVDoc& doc, VideoBuffer& image, int threads)
     return result;
 }
 
-int GenerateFromOverlays(CKVDoc& doc, const AltColorList& list, int threads)
+namespace {
+
+// Generate with the view's render worker stopped: 0, -1 aborted or failed, -2 out of memory
+// or grids that do not match the world.
+int GenerateStopped(CKVDoc& doc, const AltColorList& list, int threads)
 {
-    if (LongOperationRunning()) {
-        ShowMessage(kBusyMessage);
-        return -1;
-    }
-    // The overlays are read across progress steps.
-    const LongOperationScope operation;
-    ViewBusyScope busy;
-    StopActiveViewRender();
     int w = 0, h = 0;
     doc.GetGridSize(w, h);
     SurfMap& world = doc.GetWorld();
@@ -189,6 +187,25 @@ int GenerateFromOverlays(CKVDoc& doc, const AltColorList& list, int threads)
     doc.SetModifiedFlag();
     UpdateActiveDocViews(kHintChannelDataChanged);
     return 0;
+}
+
+} // namespace
+
+int GenerateFromOverlays(CKVDoc& doc, const AltColorList& list, int threads)
+{
+    if (LongOperationRunning()) {
+        ShowMessage(kBusyMessage);
+        return -1;
+    }
+    // The overlays are read across progress steps.
+    const LongOperationScope operation;
+    ViewBusyScope busy;
+    StopActiveViewRender();
+    const int result = GenerateStopped(doc, list, threads);
+    // Nothing changed, but the worker was stopped: the map is drawn again as it was.
+    if (result != 0)
+        UpdateActiveDocViews(kHintRedrawView);
+    return result;
 }
 
 } // namespace kv

@@ -9,6 +9,7 @@
 #include "world/SurfaceSampler.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace kv {
@@ -31,6 +32,34 @@ constexpr size_t kRiversPerStep = 1024;
 double ClampLatitude(double latitude)
 {
     return std::clamp(latitude, -90.0, 90.0);
+}
+
+// Consecutive river points are neighbouring cells: a step between them that spans more than
+// half the globe in longitude goes the short way round, across the date line.
+struct DateLineStep {
+    bool crosses = false;
+    double fraction = 0.0;   // where along the step the date line lies, 0 .. 1
+    double seamBefore = 0.0; // the date line's longitude on the first point's side (+-180)
+    double seamAfter = 0.0;  // and on the second point's side
+};
+
+DateLineStep CrossDateLine(double lon1, double lon2)
+{
+    DateLineStep step;
+    if (!(std::fabs(lon2 - lon1) > 180.0))
+        return step;
+    // The second longitude moved by a turn to the first one's side, and the odd multiple
+    // of 180 degrees between them.
+    const double turn = lon2 < lon1 ? 360.0 : -360.0;
+    const double near2 = lon2 + turn;
+    const double seam = 180.0 + 360.0 * std::floor((std::max(lon1, near2) - 180.0) / 360.0);
+    if (seam < std::min(lon1, near2))
+        return step;
+    step.crosses = true;
+    step.fraction = (seam - lon1) / (near2 - lon1);
+    step.seamBefore = seam;
+    step.seamAfter = seam - turn;
+    return step;
 }
 
 } // namespace
@@ -109,16 +138,40 @@ void RiverPath::Trace(TraceCallback& sink, const SurfaceSampler& sampler, bool a
     // A river of one point is projected without any segment run first.
     line.sampler = &sampler;
     const int runDepth = adaptive ? depth : 0;
+    // Whether the points collected since the last cut at the date line hold a step.
+    bool stepSinceCut = true;
+    auto run = [&](double lat1, double lon1, double lat2, double lon2) {
+        line.Run(lat1, lon1, lat2, lon2, sampler, static_cast<float>(error), runDepth);
+        stepSinceCut = true;
+    };
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         const RiverPoint& a = points[i];
         const RiverPoint& b = points[i + 1];
         if (a.latitude == b.latitude && a.longitude == b.longitude)
             continue;
-        line.Run(ClampLatitude(a.latitude), a.longitude, ClampLatitude(b.latitude), b.longitude, sampler,
-                 static_cast<float>(error), runDepth);
+        const double lat1 = ClampLatitude(a.latitude), lat2 = ClampLatitude(b.latitude);
+        const DateLineStep cross = CrossDateLine(a.longitude, b.longitude);
+        if (!cross.crosses) {
+            run(lat1, a.longitude, lat2, b.longitude);
+            continue;
+        }
+        // Up to the date line on this side, and on from it on the other: each side is a
+        // polyline of its own, so that the step is never drawn across the whole map.
+        const double seamLatitude = lat1 + cross.fraction * (lat2 - lat1);
+        if (cross.fraction > 0.0)
+            run(lat1, a.longitude, seamLatitude, cross.seamBefore);
+        line.AppendProjected(seamLatitude, cross.seamBefore);
+        if (line.points.size() > 1)
+            DrawGCLinePoints(sink, sampler, line, maxPoints);
+        line.Clear();
+        stepSinceCut = false;
+        if (cross.fraction < 1.0)
+            run(seamLatitude, cross.seamAfter, lat2, b.longitude);
     }
     line.AppendProjected(ClampLatitude(points.back().latitude), points.back().longitude);
-    DrawGCLinePoints(sink, sampler, line, maxPoints);
+    // A river that ends on the date line leaves nothing after its cut.
+    if (stepSinceCut)
+        DrawGCLinePoints(sink, sampler, line, maxPoints);
 }
 
 void RiverPath::Draw(Canvas& dc, const SurfaceSampler& sampler, int /*width*/, bool adaptive) const

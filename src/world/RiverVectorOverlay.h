@@ -46,7 +46,8 @@ public:
     void Export(DrawingSink& writer, const SurfaceSampler& sampler, int width, bool adaptive) const;
     // Subdivides the river along the sampler's projection and hands the projected points
     // to `sink` in polylines of at most `maxPoints` points. Nothing for a river without
-    // points.
+    // points. A step of more than 180 degrees of longitude between two points goes the
+    // short way round, across the date line, and the polyline is cut there.
     void Trace(TraceCallback& sink, const SurfaceSampler& sampler, bool adaptive, double error, int depth,
                int maxPoints) const;
 

@@ -69,13 +69,21 @@ TEST(AltColorGenerate, PolarBandReachesTheLastRowAndAbortChangesNothing)
     int w = 0, h = 0;
     d.doc.GetGridSize(w, h);
 
+    // Aborted in the picture or in the conversion: the world stays as it was, and the map,
+    // whose render was stopped, is drawn again (hint 1).
     const auto offset = ChannelCopy(d, kChannelLandOffset);
-    {
-        AbortDuring abort("Calculating overlay image", 1);
-        EXPECT_EQ(GenerateFromOverlays(d.doc, list), -1);
+    for (const char* step : {"Calculating overlay image", "Creating raw height image"}) {
+        SCOPED_TRACE(step);
+        d.hints.sent.clear();
+        {
+            AbortDuring abort(step, 1);
+            EXPECT_EQ(GenerateFromOverlays(d.doc, list), -1);
+        }
+        EXPECT_EQ(ChannelCopy(d, kChannelLandOffset), offset);
+        EXPECT_EQ(d.hints.Hints(), std::vector<int>{1});
+        EXPECT_FALSE(d.doc.IsModified());
     }
-    EXPECT_EQ(ChannelCopy(d, kChannelLandOffset), offset);
-    EXPECT_TRUE(d.hints.Hints().empty());
+    g_abortValue = 0;
 
     // The picture's rows are the channel rows: row h-1 is 90 N, inside the band.
     VideoBuffer image;

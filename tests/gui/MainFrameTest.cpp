@@ -332,6 +332,89 @@ TEST(KVApp, StartToExitWritesPlacementBarsAndTheCleanExitMarker)
     }
 }
 
+namespace {
+
+// Runs the posted work (a floating bar finds its place once the window has settled).
+void Settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Shows a floating bar from the View menu and returns where it opened; hidden again.
+QRect OpenBar(RunningApp& run, int id)
+{
+    run.app.Router().Execute(id);
+    Settle();
+    const QRect at = run.app.MainFrame()->Bar(id)->frameGeometry();
+    run.app.Router().Execute(id);
+    return at;
+}
+
+QRect MenuBarOnScreen(CMainFrame& frame)
+{
+    return QRect(frame.menuBar()->mapToGlobal(QPoint(0, 0)), frame.menuBar()->size());
+}
+
+} // namespace
+
+TEST(KVApp, FloatingBarsOpenInsideTheWindowAfterARestart)
+{
+    const int bars[] = {kBarColorKey, kBarClimateSelector};
+    // Where each opens at the first start.
+    std::map<int, QRect> first;
+    {
+        ScratchProfile fresh;
+        RunningApp run(fresh);
+        ASSERT_TRUE(run.started);
+        Settle();
+        for (int id : bars)
+            first[id] = OpenBar(run, id);
+    }
+    // Start, exit without showing them, start again: they open where they did at first,
+    // not over the menus.
+    ScratchProfile scratch;
+    {
+        RunningApp run(scratch);
+        Settle();
+        run.app.Router().Execute(kAppExit);
+    }
+    {
+        RunningApp run(scratch);
+        Settle();
+        for (int id : bars) {
+            const QRect at = OpenBar(run, id);
+            EXPECT_EQ(at, first[id]) << id;
+            EXPECT_FALSE(at.intersects(MenuBarOnScreen(*run.app.MainFrame()))) << id;
+        }
+        // A bar shown and moved in this run keeps that place in the next.
+        run.app.Router().Execute(kBarColorKey);
+        Settle();
+        run.app.MainFrame()->ColorKeyBar()->move(first[kBarColorKey].topLeft() + QPoint(30, 40));
+        run.app.Router().Execute(kAppExit);
+    }
+    {
+        RunningApp run(scratch);
+        Settle();
+        EXPECT_EQ(run.app.MainFrame()->ColorKeyBar()->frameGeometry().topLeft(),
+                  first[kBarColorKey].topLeft() + QPoint(30, 40));
+        // Saved off every screen, or over the menu bar: moved inside the window.
+        const QPoint menus = MenuBarOnScreen(*run.app.MainFrame()).topLeft();
+        run.app.MainFrame()->ColorKeyBar()->move(menus);
+        run.app.MainFrame()->ClimatePalette()->show();
+        Settle();
+        run.app.MainFrame()->ClimatePalette()->move(-5000, -5000);
+        run.app.Router().Execute(kAppExit);
+    }
+    {
+        RunningApp run(scratch);
+        Settle();
+        EXPECT_EQ(run.app.MainFrame()->ColorKeyBar()->frameGeometry().topLeft(), first[kBarColorKey].topLeft());
+        EXPECT_EQ(run.app.MainFrame()->ClimatePalette()->frameGeometry().topLeft(),
+                  first[kBarColorKey].topRight() + QPoint(1, 0));
+    }
+}
+
 TEST(KVApp, RoutingOfTheBuiltCommands)
 {
     ScratchProfile scratch;
@@ -617,6 +700,39 @@ TEST(CommandTable, MenusOfOneNameAreOneMenuAndSubmenusHoldTheirRows)
     // The paint commands and the tool commands share the one Tools menu.
     EXPECT_TRUE(tools->actions().contains(actions.Action(kPaintRaiseOffset)));
     EXPECT_TRUE(tools->actions().contains(actions.Action(kToolRuler)));
+}
+
+TEST(KVApp, MenuItemsThatOpenASubmenuEndInAnArrow)
+{
+    ScratchProfile scratch;
+    RunningApp run(scratch);
+    ASSERT_TRUE(run.started);
+    QMenu* tools = nullptr;
+    for (QAction* action : run.app.MainFrame()->menuBar()->actions())
+        if (action->text() == "&Tools")
+            tools = action->menu();
+    ASSERT_NE(tools, nullptr);
+    tools->resize(tools->sizeHint()); // as it opens
+    const QImage image = tools->grab().toImage();
+    const QRgb ground = tools->palette().color(QPalette::Window).rgb();
+    int submenus = 0;
+    for (QAction* action : tools->actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        // The strip at the right end of the item, right of where a key would end.
+        const QRect item = tools->actionGeometry(action);
+        int marked = 0;
+        for (int y = item.top(); y <= item.bottom(); ++y)
+            for (int x = item.right() - 12; x <= item.right() - 4; ++x)
+                marked += image.pixel(x, y) != ground;
+        if (action->menu()) {
+            ++submenus;
+            EXPECT_EQ(marked, 16) << action->text().toStdString(); // 7 + 5 + 3 + 1 pixels
+        } else {
+            EXPECT_EQ(marked, 0) << action->text().toStdString();
+        }
+    }
+    EXPECT_GE(submenus, 7); // Gradient and the six Global submenus
 }
 
 TEST(KVApp, DocumentCommandsRunFromTheMenusWithTheirStates)

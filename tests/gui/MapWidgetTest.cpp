@@ -11,6 +11,8 @@
 #include "shading/ShaderRegistry.h"
 
 #include <QImage>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QKeyEvent>
 #include <QPainter>
 
@@ -232,4 +234,40 @@ TEST_F(MapWidgetTest, AltColorPickerAddsToThisViewsWindow)
     EXPECT_EQ(widget->AltColorWindow()->List()[0].color, 0x336699u);
     widget.reset();
     EXPECT_EQ(GetAltColorWindow(), nullptr);
+}
+
+TEST_F(MapWidgetTest, PrintPreviewShowsTheMapOnThePage)
+{
+    widget = std::make_unique<MapWidget>(doc);
+    widget->View().OnInitialUpdate(ViewStartup{});
+    widget->show();
+    RenderAt(160, 96);
+    // The preview records the page and draws it later, as the print preview dialog does.
+    QPrinter printer;
+    QPrintPreviewWidget preview(&printer);
+    QObject::connect(&preview, &QPrintPreviewWidget::paintRequested, [&](QPrinter* p) { widget->PrintTo(*p); });
+    preview.resize(600, 800);
+    preview.show();
+    preview.fitInView();
+    preview.updatePreview();
+    QCoreApplication::processEvents();
+    const QImage shown = preview.grab().toImage();
+    const QRgb ground = shown.pixel(2, 2);
+    // The page is the white area; the map inside it shows no hole of the background.
+    QRect page;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if ((shown.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF)
+                page |= QRect(x, y, 1, 1);
+    ASSERT_GT(page.width(), 300);
+    int holes = 0, mapPixels = 0;
+    for (int y = page.top(); y <= page.bottom(); ++y) {
+        for (int x = page.left(); x <= page.right(); ++x) {
+            const QRgb c = shown.pixel(x, y) & 0xFFFFFF;
+            holes += c == (ground & 0xFFFFFF);
+            mapPixels += c != 0xFFFFFF;
+        }
+    }
+    EXPECT_EQ(holes, 0);
+    EXPECT_GT(mapPixels, 1000);
 }

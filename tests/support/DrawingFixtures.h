@@ -13,26 +13,22 @@
 #include <memory>
 #include <vector>
 
-// A 73 x 37 map of the whole world at 5 degrees per pixel: longitude L lies at
-// x = 36 + L / 5 (plus a thousandth of a pixel), latitude B at y = 18 - B / 5.
-struct SmallMap {
-    static constexpr int kWidth = 73;
-    static constexpr int kHeight = 37;
-
-    explicit SmallMap(double centreLongitude = 0.0)
+// An equirectangular map of the whole world on a picture of width x height pixels (width
+// odd, 2 x (height - 1) + 1): longitude L at x = (width - 1) / 2 + L x (width - 1) / 360 (plus
+// a few thousandths of a pixel), latitude B at y = (height - 1) / 2 - B x (height - 1) / 180;
+// both 180 E and 180 W lie on the picture.
+struct WorldPicture {
+    WorldPicture(int width, int height, double centreLongitude)
     {
-        projection.SetScale(18.5 / 36.0);
+        projection.SetScale((height / 2.0) / ((width - 1) / 2.0));
         projection.SetCenter(0.0, centreLongitude);
-        image.Create(kWidth, kHeight, 32);
-        mask.Create(kWidth, kHeight, 32);
+        image.Create(width, height, 32);
+        mask.Create(width, height, 32);
         image.Clear(0);
         mask.Clear(0);
         sampler = std::make_unique<kv::SurfaceSampler>(&projection, &world, &light, 1);
         sampler->SetTarget(nullptr, &image, nullptr);
     }
-
-    static int X(double longitude) { return static_cast<int>(36.0 + longitude / 5.0); }
-    static int Y(double latitude) { return static_cast<int>(18.0 - latitude / 5.0); }
 
     kv::SurfMap world;
     kv::ProjectionParms projection;
@@ -40,6 +36,18 @@ struct SmallMap {
     kv::VideoBuffer image;
     kv::VideoBuffer mask;
     std::unique_ptr<kv::SurfaceSampler> sampler;
+};
+
+// A 73 x 37 map of the whole world at 5 degrees per pixel: longitude L lies at
+// x = 36 + L / 5 (plus a thousandth of a pixel), latitude B at y = 18 - B / 5.
+struct SmallMap : WorldPicture {
+    static constexpr int kWidth = 73;
+    static constexpr int kHeight = 37;
+
+    explicit SmallMap(double centreLongitude = 0.0) : WorldPicture(kWidth, kHeight, centreLongitude) {}
+
+    static int X(double longitude) { return static_cast<int>(36.0 + longitude / 5.0); }
+    static int Y(double latitude) { return static_cast<int>(18.0 - latitude / 5.0); }
 };
 
 // Records every polyline with the pen in force when it arrived.

@@ -412,6 +412,31 @@ TEST_F(MapEditTools, DeleteRemovesAndEscapeCancelsWithoutAStep)
     EXPECT_FALSE(Tool<CToolSelectBase>()->IsDrawing());
 }
 
+TEST_F(MapEditTools, AnEscapedBoxIsNotDrawnAgainByTheNextFeedbackRedraw)
+{
+    for (int id : {20, 21}) { // rectangle, ellipse
+        SCOPED_TRACE(id);
+        Select(id);
+        Down(100, 40);
+        Move(200, 100);
+        ASSERT_FALSE(host.screen.Clean());
+        Key(kKeyEscape);
+        EXPECT_FALSE(Tool<CToolSelectBase>()->IsDrawing());
+        EXPECT_TRUE(host.screen.Clean());
+        // The view draws the tool's feedback again after a pan or a repaint.
+        Input().DrawFeedback(host.screen);
+        EXPECT_TRUE(Tool<CToolSelectBase>()->LastFeedback().empty());
+        EXPECT_TRUE(host.screen.Clean());
+        // The next box starts from its own click.
+        Down(300, 150);
+        Move(310, 160);
+        ASSERT_EQ(Tool<CToolSelectBase>()->Outline().size(), id == 20 ? 4u : 64u);
+        EXPECT_DOUBLE_EQ(Tool<CToolSelectBase>()->Outline()[0].latitude, id == 20 ? -60.0 : -65.0);
+        Key(kKeyEscape);
+        EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
+    }
+}
+
 TEST_F(MapEditTools, LongFreehandOutlineIsDrawnWithAStride)
 {
     struct Exposed : CToolSelectFreehand {
@@ -913,6 +938,40 @@ TEST_F(GradientTool, PanelShowsAndStoresFeetWhenNotMetricAndRefusesJunk)
     EXPECT_NEAR(SharedGradientSettings().end, 3.048, 1e-12);
     EXPECT_EQ(SharedGradientSettings().kind, kGradientRadial);
     EXPECT_EQ(GetUndoList().GetUndoDescription(), "Gradient");
+}
+
+TEST_F(MapEditTools, AToolWithoutAPanelLeavesTheOptionsBarUntitled)
+{
+    struct CaptionBar : ToolOptionsBar {
+        std::string caption;
+        void SetCaption(const std::string& c) override { caption = c; }
+    } bar;
+    struct BarHost : EditHost {
+        ToolOptionsBar* bar = nullptr;
+        ToolOptionsBar* OptionsBar() override { return bar; }
+    };
+    BarHost barHost;
+    barHost.doc = &doc;
+    barHost.bar = &bar;
+    ViewInput view(barHost);
+    const std::pair<int, const char*> panelTools[] = {
+        {3 | ViewInput::kPaintingFamily, "Paintbrush Options"},
+        {20, "Selection Options"},
+        {39, "Gradient Options"},
+    };
+    for (const auto& [code, caption] : panelTools) {
+        for (int plain : {2, 1}) { // pan, zoom window
+            SCOPED_TRACE(testing::Message() << code << " then " << plain);
+            view.SetTool(code, 0);
+            EXPECT_EQ(bar.caption, caption);
+            view.SetTool(plain, 0);
+            EXPECT_EQ(bar.caption, "");
+        }
+    }
+    // From one panel tool to another the new caption stands.
+    view.SetTool(20, 0);
+    view.SetTool(39, 0);
+    EXPECT_EQ(bar.caption, "Gradient Options");
 }
 
 // ---- random input ----

@@ -186,6 +186,62 @@ TEST(RiverVectorOverlayDraw, OnePointAndRepeatedPoints)
     EXPECT_TRUE(none.lines.empty());
 }
 
+TEST(RiverVectorOverlayDraw, AStepAcrossTheDateLineIsCutThereAndNotDrawnAcrossTheMap)
+{
+    // Half a degree per pixel: 180 W at x = 0, 180 E at x = 720, the equator at y = 180.
+    constexpr int kWidth = 721, kHeight = 361;
+    auto shiftedEast = [](std::vector<RiverPoint> points) {
+        for (RiverPoint& p : points)
+            p.longitude = p.longitude + 10.0 > 180.0 ? p.longitude - 350.0 : p.longitude + 10.0;
+        return points;
+    };
+    auto draw = [](const std::vector<RiverPoint>& points, bool adaptive, double centre) {
+        WorldPicture map(kWidth, kHeight, centre);
+        River(0xFFFFFF, 0, points).Draw(*map.image.GetDC(), *map.sampler, 1, adaptive);
+        return LitPixels(map.image);
+    };
+    struct Case {
+        const char* name;
+        std::vector<RiverPoint> points;
+        bool adaptive;
+        double centre;
+    };
+    const Case cases[] = {
+        {"westwards", {{-4.0, 176.0}, {4.0, -176.0}}, true, 0.0},
+        {"eastwards", {{3.0, -175.5}, {-3.0, 177.5}}, true, 0.0},
+        {"straight chords", {{-4.0, 176.0}, {4.0, -176.0}}, false, 0.0},
+        {"several points", {{0.0, 171.0}, {-2.0, 175.0}, {-4.0, 178.0}, {2.0, -178.0}, {4.0, -172.0}}, true, 0.0},
+        {"ending on the date line", {{0.0, 178.0}, {0.0, -180.0}}, true, 0.0},
+        // Centred on 90 E the date line is no edge: the two sides meet.
+        {"date line inside the map", {{-4.0, 176.0}, {4.0, -176.0}}, true, 90.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto lit = draw(c.points, c.adaptive, c.centre);
+        ASSERT_FALSE(lit.empty());
+        if (c.centre == 0.0)
+            for (const auto& [x, y] : lit)
+                ASSERT_TRUE(x < kWidth / 4 || x >= 3 * kWidth / 4) << x << "," << y;
+        // The river up to the date line on both sides: as many pixels as the same river
+        // drawn 10 degrees further east, where it crosses nothing.
+        EXPECT_EQ(lit.size(), draw(shiftedEast(c.points), c.adaptive, c.centre).size());
+    }
+
+    // Written to a drawing: one polyline ends on 180 E, the next starts on 180 W; a river
+    // ending on the date line leaves no stray point after its cut.
+    WorldPicture map(kWidth, kHeight, 0.0);
+    RecordingSink sink;
+    River(0xFF, 0, {{-4.0, 176.0}, {4.0, -176.0}}).Trace(sink, *map.sampler, true, 1.0, 6, 20000);
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_NEAR(sink.lines[0].points.back().x, 720.0, 0.05);
+    EXPECT_NEAR(sink.lines[1].points.front().x, 0.0, 0.05);
+    EXPECT_NEAR(sink.lines[0].points.back().y, sink.lines[1].points.front().y, 1e-3);
+    RecordingSink ending;
+    River(0xFF, 0, {{0.0, 178.0}, {0.0, -180.0}}).Trace(ending, *map.sampler, true, 1.0, 6, 20000);
+    ASSERT_EQ(ending.lines.size(), 1u);
+    EXPECT_NEAR(ending.lines[0].points.back().x, 720.0, 0.05);
+}
+
 TEST(RiverVectorOverlayDraw, RiversAreDrawnOnePixelWideInTheirColourUpToTheLevelLimit)
 {
     SmallMap map;

@@ -30,6 +30,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -104,7 +105,7 @@ CMainFrame::CMainFrame(CommandActions& actions, bool batch, QWidget* parent)
     m_colorKeyDock->hide();
     // Each floating bar finds its place when it first shows (once the window's layout has
     // settled).
-    for (QDockWidget* dock : {m_propertiesDock, m_colorKeyDock, m_toolsPalette, m_climatePalette}) {
+    for (QDockWidget* dock : FloatingBars()) {
         connect(dock, &QDockWidget::visibilityChanged, this, [this, dock](bool visible) {
             if (visible)
                 QTimer::singleShot(0, this, [this, dock] { PlaceFloatingBar(dock); });
@@ -242,9 +243,21 @@ void CMainFrame::ShowClimateSelectorBar(bool show)
         m_climatePalette->setVisible(show);
 }
 
+std::vector<QDockWidget*> CMainFrame::FloatingBars() const
+{
+    return {m_propertiesDock, m_colorKeyDock, m_toolsPalette, m_climatePalette};
+}
+
 void CMainFrame::SaveBarState(const AppSettings& profile) const
 {
     profile.WriteString(kBarStateSection, "State", saveState(kBarStateVersion).toBase64().toStdString());
+    // The layout holds a position for every floating bar, also for one never shown; the
+    // next start keeps only the positions of the bars that were placed.
+    QStringList placed;
+    for (QDockWidget* dock : FloatingBars())
+        if (dock && (m_placedBars.count(dock) || m_restoredBars.count(dock)))
+            placed << dock->objectName();
+    profile.WriteString(kBarStateSection, kPlacedBarsKey, placed.join(' ').toStdString());
 }
 
 bool CMainFrame::LoadBarState(const AppSettings& profile)
@@ -256,8 +269,21 @@ bool CMainFrame::LoadBarState(const AppSettings& profile)
                                                         QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || !restoreState(*decoded, kBarStateVersion))
         return false;
-    // The floating bars stand where the saved layout put them.
-    m_layoutRestored = true;
+    // The floating bars that the saved layout placed stand where it put them (checked when
+    // each first shows); the others are placed as at the first start. A layout saved
+    // without the list keeps every position. (A profile value is one line: a line break
+    // stands for a list that is not there.)
+    const std::string noList = "\n";
+    const std::string listed = profile.GetString(kBarStateSection, kPlacedBarsKey, noList);
+    const QStringList placed = QString::fromStdString(listed).split(' ', Qt::SkipEmptyParts);
+    m_placedBars.clear();
+    m_restoredBars.clear();
+    for (QDockWidget* dock : FloatingBars())
+        if (dock && (listed == noList || placed.contains(dock->objectName())))
+            m_restoredBars.insert(dock);
+    // A window already shown shows its restored bars now.
+    if (isVisible())
+        PlaceShownFloatingBars();
     return true;
 }
 
@@ -399,16 +425,46 @@ void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     // The floating bars shown with the window.
+    PlaceShownFloatingBars();
+}
+
+void CMainFrame::PlaceShownFloatingBars()
+{
+    // Once the window's layout has settled.
     QTimer::singleShot(0, this, [this] {
-        for (QDockWidget* dock : {m_propertiesDock, m_colorKeyDock, m_toolsPalette, m_climatePalette})
+        for (QDockWidget* dock : FloatingBars())
             PlaceFloatingBar(dock);
     });
 }
 
+bool CMainFrame::StandsClearOfMenus(const QDockWidget* dock) const
+{
+    const QRect frame = dock->frameGeometry();
+    bool onScreen = false;
+    for (const QScreen* screen : QGuiApplication::screens())
+        onScreen = onScreen || screen->availableGeometry().contains(frame.center());
+    if (!onScreen)
+        return false;
+    const QMenuBar* menus = menuBar();
+    return !menus->isVisible() || !QRect(menus->mapToGlobal(QPoint(0, 0)), menus->size()).intersects(frame);
+}
+
 void CMainFrame::PlaceFloatingBar(QDockWidget* dock)
 {
-    if (!dock || !dock->isVisible() || !dock->isFloating() || m_layoutRestored || m_placedBars.count(dock))
+    if (!isVisible() || !dock || !dock->isVisible() || !dock->isFloating())
         return;
+    // The menu bar and the client area where the window's layout puts them now.
+    if (layout())
+        layout()->activate();
+    // Where the saved layout put the bar, unless that lies off every screen or over the
+    // menu bar.
+    if (m_restoredBars.erase(dock)) {
+        m_placedBars.insert(dock);
+        if (StandsClearOfMenus(dock))
+            return;
+    } else if (m_placedBars.count(dock)) {
+        return;
+    }
     m_placedBars.insert(dock);
     // From the client area's top-left corner rightwards, past every floating bar already
     // shown there, so that none covers another.
@@ -416,7 +472,7 @@ void CMainFrame::PlaceFloatingBar(QDockWidget* dock)
     for (bool moved = true; moved;) {
         moved = false;
         const QRect wanted(at, dock->frameGeometry().size());
-        for (QDockWidget* other : {m_propertiesDock, m_colorKeyDock, m_toolsPalette, m_climatePalette}) {
+        for (QDockWidget* other : FloatingBars()) {
             if (other && other != dock && other->isVisible() && other->isFloating() &&
                 other->frameGeometry().intersects(wanted)) {
                 at.setX(other->frameGeometry().right() + 1);

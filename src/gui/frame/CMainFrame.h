@@ -43,6 +43,9 @@ public:
     // Bumped whenever the set of bars changes, so an older saved layout is not loaded.
     static constexpr int kBarStateVersion = 4;
     static constexpr const char* kBarStateSection = "CBars";
+    // The floating bars placed when the layout was saved (their object names, separated by
+    // blanks), in the layout's section.
+    static constexpr const char* kPlacedBarsKey = "Placed";
     static constexpr const char* kIdleMessage = "For Help, press F1";
 
     // `batch`: no bars (a windowless run).
@@ -133,9 +136,16 @@ protected:
 private:
     QToolBar* MakeToolbar(int barId, int resourceId, const char* title, Qt::ToolBarArea area);
     QDockWidget* MakePalette(int barId, int resourceId, const char* title, int columns);
+    // The bars that float at first: View Properties, Color Key, Tools, Climate Selector.
+    std::vector<QDockWidget*> FloatingBars() const;
     // Puts a floating bar at the client area's top-left corner, right of the floating bars
-    // shown there; each bar once, and none after a saved layout was restored.
+    // shown there, when it first shows; a bar that the saved layout placed keeps its place
+    // unless that lies off every screen or over the menu bar.
     void PlaceFloatingBar(QDockWidget* dock);
+    // PlaceFloatingBar for each shown floating bar, once the window's layout has settled.
+    void PlaceShownFloatingBars();
+    // Whether the bar's centre lies on a screen and the bar clear of the menu bar.
+    bool StandsClearOfMenus(const QDockWidget* dock) const;
 
     CommandActions& m_actions;
     bool m_batch;
@@ -153,8 +163,10 @@ private:
     QLabel* m_statusLabel = nullptr;
     QStyle* m_menuStyle = nullptr;
     QString m_statusText;
-    bool m_layoutRestored = false;
+    // Floating bars placed (first shown) in this run, and those whose place the saved
+    // layout gave and that have not shown since.
     std::set<QDockWidget*> m_placedBars;
+    std::set<QDockWidget*> m_restoredBars;
     std::function<bool()> m_closeGuard;
     std::function<void()> m_closed;
     std::function<void(const std::vector<std::string>&)> m_drop;

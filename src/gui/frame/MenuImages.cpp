@@ -225,6 +225,15 @@ void MenuItemStyle::drawControl(ControlElement element, const QStyleOption* opti
     } else {
         drawText(textColour, 0);
     }
+    if (item->menuItemType == QStyleOptionMenuItem::SubMenu) {
+        // The submenu arrow at the right edge, in the label's colour: a solid triangle four
+        // pixels wide and seven high.
+        const QColor arrow = !grayed ? textColour : selected ? menu : pal.color(QPalette::Disabled, QPalette::WindowText);
+        const int x = r.right() - kSubmenuArrowInset, y = r.top() + r.height() / 2;
+        p->setPen(arrow);
+        for (int i = 0; i < kSubmenuArrowWidth; ++i)
+            p->drawLine(x + i, y - (kSubmenuArrowWidth - 1 - i), x + i, y + (kSubmenuArrowWidth - 1 - i));
+    }
     p->restore();
 }
 

@@ -50,7 +50,8 @@ private:
 
 // Menu items in the raised/sunken style: the image in a square at the left (sunken and on
 // a lightened ground when checked, raised while selected), a drawn check mark for a checked
-// item without one, grey items embossed, the key right-aligned.
+// item without one, grey items embossed, the key right-aligned, an arrow at the right end of
+// an item that opens a submenu.
 class MenuItemStyle : public QProxyStyle {
 public:
     explicit MenuItemStyle(QStyle* base = nullptr) : QProxyStyle(base) {}
@@ -61,6 +62,11 @@ public:
 
     // The colour c lightened by 0.6 towards white, each channel truncated.
     static QColor Lightened(const QColor& c);
+
+    // An item that opens a submenu ends in an arrow this many pixels wide whose left column
+    // lies this far left of the item's right edge.
+    static constexpr int kSubmenuArrowWidth = 4;
+    static constexpr int kSubmenuArrowInset = 10;
 };
 
 } // namespace kv

@@ -613,9 +613,13 @@ void MapWidget::PrintPage(QPainter& painter, const QRect& page, int dpiX, int dp
         h = std::min(h, composite.GetHeight());
         const QRect target = PrintTarget(QSize(w, h), page, dpiX, dpiY);
         if (target.isValid()) {
-            // Rows are held bottom-up: flipped once for the page.
-            const QImage image = WrapComposite(composite).mirrored(false, true);
-            painter.drawImage(target, image, QRect(0, 0, w, h));
+            // Rows are held bottom-up: flipped once for the page. The fourth byte of a
+            // composite pixel is no opacity: the page takes the colours alone (a print
+            // preview, which records the page and draws it later, shows a 32-bit picture's
+            // fourth byte as its opacity).
+            const QImage image =
+                WrapComposite(composite).copy(0, 0, w, h).mirrored(false, true).convertToFormat(QImage::Format_RGB888);
+            painter.drawImage(target, image);
         }
     }
     update();

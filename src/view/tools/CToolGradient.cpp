@@ -49,6 +49,9 @@ bool CToolGradient::Deactivate(ToolEvent& event)
     if (m_dragging)
         EndDrag(event);
     m_panel.reset();
+    // The caption goes with the panel: a tool without one leaves the bar untitled.
+    if (event.optionsBar)
+        event.optionsBar->SetCaption(std::string());
     return true;
 }
 

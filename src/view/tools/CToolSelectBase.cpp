@@ -55,6 +55,9 @@ bool CToolSelectBase::Deactivate(ToolEvent& event)
     if (m_drawing)
         CaptureMouse(event, false);
     m_panel.reset();
+    // The caption goes with the panel: a tool without one leaves the bar untitled.
+    if (event.optionsBar)
+        event.optionsBar->SetCaption(std::string());
     return true;
 }
 

@@ -123,6 +123,7 @@ public:
     CToolSelectRectangle();
     bool OnLButtonDown(ToolEvent& event) override;
     bool OnMouseMove(ToolEvent& event) override;
+    bool CancelOutline(ToolEvent& event) override;
     bool BuildOutline() override;
 
 protected:

@@ -52,6 +52,15 @@ bool CToolSelectRectangle::OnMouseMove(ToolEvent& event)
     return true;
 }
 
+bool CToolSelectRectangle::CancelOutline(ToolEvent& event)
+{
+    CToolSelectBase::CancelOutline(event);
+    // The box is gone: a later redraw of the feedback (after a pan or a repaint) must not
+    // build it again from the corners.
+    m_lat1 = m_lon1 = m_lat2 = m_lon2 = kNoCorner;
+    return true;
+}
+
 bool CToolSelectRectangle::BuildOutline()
 {
     if (m_lat1 == kNoCorner) {

@@ -90,13 +90,15 @@ bool ToolPaint::Activate(ToolEvent& event)
 
 bool ToolPaint::Deactivate(ToolEvent& event)
 {
-    (void)event;
     ReadPanel();
     m_state = kIdle;
     if (m_view)
         m_view->SetPainting(false);
     ToggleOutline();
     m_panel.reset();
+    // The caption goes with the panel: a tool without one leaves the bar untitled.
+    if (event.optionsBar)
+        event.optionsBar->SetCaption(std::string());
     return true;
 }
 

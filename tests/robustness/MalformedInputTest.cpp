@@ -11,6 +11,7 @@
 #include "base/layers/CISurf.h"
 #include "base/layers/CSelection.h"
 #include "base/text/CTokenizer.h"
+#include "base/text/TextProbe.h"
 #include "base/color/ClimateParms.h"
 #include "base/raster/ImageCodecs.h"
 #include "base/layers/ImageOverlay.h"
@@ -306,8 +307,16 @@ namespace {
 // Reads every block of a file with `read` and returns the text the reader's object writes.
 template <typename T> std::string ReadAndWrite(const Bytes& text, T& object, int* result = nullptr)
 {
+    // A file with a NUL byte near its start is refused as no text; its block is read from
+    // memory then, so that the reader still meets every damaged byte.
     CTokenizer tokenizer;
-    EXPECT_EQ(tokenizer.Open(WriteFile("block.txt", text), false), 0);
+    const std::string bytes(text.begin(), text.end());
+    if (bytes.find('\0') < kTextProbeBytes) {
+        EXPECT_EQ(tokenizer.Open(WriteFile("block.txt", text), false), CTokenizer::kNotText);
+        EXPECT_EQ(tokenizer.OpenText(bytes, false), 0);
+    } else {
+        EXPECT_EQ(tokenizer.Open(WriteFile("block.txt", text), false), 0);
+    }
     const int r = object.ReadText(tokenizer);
     if (result)
         *result = r;
@@ -533,8 +542,14 @@ TEST(MalformedInput, ImageFilesLoadOrFailWithAReason)
         // The selection reads the same file into a mask of another size, or keeps its mask.
         CSelection mask;
         ASSERT_EQ(mask.Create(7, 5), CSelection::kOk);
+        // It reads by rows within its own side limit: it takes what the buffer took within
+        // that limit, and beyond the buffer only pictures too large for a 32-bit image.
         const int loaded = mask.LoadImage(path, 1);
-        EXPECT_EQ(loaded == CSelection::kOk, !image.IsEmpty());
+        if (!image.IsEmpty())
+            EXPECT_EQ(loaded == CSelection::kOk,
+                      image.GetWidth() <= CSelection::kMaxSide && image.GetHeight() <= CSelection::kMaxSide);
+        else if (loaded == CSelection::kOk)
+            EXPECT_NE(error.find(" refused"), std::string::npos) << error;
         EXPECT_EQ(mask.GetWidth(), 7);
     });
 }

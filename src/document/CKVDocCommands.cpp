@@ -367,15 +367,19 @@ bool CKVDoc::OnCommand(int id)
             dialog.combine >= CSelectionFileDlg::kCombineCount)
             break;
         memory.loadCombine = dialog.combine;
-        RecordSelectionUndo("Load Selection");
-        const int result = selection.LoadImage(dialog.path, dialog.combine);
+        // The image is read first: a file that does not load records no step.
+        Grid2DPtr grey;
+        std::string reason;
+        const int result = selection.ReadImage(dialog.path, grey, &reason);
         if (result == -2)
             ShowMessage(dialog.path + " is not the right size and/or bit depth");
         else if (result == -1)
-            ShowMessage("Can't open file " + dialog.path);
+            ShowMessage("Can't open file " + dialog.path + (reason.empty() ? std::string() : ": " + reason));
         else if (result != 0)
             ShowMessage(FormatC("Error %d reading from file ", result) + dialog.path);
         else {
+            RecordSelectionUndo("Load Selection");
+            selection.ApplyImage(grey.get(), dialog.combine);
             memory.selectionFolder = FolderOf(dialog.path);
             UpdateAllViews(nullptr, kHintSelection);
         }

@@ -179,6 +179,48 @@ TEST_F(PaintGuiTest, PresetsListedSavedUntitledAndErrorsShown)
     EXPECT_EQ(messages.texts[2].rfind("Error writing brush definition ", 0), 0u);
 }
 
+// A preset chosen in the list that does not read (no definition in it, or a binary file) is
+// reported, and the list goes back to the preset in force, which the brush keeps.
+TEST_F(PaintGuiTest, ARefusedPresetLeavesTheListOnThePresetInForce)
+{
+    MessageRecorder messages;
+    CToolOptionsBar bar;
+    ToolCreateArgs args;
+    args.code = 8 | 0x40000000;
+    args.size = 10;
+    CToolOffset tool(args);
+    std::unique_ptr<PaintbrushPanel> handle = bar.CreatePaintbrushPanel(tool);
+    auto* panel = bar.findChild<CToolbarPaintbrush*>();
+    ASSERT_TRUE(panel);
+    const std::string folder = BrushPresetFolder(GetAppSettings());
+    BrushSettings big;
+    big.width = big.height = 41;
+    std::string error;
+    ASSERT_EQ(SaveBrushPreset(folder + "big.brs", big, error), 0);
+    std::ofstream(presets / "bad.brs") << "nothing of use\n";
+    std::ofstream(presets / "binary.brs", std::ios::binary) << std::string("Brush\0\0\0", 8);
+    panel->FillPresets("");
+    QComboBox* list = panel->Presets();
+    auto choose = [&](const char* name) {
+        const int index = list->findText(QString::fromUtf8(name));
+        ASSERT_GE(index, 0) << name;
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    };
+    choose("big.brs");
+    ASSERT_EQ(tool.Settings().width, 41);
+    const BrushSettings inForce = tool.Settings();
+    for (const char* name : {"bad.brs", "binary.brs"}) {
+        choose(name);
+        ASSERT_FALSE(messages.texts.empty()) << name;
+        EXPECT_EQ(messages.texts.back(), "Error reading brush definition " + folder + name);
+        EXPECT_EQ(list->currentText().toStdString(), "big.brs") << name;
+        EXPECT_TRUE(tool.Settings() == inForce) << name;
+        EXPECT_EQ(GetAppSettings().GetString("Settings", "PresetName", ""), "big.brs");
+    }
+    EXPECT_EQ(messages.texts.size(), 2u);
+}
+
 TEST_F(PaintGuiTest, PanelsRefuseWhatIsNoNumber)
 {
     MessageRecorder messages;

@@ -146,6 +146,8 @@ void CToolbarPaintbrush::ChoosePreset(const QString& name)
     BrushSettings preset = m_tool.Settings();
     std::string error;
     if (LoadBrushPreset(BrushPresetPath(m_folder, chosen), preset, error) != 0) {
+        // The brush keeps the preset in force, and the list shows it again.
+        m_presets->setCurrentIndex(m_presets->findText(QString::fromStdString(m_name)));
         ShowMessage(error);
         return;
     }

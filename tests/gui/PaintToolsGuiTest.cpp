@@ -219,6 +219,16 @@ TEST_F(PaintGuiTest, ARefusedPresetLeavesTheListOnThePresetInForce)
         EXPECT_EQ(GetAppSettings().GetString("Settings", "PresetName", ""), "big.brs");
     }
     EXPECT_EQ(messages.texts.size(), 2u);
+
+    // After a save the list shows the saved preset; a refused choice goes back to it.
+    const CToolbarPaintbrush::AskPath previous = CToolbarPaintbrush::SaveDialog();
+    CToolbarPaintbrush::SaveDialog() = [&](const std::string&) { return folder + "saved.brs"; };
+    panel->OnSave();
+    CToolbarPaintbrush::SaveDialog() = previous;
+    ASSERT_EQ(list->currentText().toStdString(), "saved.brs");
+    choose("bad.brs");
+    EXPECT_EQ(list->currentText().toStdString(), "saved.brs");
+    EXPECT_EQ(messages.texts.size(), 3u);
 }
 
 TEST_F(PaintGuiTest, PanelsRefuseWhatIsNoNumber)

@@ -34,6 +34,21 @@ using namespace kv;
 
 namespace {
 
+// The paintbrush panel of a land offset tool, in a tool options bar.
+struct OffsetBrushPanel {
+    static ToolCreateArgs Args()
+    {
+        ToolCreateArgs args;
+        args.code = 8 | 0x40000000;
+        args.size = 10;
+        return args;
+    }
+    CToolOptionsBar bar;
+    CToolOffset tool{Args()};
+    std::unique_ptr<PaintbrushPanel> handle = bar.CreatePaintbrushPanel(tool);
+    CToolbarPaintbrush* panel = bar.findChild<CToolbarPaintbrush*>();
+};
+
 class PaintGuiTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -125,13 +140,10 @@ TEST_F(PaintGuiTest, AStrokeChangesOnlyCellsUnderTheDabsInOneUndoStep)
 TEST_F(PaintGuiTest, PresetsListedSavedUntitledAndErrorsShown)
 {
     MessageRecorder messages;
-    CToolOptionsBar bar;
-    ToolCreateArgs args;
-    args.code = 8 | 0x40000000;
-    args.size = 10;
-    CToolOffset tool(args);
-    std::unique_ptr<PaintbrushPanel> handle = bar.CreatePaintbrushPanel(tool);
-    auto* panel = bar.findChild<CToolbarPaintbrush*>();
+    OffsetBrushPanel brush;
+    CToolOffset& tool = brush.tool;
+    PaintbrushPanel* handle = brush.handle.get();
+    CToolbarPaintbrush* panel = brush.panel;
     ASSERT_TRUE(panel);
     handle->Show(PaintbrushFields{});
     ASSERT_EQ(panel->Presets()->count(), 1);
@@ -184,13 +196,9 @@ TEST_F(PaintGuiTest, PresetsListedSavedUntitledAndErrorsShown)
 TEST_F(PaintGuiTest, ARefusedPresetLeavesTheListOnThePresetInForce)
 {
     MessageRecorder messages;
-    CToolOptionsBar bar;
-    ToolCreateArgs args;
-    args.code = 8 | 0x40000000;
-    args.size = 10;
-    CToolOffset tool(args);
-    std::unique_ptr<PaintbrushPanel> handle = bar.CreatePaintbrushPanel(tool);
-    auto* panel = bar.findChild<CToolbarPaintbrush*>();
+    OffsetBrushPanel brush;
+    CToolOffset& tool = brush.tool;
+    CToolbarPaintbrush* panel = brush.panel;
     ASSERT_TRUE(panel);
     const std::string folder = BrushPresetFolder(GetAppSettings());
     BrushSettings big;

@@ -116,9 +116,10 @@ void CKVDoc::Serialize(CArchive& ar)
     }
     // Nothing follows the records: bytes left over mean the file is not what its version says.
     const uint64_t left = ar.Remaining();
-    if (left != 0 && left != UINT64_MAX)
-        CArchive::Throw(CArchiveException::badSchema,
-                        std::to_string(left) + (left == 1 ? " byte follows" : " bytes follow") + " the world's records");
+    if (left != 0 && left != UINT64_MAX) {
+        const std::string count = left == 1 ? "1 byte follows" : std::to_string(left) + " bytes follow";
+        CArchive::Throw(CArchiveException::badSchema, count + " the world's records");
+    }
 
     Adopt(in);
 }

@@ -6,6 +6,7 @@
 #include "base/raster/VideoBuffer.h"
 #include "base/ViewHooks.h"
 
+#include "ImageSeeds.h"
 #include "LargeImageFiles.h"
 
 #include <algorithm>
@@ -534,7 +535,9 @@ void WriteRgbPng(const fs::path& path, int w, int h, bool interlaced)
         for (int x = 0; x < w; ++x) {
             const uint32_t c = PictureColour(x, y);
             png_byte* p = &rows[static_cast<size_t>((y * w + x) * 3)];
-            p[0] = static_cast<png_byte>(c), p[1] = static_cast<png_byte>(c >> 8), p[2] = static_cast<png_byte>(c >> 16);
+            p[0] = static_cast<png_byte>(c);
+            p[1] = static_cast<png_byte>(c >> 8);
+            p[2] = static_cast<png_byte>(c >> 16);
         }
     std::vector<png_bytep> pointers(static_cast<size_t>(h));
     for (int y = 0; y < h; ++y)
@@ -563,7 +566,8 @@ std::vector<uint8_t> ExpectedMask(const VideoBuffer& image, int mw, int mh)
         return static_cast<uint8_t>((11 * ((p >> 16) & 0xFF) + 59 * ((p >> 8) & 0xFF) + 30 * (p & 0xFF)) / 100);
     };
     std::vector<uint8_t> out;
-    const float sx = static_cast<float>(w) / static_cast<float>(mw), sy = static_cast<float>(h) / static_cast<float>(mh);
+    const float sx = static_cast<float>(w) / static_cast<float>(mw);
+    const float sy = static_cast<float>(h) / static_cast<float>(mh);
     for (int r = 0; r < mh; ++r)
         for (int c = 0; c < mw; ++c) {
             if (w == mw && h == mh) {
@@ -593,8 +597,8 @@ std::vector<uint8_t> ExpectedMask(const VideoBuffer& image, int mw, int mh)
 } // namespace
 
 // The selection reads a picture row by row, holding at most two of its rows: in every row
-// order a file can have (bottom-up and top-down BMP, PNG, interlaced PNG) and at the mask's
-// size, smaller and larger, it takes what the whole decoded picture gives.
+// order a file can have (bottom-up and top-down BMP, PNG and GIF, both also interlaced, JPEG)
+// and at the mask's size, smaller and larger, it takes what the whole decoded picture gives.
 TEST(CSelection, ImagesReadRowByRowGiveTheWholePicturesValues)
 {
     constexpr int kW = 7, kH = 5;
@@ -622,8 +626,18 @@ TEST(CSelection, ImagesReadRowByRowGiveTheWholePicturesValues)
     }
     WriteRgbPng(png, kW, kH, false);
     WriteRgbPng(interlaced, kW, kH, true);
+    // GIFs, whose interlaced lines come in four passes, and a JPEG.
+    const fs::path gif = TempPath("rows.gif"), gifInterlaced = TempPath("rows-interlaced.gif");
+    const fs::path jpeg = TempPath("rows.jpg");
+    const auto write = [](const fs::path& path, const image_seeds::Bytes& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    };
+    write(gif, image_seeds::Gif(kW, kH, false));
+    write(gifInterlaced, image_seeds::Gif(kW, kH, true));
+    write(jpeg, image_seeds::Jpeg(kW, kH, 3));
 
-    for (const fs::path& file : {bottomUp, topDown, png, interlaced}) {
+    for (const fs::path& file : {bottomUp, topDown, png, interlaced, gif, gifInterlaced, jpeg}) {
         VideoBuffer whole;
         ASSERT_EQ(whole.LoadImageFile(file.string()), 0) << file;
         for (const auto& [mw, mh] : {std::pair{kW, kH}, std::pair{3, 2}, std::pair{4, 5}, std::pair{11, 9},

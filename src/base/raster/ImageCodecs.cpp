@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <csetjmp>
@@ -614,9 +615,14 @@ int ReadGifRows(const std::string& path, ImageRowSink& sink, std::string& error)
         return Fail(error, !why.empty() ? why : "GIF size " + SizeText(width, height) + " refused");
 
     // The frame's lines: read as the rows are handed over, or all first when interlaced
-    // (they come in four passes), kept as palette indices.
+    // (they come in four passes), kept as palette indices. The block is left uninitialised:
+    // a file that ends early touches no more of it than it wrote.
     const size_t frameWidth = static_cast<size_t>(desc.Width);
-    std::vector<GifPixelType> lines(frameWidth * (desc.Interlace ? static_cast<size_t>(desc.Height) : 1));
+    const std::unique_ptr<GifPixelType[]> held(
+        new (std::nothrow) GifPixelType[frameWidth * (desc.Interlace ? static_cast<size_t>(desc.Height) : 1)]);
+    if (!held)
+        return Fail(error, "out of memory reading GIF");
+    GifPixelType* const lines = held.get();
     auto readLine = [&](GifPixelType* line) {
         if (DGifGetLine(gif.get(), line, desc.Width) == GIF_ERROR) {
             Fail(error, GifError("image data", gif->Error));
@@ -635,15 +641,15 @@ int ReadGifRows(const std::string& path, ImageRowSink& sink, std::string& error)
         static const int kStep[4] = {8, 8, 4, 2};
         for (int pass = 0; pass < 4; ++pass)
             for (int y = kStart[pass]; y < desc.Height; y += kStep[pass])
-                if (!readLine(lines.data() + size_t(y) * frameWidth))
+                if (!readLine(lines + size_t(y) * frameWidth))
                     return -1;
     }
     const bool cleared = sink.RowsStartCleared();
     for (int y = 0; y < int(height); ++y) {
         const int frameRow = y - desc.Top;
         const bool inFrame = frameRow >= 0 && frameRow < desc.Height;
-        const GifPixelType* line = lines.data() + (desc.Interlace ? size_t(frameRow) * frameWidth : 0);
-        if (inFrame && !desc.Interlace && !readLine(lines.data()))
+        const GifPixelType* line = lines + (desc.Interlace ? size_t(frameRow) * frameWidth : 0);
+        if (inFrame && !desc.Interlace && !readLine(lines))
             return -1;
         uint8_t* dst = sink.RowBuffer(y);
         if (!dst)

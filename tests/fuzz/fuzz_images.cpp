@@ -87,11 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int masked = mask.LoadImage(path, 1);
     // The selection reads by rows within its own side limit: it takes what the buffer took
     // within that limit, and beyond the buffer only pictures too large for a 32-bit image.
-    if (result == 0)
+    if (result == 0) {
         FUZZ_CHECK((masked == CSelection::kOk)
                    == (image.GetWidth() <= CSelection::kMaxSide && image.GetHeight() <= CSelection::kMaxSide));
-    else if (masked == CSelection::kOk)
+    } else if (masked == CSelection::kOk) {
         FUZZ_CHECK(error.find(" refused") != std::string::npos);
+    }
     FUZZ_CHECK(mask.GetWidth() == 7 && mask.GetHeight() == 5);
     return 0;
 }

@@ -648,7 +648,7 @@ int ReadGifRows(const std::string& path, ImageRowSink& sink, std::string& error)
     for (int y = 0; y < int(height); ++y) {
         const int frameRow = y - desc.Top;
         const bool inFrame = frameRow >= 0 && frameRow < desc.Height;
-        const GifPixelType* line = lines + (desc.Interlace ? size_t(frameRow) * frameWidth : 0);
+        const GifPixelType* line = lines + (desc.Interlace && inFrame ? size_t(frameRow) * frameWidth : 0);
         if (inFrame && !desc.Interlace && !readLine(lines))
             return -1;
         uint8_t* dst = sink.RowBuffer(y);

@@ -344,11 +344,12 @@ public:
     // The same without the hint; false (nothing recorded) for an id it does not run or an
     // amount that is not finite.
     bool ApplySelectionOp(int id, float amount);
-    // Load Selection without dialog: the undo step, then the image loaded into the selection
-    // with the combine mode; CSelection::LoadImage's result.
-    int LoadSelection(const std::string& path, int combine);
+    // Load Selection without dialog: the image read, then (only when it loaded) the undo
+    // step and the image combined into the selection; CSelection::ReadImage's result, with
+    // the decoder's reason for a file that cannot be read.
+    int LoadSelection(const std::string& path, int combine, std::string* reason = nullptr);
     // What Load Selection and Save Selection say when the file fails (load: empty for 0).
-    static std::string LoadSelectionMessage(int result, const std::string& path);
+    static std::string LoadSelectionMessage(int result, const std::string& path, const std::string& reason = {});
     static std::string SaveSelectionMessage(const std::string& path);
     // Set Altitude, Set Rainfall or Set Temperature (kSetAltitude, ...) without dialog
     // (metres, cm/yr, Celsius): undo step, the world evaluated with `samples` samples a

@@ -91,7 +91,12 @@ void CKVDoc::Serialize(CArchive& ar)
         if (v >= kWizardOptionVersion)
             ar >> in.wizardOption;
     }
+    const uint64_t beforeWorld = ar.Remaining();
     in.world.Serialize(ar);
+    // A world record that stops at its version (below 256) holds no world: such a file (one
+    // of zero bytes reads so) would leave the document's world in place under its name.
+    if (beforeWorld != UINT64_MAX && beforeWorld - ar.Remaining() <= sizeof(uint32_t))
+        CArchive::Throw(CArchiveException::badSchema, "the file holds no world");
     in.view.Serialize(ar, in.world.climate);
     if (v >= kSurfacesVersion) {
         uint32_t reserved = 0;
@@ -109,6 +114,12 @@ void CKVDoc::Serialize(CArchive& ar)
         uint32_t hidden = 0;
         ar >> hidden;
         in.riversHidden = hidden != 0;
+    }
+    // Nothing follows the records: bytes left over mean the file is not what its version says.
+    const uint64_t left = ar.Remaining();
+    if (left != 0 && left != UINT64_MAX) {
+        const std::string count = left == 1 ? "1 byte follows" : std::to_string(left) + " bytes follow";
+        CArchive::Throw(CArchiveException::badSchema, count + " the world's records");
     }
 
     Adopt(in);

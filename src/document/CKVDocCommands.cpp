@@ -358,9 +358,10 @@ bool CKVDoc::OnCommand(int id)
             dialog.combine >= CSelectionFileDlg::kCombineCount)
             break;
         memory.loadCombine = dialog.combine;
-        const int result = LoadSelection(dialog.path, dialog.combine);
+        std::string reason;
+        const int result = LoadSelection(dialog.path, dialog.combine, &reason);
         if (result != 0)
-            ShowMessage(LoadSelectionMessage(result, dialog.path));
+            ShowMessage(LoadSelectionMessage(result, dialog.path, reason));
         else {
             memory.selectionFolder = FolderOf(dialog.path);
             UpdateAllViews(nullptr, kHintSelection);
@@ -594,18 +595,24 @@ bool CKVDoc::ApplySelectionOp(int id, float amount)
     return true;
 }
 
-int CKVDoc::LoadSelection(const std::string& path, int combine)
+int CKVDoc::LoadSelection(const std::string& path, int combine, std::string* reason)
 {
+    // The image is read first: a file that does not load records no step.
+    Grid2DPtr grey;
+    const int result = m_world.selection.ReadImage(path, grey, reason);
+    if (result != 0)
+        return result;
     RecordSelectionUndo("Load Selection");
-    return m_world.selection.LoadImage(path, combine);
+    m_world.selection.ApplyImage(grey.get(), combine);
+    return 0;
 }
 
-std::string CKVDoc::LoadSelectionMessage(int result, const std::string& path)
+std::string CKVDoc::LoadSelectionMessage(int result, const std::string& path, const std::string& reason)
 {
     switch (result) {
     case 0: return std::string();
     case -2: return path + " is not the right size and/or bit depth";
-    case -1: return "Can't open file " + path;
+    case -1: return "Can't open file " + path + (reason.empty() ? std::string() : ": " + reason);
     default: return FormatC("Error %d reading from file ", result) + path;
     }
 }

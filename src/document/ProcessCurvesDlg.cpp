@@ -1,6 +1,7 @@
 #include "document/ProcessCurvesDlg.h"
 
 #include "base/DisplayUnits.h"
+#include "base/MessageService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,9 +181,12 @@ bool ProcessCurvesDlg::OnLoad(CurveFileChooser& chooser)
     if (!chooser.ChooseFile(RemapRequest(false), path))
         return false;
     LastPath() = path;
-    const bool loaded = curve.LoadFromFile(path) == 0;
+    if (curve.LoadFromFile(path) != 0) {
+        ShowMessage("Error loading file " + path);
+        return false;
+    }
     ResampleToBox();
-    return loaded;
+    return true;
 }
 
 bool ProcessCurvesDlg::OnSave(CurveFileChooser& chooser)

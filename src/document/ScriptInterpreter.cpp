@@ -251,8 +251,9 @@ Outcome RunSelect(CKVDoc& doc, const Words& words)
             return Nothing("a file name and a mode are needed");
         const char mode = words.Letter(3);
         const std::string& file = words.original[2];
-        const int result = doc.LoadSelection(file, mode == 'a' ? 1 : mode == 's' ? 2 : 0);
-        return {result, CKVDoc::LoadSelectionMessage(result, file)};
+        std::string reason;
+        const int result = doc.LoadSelection(file, mode == 'a' ? 1 : mode == 's' ? 2 : 0, &reason);
+        return {result, CKVDoc::LoadSelectionMessage(result, file, reason)};
     }
     case 'n': doc.ApplySelectionOp(kDeselect, 0.0f); break;
     case 's': {

@@ -1,6 +1,7 @@
 #include "exchange/OverlayImageFiles.h"
 
 #include "base/layers/ImageOverlay.h"
+#include "base/raster/ImageCodecs.h"
 #include "base/raster/VideoBuffer.h"
 #include "view/ImageFileWriters.h"
 
@@ -12,7 +13,7 @@ namespace kv {
 
 std::string OverlayImageReadMessage(const std::string& path)
 {
-    return "Unable to properly read image file " + path;
+    return ImageReadMessage(path);
 }
 
 std::string FileTitle(const std::string& path)
@@ -22,15 +23,12 @@ std::string FileTitle(const std::string& path)
 
 bool LoadOverlayImage(const std::string& path, VideoBuffer& image)
 {
-    if (image.LoadImageFile(path) != 0)
-        return false;
-    const int w = image.GetWidth(), h = image.GetHeight();
-    if (w < 1 || h < 1 || w > ImageOverlay::kMaxSide || h > ImageOverlay::kMaxSide ||
-        int64_t(w) * int64_t(h) > ImageOverlay::kMaxPixels) {
-        image.Free();
-        return false;
-    }
-    return true;
+    // The overlay's limits are checked against the file's header, before decoding.
+    ImageLimits limits;
+    limits.maxSide = ImageOverlay::kMaxSide;
+    limits.maxPixels = ImageOverlay::kMaxPixels;
+    std::string error;
+    return ReadImageFile(path, image, error, limits) == 0;
 }
 
 bool ImportOverlayColor(ImageOverlay& overlay, const VideoBuffer& image, const std::string& title,

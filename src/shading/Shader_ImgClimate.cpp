@@ -57,21 +57,23 @@ void Shader_ImgClimate::ShadeMany(const ShadeSample* samples, int count, uint32_
                                [picture](const ShadeSample& s) { return ColorAt(s, picture); });
 }
 
-int Shader_ImgClimate::SetImage(int enabled, const std::string& path) {
+int Shader_ImgClimate::SetImage(int enabled, const std::string& path, std::string* error) {
     std::lock_guard<std::mutex> lock(m_settingsMutex);
-    m_image.Replace(nullptr);
-    m_enabled = enabled != 0 ? 1 : 0;
+    const int on = enabled != 0 ? 1 : 0;
+    std::unique_ptr<ClimateImage> loaded;
+    if (on != 0 && !path.empty()) {
+        // The new picture is read before the old one goes: a file that does not load
+        // leaves the shader as it was.
+        loaded = std::make_unique<ClimateImage>();
+        const int result = loaded->image.LoadImageFile(path, error);
+        if (result < 0) {
+            return result;
+        }
+        loaded->widthMinus1 = static_cast<float>(loaded->image.GetWidth() - 1);
+        loaded->heightMinus1 = static_cast<float>(loaded->image.GetHeight() - 1);
+    }
+    m_enabled = on;
     m_path = path;
-    if (m_enabled == 0 || m_path.empty()) {
-        return 0;
-    }
-    auto loaded = std::make_unique<ClimateImage>();
-    const int result = loaded->image.LoadImageFile(m_path);
-    if (result < 0) {
-        return result;
-    }
-    loaded->widthMinus1 = static_cast<float>(loaded->image.GetWidth() - 1);
-    loaded->heightMinus1 = static_cast<float>(loaded->image.GetHeight() - 1);
     m_image.Replace(std::move(loaded));
     return 0;
 }

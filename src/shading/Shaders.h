@@ -123,10 +123,12 @@ public:
     uint32_t Shade(const ShadeSample* sample) const override;
     void ShadeMany(const ShadeSample* samples, int count, uint32_t* colours) const override;
 
-    // Frees the current image, stores the settings and, when enabled with a path, loads the
-    // picture. Safe while other threads shade: the old picture is freed after their reads.
-    // Returns 0, or the negative result of a failed load.
-    int SetImage(int enabled, const std::string& path);
+    // Stores the settings and, when enabled with a path, loads the picture, which replaces
+    // the current one (disabled or without a path: no picture). Safe while other threads
+    // shade: the old picture is freed after their reads. Returns 0, or the negative result
+    // of a failed load, which changes nothing (image, flag and path stay), with `error`
+    // (when given) saying why.
+    int SetImage(int enabled, const std::string& path, std::string* error = nullptr);
     void GetImage(int& enabled, std::string& path) const;
     bool IsImageLoaded() const;
 

@@ -7,6 +7,7 @@
 #include "base/layers/ImageOverlay.h"
 #include "base/raster/Canvas.h"
 #include "base/text/CTokenizer.h"
+#include "base/text/TextProbe.h"
 #include "platform/AtomicFile.h"
 #include "platform/CLocale.h"
 #include "document/DocumentContext.h"
@@ -258,7 +259,10 @@ std::string CKVView::ReadStartupLighting(const ViewStartup& startup)
     const bool named = !startup.colorFile.empty();
     CTokenizer tokenizer;
     errno = 0;
-    if (tokenizer.Open(path, false) != 0) {
+    const int opened = tokenizer.Open(path, false);
+    if (opened == CTokenizer::kNotText)
+        return named ? "Unable to read " + path + ": " + kNotTextReason : std::string();
+    if (opened != 0) {
         std::error_code ec;
         const int reason = std::filesystem::is_directory(path, ec) ? EISDIR : errno;
         return named ? "Unable to open " + path + ": " + std::strerror(reason ? reason : ENOENT) : std::string();

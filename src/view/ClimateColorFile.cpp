@@ -2,6 +2,7 @@
 
 #include "base/color/CColorList.h"
 #include "base/color/ClimateParms.h"
+#include "base/text/TextProbe.h"
 #include "platform/AtomicFile.h"
 #include "platform/CLocale.h"
 
@@ -104,6 +105,10 @@ int LoadClimateColorFile(const std::string& path, CColorList& list)
     std::FILE* file = std::fopen(path.c_str(), "r");
     if (file == nullptr)
         return -1;
+    if (!StartsAsText(file)) {
+        std::fclose(file);
+        return -2;
+    }
     // Lines are gathered one at a time; an overlong one is dropped as it is read, so the
     // file's size never decides what is held in memory.
     std::string text;

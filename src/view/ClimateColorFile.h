@@ -24,7 +24,8 @@ bool ParseClimateColorLine(std::string_view line, int& code, uint32_t& colour);
 // stop of its code, and the codes no line gave take the default class colours, so the
 // list ends with exactly one stop per class. Returns the number of lines taken.
 int ReadClimateColorText(std::string_view text, CColorList& list);
-// The same from a file; -1 (list untouched) when it cannot be opened.
+// The same from a file; -1 (list untouched) when it cannot be opened, -2 (untouched) when
+// it is no text (a NUL byte among its first bytes).
 int LoadClimateColorFile(const std::string& path, CColorList& list);
 
 // The colour shown for a class: stop `code` of the climate list, or the default colour of

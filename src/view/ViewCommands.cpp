@@ -4,6 +4,7 @@
 #include "base/Undo.h"
 #include "base/ViewHooks.h"
 #include "base/color/ColorChooser.h"
+#include "base/raster/ImageCodecs.h"
 #include "document/CKVDoc.h"
 #include "document/DocumentServices.h"
 #include "shading/ShaderIds.h"
@@ -223,7 +224,9 @@ void ViewCommands::ShowImageClimate()
         return;
     }
     m_view.SetShader(kShaderImgClimate);
-    shader->SetImage(1, path);
+    // A picture that no longer loads leaves the shader's current one.
+    if (shader->SetImage(1, path) < 0)
+        ShowMessage(ImageReadMessage(path));
     m_view.OnUpdate(kHintRedraw);
 }
 

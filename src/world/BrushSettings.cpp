@@ -133,7 +133,10 @@ int BrushSettings::ReadText(CTokenizer& t)
 int ReadBrushFile(const std::string& path, BrushSettings& settings)
 {
     CTokenizer t;
-    if (t.Open(path, false) != 0)
+    const int opened = t.Open(path, false);
+    if (opened == CTokenizer::kNotText)
+        return -2; // opened, but no text: a definition that does not read
+    if (opened != 0)
         return -1;
     while (t.GetToken() != kTokEnd && t.GetToken() != kw::Brush)
         t.NextToken();

@@ -267,6 +267,7 @@ int CRectGrid::Parse(CTokenizer& t)
         return -1;
 
     std::vector<RectInfo> read;
+    bool ended = false, dropped = false;
     for (bool reading = true; reading;) {
         switch (t.GetToken()) {
         case kTokEnd:
@@ -276,17 +277,24 @@ int CRectGrid::Parse(CTokenizer& t)
             RectInfo grid;
             if (grid.Parse(t) == 0)
                 read.push_back(grid);
+            else
+                dropped = true;
             break;
         }
         case kw::EndRectGrid:
             t.NextToken();
             reading = false;
+            ended = true;
             break;
         default:
             t.NextToken();
             break;
         }
     }
+    // Grids read before a cut are kept; a file cut (or spoilt) before any grid could be
+    // read is refused. A complete list of no grids is an overlay without grids.
+    if (read.empty() && (dropped || !ended))
+        return -1;
     shown = readShown;
     polarEndcap = readEndcap;
     subdivisionLevel = ClampLevel(readLevel);

@@ -119,11 +119,13 @@ public:
     int Save(const std::string& path) const;
     // Writes the text form; 0, or -1 when the stream reports an error.
     int Write(std::FILE* file, const CTokenizer& tokenizer) const;
-    // Reads a grid definition file: 0; -1 when it cannot be opened or does not start with
-    // "RectGrid" (the overlay unchanged).
+    // Reads a grid definition file: 0; -1 when it cannot be opened or Parse refuses it (the
+    // overlay unchanged).
     int Load(const std::string& path);
     // Reads the text form from the current token on: -1 (nothing changed) unless it is
     // "RectGrid" followed by the four settings; else 0 with the complete "Grid" blocks read.
+    // A text that yields no grid is refused (-1) too unless it ends its list with
+    // "EndRectGrid" and spoils no block: a cut file keeps only the grids read before the cut.
     int Parse(CTokenizer& tokenizer);
 
     // The map view's drawing: each shown grid (the last first) whose spacing is coarser

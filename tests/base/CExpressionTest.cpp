@@ -193,8 +193,9 @@ TEST(CExpression, BadFilesFailCleanly)
             const unsigned r = gen() % 4;
             c = r == 0 ? "()+-*/,.0123456789 "[gen() % 20] : static_cast<char>(gen() & 0xFF);
         }
+        // From memory: a file of these bytes is refused as no text (NUL bytes near its start).
         CTokenizer t;
-        ASSERT_EQ(t.Open(WriteFile("expr-random.bin", bytes), false), 0);
+        ASSERT_EQ(t.OpenText(bytes, false), 0);
         int reads = 0;
         while (t.GetToken() != kTokEnd && reads < 100000) {
             ReadExpressionDouble(t);

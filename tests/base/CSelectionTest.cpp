@@ -6,10 +6,15 @@
 #include "base/raster/VideoBuffer.h"
 #include "base/ViewHooks.h"
 
+#include "ImageSeeds.h"
+#include "LargeImageFiles.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <vector>
 #include <unistd.h>
@@ -509,6 +514,163 @@ TEST(CSelection, UnreadableImagesChangeNothing)
     }
     CSelection s = Mask(4, 2);
     EXPECT_EQ(s.LoadImage("/nonexistent/kv/mask.bmp", 0), CSelection::kImageError);
+}
+
+namespace {
+
+// Colour of pixel (x, y) of the rescaling picture, 0x00BBGGRR.
+uint32_t PictureColour(int x, int y)
+{
+    return static_cast<uint32_t>((x * 37 + y * 11) & 0xFF) | static_cast<uint32_t>((x * 5 + y * 53) & 0xFF) << 8 |
+           static_cast<uint32_t>((x * 91 + y * 29 + 7) & 0xFF) << 16;
+}
+
+// An RGB PNG of the picture, interlaced or not, written row by row.
+void WriteRgbPng(const fs::path& path, int w, int h, bool interlaced)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::vector<png_byte> rows(static_cast<size_t>(w * h * 3));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = PictureColour(x, y);
+            png_byte* p = &rows[static_cast<size_t>((y * w + x) * 3)];
+            p[0] = static_cast<png_byte>(c);
+            p[1] = static_cast<png_byte>(c >> 8);
+            p[2] = static_cast<png_byte>(c >> 16);
+        }
+    std::vector<png_bytep> pointers(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        pointers[static_cast<size_t>(y)] = &rows[static_cast<size_t>(y * w * 3)];
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)) == 0) {
+        png_init_io(png, f);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                     interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_set_rows(png, info, pointers.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+}
+
+// The mask bytes the selection takes from a whole decoded picture: at the mask's size
+// pixel (c, h-1-r); else the bilinear sample at x = c sx, y = (h-1) - r sy, held inside,
+// each channel truncated along the rows and then between them; grey (11 B + 59 G + 30 R) / 100.
+std::vector<uint8_t> ExpectedMask(const VideoBuffer& image, int mw, int mh)
+{
+    const int w = image.GetWidth(), h = image.GetHeight();
+    auto grey = [](uint32_t p) {
+        return static_cast<uint8_t>((11 * ((p >> 16) & 0xFF) + 59 * ((p >> 8) & 0xFF) + 30 * (p & 0xFF)) / 100);
+    };
+    std::vector<uint8_t> out;
+    const float sx = static_cast<float>(w) / static_cast<float>(mw);
+    const float sy = static_cast<float>(h) / static_cast<float>(mh);
+    for (int r = 0; r < mh; ++r)
+        for (int c = 0; c < mw; ++c) {
+            if (w == mw && h == mh) {
+                out.push_back(grey(image.GetPixel(c, h - 1 - r)));
+                continue;
+            }
+            const float x = std::clamp(static_cast<float>(c) * sx, 0.0f, static_cast<float>(w - 1));
+            const float y = std::clamp(static_cast<float>(h - 1) - static_cast<float>(r) * sy, 0.0f,
+                                       static_cast<float>(h - 1));
+            const int c0 = static_cast<int>(x), r0 = static_cast<int>(y);
+            const int c1 = std::min(c0 + 1, w - 1), r1 = std::min(r0 + 1, h - 1);
+            const float fx = x - static_cast<float>(c0), fy = y - static_cast<float>(r0);
+            uint32_t sample = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                auto ch = [&](int px, int py) { return static_cast<float>((image.GetPixel(px, py) >> shift) & 0xFF); };
+                const int top = static_cast<int>(ch(c0, r0) * (1.0f - fx) + ch(c1, r0) * fx);
+                const int bottom = static_cast<int>(ch(c0, r1) * (1.0f - fx) + ch(c1, r1) * fx);
+                sample |= static_cast<uint32_t>(
+                              static_cast<int>(static_cast<float>(top) * (1.0f - fy) + static_cast<float>(bottom) * fy))
+                          << shift;
+            }
+            out.push_back(grey(sample));
+        }
+    return out;
+}
+
+} // namespace
+
+// The selection reads a picture row by row, holding at most two of its rows: in every row
+// order a file can have (bottom-up and top-down BMP, PNG and GIF, both also interlaced, JPEG)
+// and at the mask's size, smaller and larger, it takes what the whole decoded picture gives.
+TEST(CSelection, ImagesReadRowByRowGiveTheWholePicturesValues)
+{
+    constexpr int kW = 7, kH = 5;
+    VideoBuffer picture;
+    ASSERT_EQ(picture.Create(kW, kH, 24), 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            picture.SetPixel(x, y, PictureColour(x, y));
+    const fs::path bottomUp = TempPath("rows-up.bmp"), topDown = TempPath("rows-down.bmp");
+    const fs::path png = TempPath("rows.png"), interlaced = TempPath("rows-interlaced.png");
+    ASSERT_EQ(picture.SaveBMP(bottomUp.string()), 0);
+    // The same file with its rows stored top first (a negative height).
+    {
+        std::ifstream in(bottomUp, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        const size_t stride = (kW * 3 + 3) & ~size_t(3), bits = 54;
+        ASSERT_EQ(bytes.size(), bits + stride * kH);
+        std::vector<char> flipped(bytes.begin(), bytes.begin() + bits);
+        for (int row = kH - 1; row >= 0; --row)
+            flipped.insert(flipped.end(), bytes.begin() + static_cast<long>(bits + stride * row),
+                           bytes.begin() + static_cast<long>(bits + stride * (row + 1)));
+        const int32_t negative = -kH;
+        std::memcpy(&flipped[22], &negative, 4);
+        std::ofstream(topDown, std::ios::binary).write(flipped.data(), static_cast<std::streamsize>(flipped.size()));
+    }
+    WriteRgbPng(png, kW, kH, false);
+    WriteRgbPng(interlaced, kW, kH, true);
+    // GIFs, whose interlaced lines come in four passes, and a JPEG.
+    const fs::path gif = TempPath("rows.gif"), gifInterlaced = TempPath("rows-interlaced.gif");
+    const fs::path jpeg = TempPath("rows.jpg");
+    const auto write = [](const fs::path& path, const image_seeds::Bytes& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    };
+    write(gif, image_seeds::Gif(kW, kH, false));
+    write(gifInterlaced, image_seeds::Gif(kW, kH, true));
+    write(jpeg, image_seeds::Jpeg(kW, kH, 3));
+
+    for (const fs::path& file : {bottomUp, topDown, png, interlaced, gif, gifInterlaced, jpeg}) {
+        VideoBuffer whole;
+        ASSERT_EQ(whole.LoadImageFile(file.string()), 0) << file;
+        for (const auto& [mw, mh] : {std::pair{kW, kH}, std::pair{3, 2}, std::pair{4, 5}, std::pair{11, 9},
+                                     std::pair{16, 3}}) {
+            CSelection s = Mask(mw, mh);
+            ASSERT_EQ(s.LoadImage(file.string(), 0), 0) << file;
+            EXPECT_EQ(Bytes(s), ExpectedMask(whole, mw, mh)) << file << " into " << mw << " x " << mh;
+        }
+    }
+}
+
+// The picture's size is checked against the selection's side limit from the file's header;
+// a picture within it is read by rows, so a small file that holds 20000 x 20000 pixels costs
+// no full copy in memory.
+TEST(CSelection, LargePicturesAreCheckedFromTheHeaderAndReadByRows)
+{
+    const fs::path wide = TempPath("wide.png"), big = TempPath("big.png");
+    ASSERT_TRUE(WriteBlackPng(wide.string(), CSelection::kMaxSide + 1, 4));
+    CSelection s = Mask(8, 4, std::vector<uint8_t>(32, 200));
+    Grid2DPtr grey;
+    std::string error;
+    EXPECT_EQ(s.ReadImage(wide.string(), grey, &error), CSelection::kImageError);
+    EXPECT_EQ(grey, nullptr);
+    EXPECT_NE(error.find("25000 x 4 pixels is larger than a selection takes"), std::string::npos) << error;
+    EXPECT_EQ(s.LoadImage(wide.string(), 0), CSelection::kImageError);
+    EXPECT_EQ(Bytes(s), std::vector<uint8_t>(32, 200));
+
+    ASSERT_TRUE(WriteBlackPng(big.string(), 20000, 20000));
+    const int64_t before = PeakMemoryBytes();
+    ASSERT_EQ(s.LoadImage(big.string(), 0), 0);
+    EXPECT_LT(PeakMemoryBytes() - before, int64_t(256) << 20);
+    EXPECT_EQ(Bytes(s), std::vector<uint8_t>(32, 0));
+    fs::remove(big);
 }
 
 TEST(CSelection, UndoRestoresTheMaskBehindAStoppedRender)

@@ -1,5 +1,7 @@
 #include "base/text/CTokenizer.h"
+#include "base/text/TextProbe.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -234,11 +236,16 @@ TEST(CTokenizer, LongLinesAndTokensAreCutNotOverrun)
 
 TEST(CTokenizer, NulBytesAndRandomBytesGiveAWellFormedStream)
 {
-    const std::string path = WriteFile("lexer-nul.txt", std::string("Seed\0 5\0\0\nEnd", 14));
+    // Past the first bytes of a file (and in a text held in memory) NUL bytes read as blanks.
+    const std::string nul("Seed\0 5\0\0\nEnd", 14);
+    const std::string path = WriteFile("lexer-nul.txt", std::string(kTextProbeBytes, '\n') + nul);
+    const std::vector<Tok> expect = {{kw::Seed, "Seed", 0}, {4, "5", 5}, {kw::End, "End", 0}};
     CTokenizer t;
     ASSERT_EQ(t.Open(path, false), 0);
-    const std::vector<Tok> expect = {{kw::Seed, "Seed", 0}, {4, "5", 5}, {kw::End, "End", 0}};
     EXPECT_EQ(Drain(t), expect);
+    CTokenizer m;
+    ASSERT_EQ(m.OpenText(nul, false), 0);
+    EXPECT_EQ(Drain(m), expect);
 
     std::mt19937 gen(99);
     for (int round = 0; round < 20; ++round) {
@@ -246,7 +253,7 @@ TEST(CTokenizer, NulBytesAndRandomBytesGiveAWellFormedStream)
         for (char& c : bytes)
             c = static_cast<char>(gen() & 0xFF);
         CTokenizer r;
-        ASSERT_EQ(r.Open(WriteFile("lexer-random.bin", bytes), round % 2 == 0), 0);
+        ASSERT_EQ(r.OpenText(bytes, round % 2 == 0), 0);
         for (const Tok& tok : Drain(r)) {
             ASSERT_LE(tok.text.size(), 2047u);
             ASSERT_NE(tok.code, kTokEndOfLine);
@@ -256,4 +263,40 @@ TEST(CTokenizer, NulBytesAndRandomBytesGiveAWellFormedStream)
         }
         EXPECT_EQ(r.GetToken(), kTokEnd);
     }
+}
+
+TEST(CTokenizer, AFileWithANulByteNearItsStartIsNoTextAndIsRefusedAtOnce)
+{
+    const std::string tail = "\nSeed 5\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        int opened;
+    } cases[] = {
+        {"first byte", std::string(1, '\0') + tail, CTokenizer::kNotText},
+        {"last probed byte", std::string(kTextProbeBytes - 1, ' ') + std::string(1, '\0') + tail, CTokenizer::kNotText},
+        {"after a line that reads", "Seed 5\n" + std::string(1, '\0'), CTokenizer::kNotText},
+        {"first byte past the probe", std::string(kTextProbeBytes, ' ') + std::string(1, '\0') + tail, 0},
+    };
+    for (const auto& c : cases) {
+        CTokenizer t;
+        EXPECT_EQ(t.Open(WriteFile("lexer-probe.txt", c.bytes), false), c.opened) << c.name;
+        EXPECT_EQ(t.IsOpen(), c.opened == 0) << c.name;
+        if (c.opened == 0)
+            EXPECT_EQ(Drain(t), (std::vector<Tok>{{kw::Seed, "Seed", 0}, {4, "5", 5}})) << c.name;
+    }
+
+    // A 2 GB file of zero bytes (sparse: nothing is written) is refused from its first bytes,
+    // not scanned to its end as blanks; the lexer stays free for the next file.
+    const std::filesystem::path zeros = std::filesystem::path(testing::TempDir()) / "lexer-zeros.bin";
+    std::ofstream(zeros, std::ios::binary).put('\0');
+    std::filesystem::resize_file(zeros, std::uintmax_t(2) << 30);
+    CTokenizer t;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(t.Open(zeros.string(), false), CTokenizer::kNotText);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    std::filesystem::remove(zeros);
+    EXPECT_FALSE(t.IsOpen());
+    EXPECT_EQ(t.Open(WriteFile("lexer-after.txt", "Seed 5\n"), false), 0);
+    EXPECT_EQ(t.GetToken(), kw::Seed);
 }

@@ -565,8 +565,45 @@ TEST_F(CommandsTest, SelectionFilesAndTheirMessages)
     const std::string badSave = (d.env.folder / "no" / "such" / "x.bmp").string();
     dialogs.file = [&](CSelectionFileDlg& f) { f.path = badSave; };
     d.doc.OnCommand(kSaveSelection);
-    EXPECT_EQ(d.messages.texts, (std::vector<std::string>{"Can't open file " + missing,
+    EXPECT_EQ(d.messages.texts, (std::vector<std::string>{"Can't open file " + missing + ": cannot open " + missing,
                                                           "Unable to save the file " + badSave + " as a selection."}));
+}
+
+// A selection image that does not load records no step, keeps Redo and the mask, and says
+// why after the command's own text.
+TEST_F(CommandsTest, ARefusedSelectionImageRecordsNoStepAndSaysWhy)
+{
+    d.doc.OnCommand(kSelectAll);
+    d.doc.OnEditUndo();
+    ASSERT_EQ(GetUndoList().GetRedoCount(), 1);
+    const int undoCount = GetUndoList().GetUndoCount();
+    const Grid2DPtr mask = Clone2D(d.Selection().Cells());
+    const bool active = d.Selection().IsActive();
+    d.hints.sent.clear();
+
+    const std::string cut = (d.env.folder / "cut.png").string();
+    std::ofstream(cut, std::ios::binary) << std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0", 18);
+    const std::string text = (d.env.folder / "notes.bmp").string();
+    std::ofstream(text) << "not a picture\n";
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {{cut, "bad PNG file"}, {text, "not a BMP, PNG, JPEG or GIF file"}};
+    auto& messages = d.messages;
+    for (const auto& c : cases) {
+        dialogs.file = [&](CSelectionFileDlg& f) { f.path = c.path; };
+        d.doc.OnCommand(kLoadSelection);
+        ASSERT_FALSE(messages.texts.empty());
+        const std::string& shown = messages.texts.back();
+        EXPECT_EQ(shown.rfind("Can't open file " + c.path + ": ", 0), 0u) << shown;
+        EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
+        EXPECT_EQ(GetUndoList().GetUndoCount(), undoCount);
+        EXPECT_EQ(GetUndoList().GetRedoCount(), 1);
+        EXPECT_EQ(GetUndoList().GetRedoDescription(), "Select All");
+        EXPECT_EQ(Equal2D(mask.get(), d.Selection().Cells()), 1);
+        EXPECT_EQ(d.Selection().IsActive(), active);
+    }
+    EXPECT_TRUE(d.hints.sent.empty());
 }
 
 TEST_F(CommandsTest, AlternativeClimateModelWritesClassesFromTheChannels)

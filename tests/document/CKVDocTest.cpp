@@ -2,6 +2,7 @@
 // "Default.srf" and the ".kvw" file form of every version.
 #include "ArchiveBytes.h"
 #include "DocumentFixtures.h"
+#include "WorldFixtures.h"
 
 #include "base/DisplayUnits.h"
 #include "base/Random.h"
@@ -13,6 +14,7 @@
 #include "world/SurfaceSampler.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -103,6 +105,54 @@ TEST_F(DocumentTest, FileThroughDiskRoundTripsAndClearsModified)
     ASSERT_TRUE(opened.OnOpenDocument(path));
     EXPECT_EQ(StoreBytes(opened), StoreBytes(doc));
     EXPECT_EQ(opened.GetPathName(), path);
+}
+
+// A file that holds no world, or whose records leave bytes unread, is refused with the
+// reason, and the document keeps its world, path, title and modified flag: files of zero
+// bytes (read as the header-less form, whose world record then stops at its version 0) of
+// 12 bytes, 1 MB and 2 GB (sparse), and a good file with one byte after its records.
+TEST_F(DocumentTest, AFileWithBytesAfterItsRecordsIsRefusedAndChangesNothing)
+{
+    CKVDoc doc;
+    doc.OnNewDocument();
+    PopulateDocument(doc);
+    const std::string own = (env.folder / "own.kvw").string();
+    ASSERT_TRUE(doc.OnSaveDocument(own));
+    doc.SetModifiedFlag(true);
+    const Bytes before = StoreBytes(doc);
+
+    Bytes trailing = before;
+    trailing.push_back(0);
+    const std::string appended = (env.folder / "appended.kvw").string();
+    std::ofstream(appended, std::ios::binary).write(reinterpret_cast<const char*>(trailing.data()),
+                                                   static_cast<std::streamsize>(trailing.size()));
+    const struct {
+        const char* name;
+        std::uintmax_t zeros;
+        const char* left;
+    } cases[] = {{"zeros-12.kvw", 12, "the file holds no world"},
+                 {"zeros-1M.kvw", std::uintmax_t(1) << 20, "the file holds no world"},
+                 {"zeros-2G.kvw", std::uintmax_t(2) << 30, "the file holds no world"},
+                 {"appended.kvw", 0, "1 byte follows the world's records"}};
+    MessageRecorder messages;
+    for (const auto& c : cases) {
+        const std::string path = (env.folder / c.name).string();
+        if (c.zeros > 0) {
+            std::ofstream(path, std::ios::binary).put('\0');
+            std::filesystem::resize_file(path, c.zeros); // sparse: nothing is written
+        }
+        EXPECT_FALSE(doc.OnOpenDocument(path)) << c.name;
+        ASSERT_FALSE(messages.texts.empty()) << c.name;
+        EXPECT_EQ(messages.texts.back().rfind("Unable to read " + path + ": ", 0), 0u) << messages.texts.back();
+        EXPECT_NE(messages.texts.back().find(c.left), std::string::npos) << messages.texts.back();
+        EXPECT_EQ(StoreBytes(doc), before) << c.name;
+        EXPECT_EQ(doc.GetPathName(), own) << c.name;
+        EXPECT_EQ(doc.GetTitle(), "own.kvw") << c.name;
+        EXPECT_TRUE(doc.IsModified()) << c.name;
+        if (c.zeros > 0)
+            std::filesystem::remove(path);
+    }
+    EXPECT_EQ(messages.texts.size(), std::size(cases));
 }
 
 TEST_F(DocumentTest, SameStateWritesSameBytesWithOrWithoutAView)

@@ -1,8 +1,11 @@
 #include "document/MoundDialogs.h"
 #include "document/ProcessCurvesDlg.h"
 
+#include "WorldFixtures.h"
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -157,6 +160,50 @@ TEST(ProcessCurvesDlg, SaveAndLoadRememberThePath)
     chooser.ok = false;
     EXPECT_FALSE(other.OnLoad(chooser));
     fs::remove(path);
+}
+
+// Load never passes a file over in silence: what is no curve (empty, random, a picture, 2 GB
+// of zero bytes) gives "Error loading file <path>" and leaves the curve as it was; a curve
+// cut short keeps the samples read before the cut.
+TEST(ProcessCurvesDlg, AFileThatIsNoCurveIsReportedAndChangesNothing)
+{
+    const fs::path dir = fs::temp_directory_path() / ("kv_curves_load_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path zeros = dir / "zeros.remap";
+    std::ofstream(zeros, std::ios::binary).put('\0');
+    fs::resize_file(zeros, std::uintmax_t(2) << 30); // sparse: nothing is written
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.remap", ""},
+        {"random.remap", "7 ,, x\n\"q\n"},
+        {"picture.remap", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
+        {"zeros.remap", ""},
+    };
+    Chooser chooser;
+    MessageRecorder messages;
+    for (const auto& c : cases) {
+        chooser.answer = (dir / c.name).string();
+        if (fs::path(c.name) != zeros.filename())
+            std::ofstream(chooser.answer, std::ios::binary) << c.bytes;
+        ProcessCurvesDlg dialog = Dialog({0.0f, 0.5f, 1.0f}, 5, 5);
+        dialog.curve.scaleLow = -2.0f;
+        EXPECT_FALSE(dialog.OnLoad(chooser)) << c.name;
+        ASSERT_FALSE(messages.texts.empty()) << c.name;
+        EXPECT_EQ(messages.texts.back(), "Error loading file " + chooser.answer);
+        EXPECT_EQ(dialog.curve.samples, std::vector<float>({0.0f, 0.5f, 1.0f})) << c.name;
+        EXPECT_EQ(dialog.curve.scaleLow, -2.0f) << c.name;
+    }
+    EXPECT_EQ(messages.texts.size(), std::size(cases));
+
+    chooser.answer = (dir / "cut.remap").string();
+    std::ofstream(chooser.answer) << "SCurve\n  0.25\n  0.75\n";
+    ProcessCurvesDlg cut = Dialog({0.5f}, 4, 5);
+    EXPECT_TRUE(cut.OnLoad(chooser));
+    EXPECT_EQ(cut.curve.samples, std::vector<float>({0.25f, 0.75f}));
+    EXPECT_EQ(messages.texts.size(), std::size(cases));
+    fs::remove_all(dir);
 }
 
 TEST(MoundDialogs, ProfileEditorWorksOnACopy)

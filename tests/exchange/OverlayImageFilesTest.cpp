@@ -4,6 +4,7 @@
 #include "base/raster/VideoBuffer.h"
 #include "view/ImageFileWriters.h"
 
+#include "LargeImageFiles.h"
 #include "OutsideTools.h"
 
 #include <gtest/gtest.h>
@@ -199,4 +200,27 @@ TEST(OverlayImageFiles, FailuresChangeNothing)
     ::chmod(dir.path.c_str(), 0700);
     EXPECT_EQ(ReadBytes(dir / "old.png"), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_NE(ExportOverlayPng(o, dir / "no/such/folder/x.png"), 0);
+}
+
+// A picture beyond the overlay's limits is refused from its header, before anything is
+// decoded: a small PNG that holds 20000 x 20000 black pixels (400 million, above the pixel
+// limit) costs no memory, and a side one past the side limit is refused while the limit
+// itself loads.
+TEST(OverlayImageFiles, APictureBeyondTheLimitsIsRefusedFromItsHeader)
+{
+    ScratchFolder dir;
+    const std::string big = dir / "big.png";
+    ASSERT_TRUE(WriteBlackPng(big, 20000, 20000));
+    VideoBuffer image(8, 4);
+    const int64_t before = PeakMemoryBytes();
+    EXPECT_FALSE(LoadOverlayImage(big, image));
+    EXPECT_LT(PeakMemoryBytes() - before, int64_t(256) << 20);
+    EXPECT_TRUE(image.IsEmpty());
+
+    const std::string wide = dir / "wide.png", widest = dir / "widest.png";
+    ASSERT_TRUE(WriteBlackPng(widest, ImageOverlay::kMaxSide, 4));
+    ASSERT_TRUE(WriteBlackPng(wide, ImageOverlay::kMaxSide + 1, 4));
+    EXPECT_TRUE(LoadOverlayImage(widest, image));
+    EXPECT_EQ(image.GetWidth(), ImageOverlay::kMaxSide);
+    EXPECT_FALSE(LoadOverlayImage(wide, image));
 }

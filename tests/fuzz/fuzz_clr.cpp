@@ -1,9 +1,11 @@
-// Climate colour files (".clr" texts) from arbitrary bytes: whatever the text holds, the
-// loaded list has one stop per climate class, and saving it writes a text that loads back
+// Climate colour files (".clr" texts) from arbitrary bytes: a file with a NUL byte among its
+// first bytes is refused untouched; whatever else the text holds, the loaded list has one
+// stop per climate class, and saving it writes a text that loads back
 // to the same colours and saves to the same bytes.
 #include "FuzzSupport.h"
 #include "base/color/CColorList.h"
 #include "base/color/ClimateParms.h"
+#include "base/text/TextProbe.h"
 #include "view/ClimateColorFile.h"
 
 namespace {
@@ -29,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string in = fuzz::WriteScratch("in.clr", data, size);
     kv::CColorList list;
     const int taken = kv::LoadClimateColorFile(in, list);
+    if (taken == -2) { // no text: refused from its first bytes, the list untouched
+        FUZZ_CHECK(std::memchr(data, 0, std::min<size_t>(size, kv::kTextProbeBytes)) != nullptr);
+        FUZZ_CHECK(list.GetSize() == 0);
+        return 0;
+    }
     FUZZ_CHECK(taken >= 0);
     FUZZ_CHECK(list.GetSize() == kv::kClimateClassCount);
     for (int i = 0; i < list.GetSize(); ++i)

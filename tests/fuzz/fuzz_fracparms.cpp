@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "SurfMapSamples.h"
 #include "base/text/CTokenizer.h"
+#include "base/text/TextProbe.h"
 #include "world/SurfMapParms.h"
 
 namespace {
@@ -67,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     SurfMap world = SmallWorld();
     const int result = Read(world, input);
-    FUZZ_CHECK(result == 0 || result == -1);
+    // -2: not opened as a text (a NUL byte among the first bytes).
+    FUZZ_CHECK(result == 0 || result == -1
+               || (result == -2 && input.find('\0') < kTextProbeBytes));
     FUZZ_CHECK(SurfMap::UsableLacunarity(world.sourceParms.lacunarity));
     CheckReadsBack(Written(world));
 

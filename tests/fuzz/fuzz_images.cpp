@@ -2,7 +2,8 @@
 // A file loads into a non-empty upright 32-bit image or fails with a reason and an empty
 // buffer; a buffer that held an image before a failed load is empty after it; a loaded image
 // saved as BMP and loaded again gives the same pixels; the selection, which reads images
-// through the same loader, keeps its own size either way.
+// through the same readers row by row, agrees within its side limit and keeps its own size
+// either way.
 #include "FuzzSupport.h"
 
 #include "base/layers/CSelection.h"
@@ -84,7 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CSelection mask;
     FUZZ_CHECK(mask.Create(7, 5) == CSelection::kOk);
     const int masked = mask.LoadImage(path, 1);
-    FUZZ_CHECK((masked == CSelection::kOk) == (result == 0));
+    // The selection reads by rows within its own side limit: it takes what the buffer took
+    // within that limit, and beyond the buffer only pictures too large for a 32-bit image.
+    if (result == 0) {
+        FUZZ_CHECK((masked == CSelection::kOk)
+                   == (image.GetWidth() <= CSelection::kMaxSide && image.GetHeight() <= CSelection::kMaxSide));
+    } else if (masked == CSelection::kOk) {
+        FUZZ_CHECK(error.find(" refused") != std::string::npos);
+    }
     FUZZ_CHECK(mask.GetWidth() == 7 && mask.GetHeight() == 5);
     return 0;
 }

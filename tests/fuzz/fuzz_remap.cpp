@@ -2,6 +2,7 @@
 // samples inside 0..1 and writes and reads back to the same bytes, or is refused with the
 // curve unchanged.
 #include "FuzzSupport.h"
+#include "base/text/CTokenizer.h"
 #include "world/RemapCurve.h"
 
 namespace {
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     curve.samples = {0.25f};
     curve.scaleHigh = 9.0f;
     const int result = curve.LoadFromFile(in);
-    FUZZ_CHECK(result == 0 || result == -1);
+    FUZZ_CHECK(result == 0 || result == -1 || result == kv::CTokenizer::kNotText);
     if (result != 0) {
         // A refused text leaves the curve as it was.
         FUZZ_CHECK(curve.samples.size() == 1 && curve.samples[0] == 0.25f && curve.scaleHigh == 9.0f);

@@ -14,6 +14,7 @@
 #include "base/color/LightParms.h"
 #include "base/text/CExpression.h"
 #include "base/text/CTokenizer.h"
+#include "base/text/TextProbe.h"
 #include "projection/MapProject.h"
 #include "projection/ProjectionRegistry.h"
 
@@ -46,10 +47,24 @@ bool SpellsKeyword(const char* text)
     return false;
 }
 
-void CheckLexer(const std::string& path, size_t size)
+// True when a file of `text` is refused by the lexer as no text.
+bool RefusedAsBinary(const std::string& text)
+{
+    return text.find('\0') < kTextProbeBytes;
+}
+
+void CheckLexer(const std::string& text)
 {
     CTokenizer tokenizer;
-    FUZZ_CHECK(tokenizer.Open(path, false) == 0);
+    const int opened = tokenizer.Open(fuzz::WriteScratch("lexer.txt", text), false);
+    // A file with a NUL byte near its start is refused; its bytes are scanned from memory.
+    if (RefusedAsBinary(text)) {
+        FUZZ_CHECK(opened == CTokenizer::kNotText && !tokenizer.IsOpen());
+        FUZZ_CHECK(tokenizer.OpenText(text, false) == 0);
+    } else {
+        FUZZ_CHECK(opened == 0);
+    }
+    const size_t size = text.size();
     // Every token takes at least one byte or ends a line: more tokens than that is a loop.
     const size_t limit = 2 * size + 8;
     size_t tokens = 0;
@@ -95,7 +110,12 @@ template <typename T> std::string ReadAndWrite(const std::string& text, int& res
 {
     const std::string in = fuzz::WriteScratch("block.txt", text);
     CTokenizer tokenizer;
-    FUZZ_CHECK(tokenizer.Open(in, false) == 0);
+    if (RefusedAsBinary(text)) {
+        FUZZ_CHECK(tokenizer.Open(in, false) == CTokenizer::kNotText);
+        FUZZ_CHECK(tokenizer.OpenText(text, false) == 0);
+    } else {
+        FUZZ_CHECK(tokenizer.Open(in, false) == 0);
+    }
     T object;
     result = object.ReadText(tokenizer);
     const std::string out = fuzz::ScratchPath("block-out.txt");
@@ -148,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(in.body), in.size);
     switch (in.choice) {
     case kLexer:
-        CheckLexer(fuzz::WriteScratch("lexer.txt", text), in.size);
+        CheckLexer(text);
         break;
     case kExpression:
         CheckExpression(text); // read up to the first NUL, as a line of a file would be

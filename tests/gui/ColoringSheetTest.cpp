@@ -1,5 +1,6 @@
 // The Lighting and Color sheet on the offscreen platform: the light direction edits, the
 // ramp editors, the climate colour lists of the document and the scheme list.
+#include "ArchiveBytes.h"
 #include "DocumentFixtures.h"
 #include "QtTestApp.h"
 #include "WorldFixtures.h"
@@ -353,6 +354,50 @@ void ClickButton(QWidget* page, const QString& text)
 }
 
 } // namespace
+
+// A climate colour file from which no line is taken (empty, random, cut short, a picture) is
+// refused through the page's Load button with the page's message: the document's 17 colours
+// stay as they were, byte for byte, and the document is not marked modified.
+TEST_F(ColoringSheetTest, AClimateColourFileWithoutAColourLineIsRefusedAndChangesNothing)
+{
+    CColoringClimate* page = sheet->Climate();
+    ShowPage(page);
+    std::string typed;
+    SetColorFilePrompt([&](bool, const char*, const char*, const char*) -> std::optional<std::string> { return typed; });
+    typed = (env.folder / "one.clr").string();
+    std::ofstream(typed) << "3, 10, 20, 30\n";
+    ClickButton(page, "Load...");
+    ASSERT_EQ(page->Table()->topLevelItem(3)->text(1), "0A141E");
+    CColorList list;
+    doc.GetWorld().climate.GetClimateList(list);
+    const std::vector<uint8_t> before = StoreBytes(list);
+    doc.SetModifiedFlag(false);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"empty.clr", ""},
+        {"random.clr", "x7 ;; 3 4\n#,,,\n"},
+        {"cut.clr", "3, 10, 20"},
+        {"picture.clr", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
+    };
+    MessageRecorder messages;
+    for (const auto& c : cases) {
+        typed = (env.folder / c.name).string();
+        std::ofstream(typed, std::ios::binary) << c.bytes;
+        ClickButton(page, "Load...");
+        ASSERT_FALSE(messages.texts.empty()) << c.name;
+        EXPECT_EQ(messages.texts.back(), "Error opening file \"" + typed + "\"") << c.name;
+        CColorList after;
+        doc.GetWorld().climate.GetClimateList(after);
+        EXPECT_EQ(StoreBytes(after), before) << c.name;
+        EXPECT_EQ(page->Table()->topLevelItem(3)->text(1), "0A141E") << c.name;
+        EXPECT_FALSE(doc.IsModified()) << c.name;
+    }
+    EXPECT_EQ(messages.texts.size(), std::size(cases));
+    SetColorFilePrompt(nullptr);
+}
 
 // Save on the colour pages: a name typed without the file type's extension gets it (so Load
 // lists it); any other extension is kept in front of it; the user is asked before a file the

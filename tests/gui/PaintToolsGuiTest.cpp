@@ -34,6 +34,21 @@ using namespace kv;
 
 namespace {
 
+// The paintbrush panel of a land offset tool, in a tool options bar.
+struct OffsetBrushPanel {
+    static ToolCreateArgs Args()
+    {
+        ToolCreateArgs args;
+        args.code = 8 | 0x40000000;
+        args.size = 10;
+        return args;
+    }
+    CToolOptionsBar bar;
+    CToolOffset tool{Args()};
+    std::unique_ptr<PaintbrushPanel> handle = bar.CreatePaintbrushPanel(tool);
+    CToolbarPaintbrush* panel = bar.findChild<CToolbarPaintbrush*>();
+};
+
 class PaintGuiTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -125,13 +140,10 @@ TEST_F(PaintGuiTest, AStrokeChangesOnlyCellsUnderTheDabsInOneUndoStep)
 TEST_F(PaintGuiTest, PresetsListedSavedUntitledAndErrorsShown)
 {
     MessageRecorder messages;
-    CToolOptionsBar bar;
-    ToolCreateArgs args;
-    args.code = 8 | 0x40000000;
-    args.size = 10;
-    CToolOffset tool(args);
-    std::unique_ptr<PaintbrushPanel> handle = bar.CreatePaintbrushPanel(tool);
-    auto* panel = bar.findChild<CToolbarPaintbrush*>();
+    OffsetBrushPanel brush;
+    CToolOffset& tool = brush.tool;
+    PaintbrushPanel* handle = brush.handle.get();
+    CToolbarPaintbrush* panel = brush.panel;
     ASSERT_TRUE(panel);
     handle->Show(PaintbrushFields{});
     ASSERT_EQ(panel->Presets()->count(), 1);
@@ -177,6 +189,54 @@ TEST_F(PaintGuiTest, PresetsListedSavedUntitledAndErrorsShown)
     panel->OnSave();
     ASSERT_EQ(messages.texts.size(), 3u);
     EXPECT_EQ(messages.texts[2].rfind("Error writing brush definition ", 0), 0u);
+}
+
+// A preset chosen in the list that does not read (no definition in it, or a binary file) is
+// reported, and the list goes back to the preset in force, which the brush keeps.
+TEST_F(PaintGuiTest, ARefusedPresetLeavesTheListOnThePresetInForce)
+{
+    MessageRecorder messages;
+    OffsetBrushPanel brush;
+    CToolOffset& tool = brush.tool;
+    CToolbarPaintbrush* panel = brush.panel;
+    ASSERT_TRUE(panel);
+    const std::string folder = BrushPresetFolder(GetAppSettings());
+    BrushSettings big;
+    big.width = big.height = 41;
+    std::string error;
+    ASSERT_EQ(SaveBrushPreset(folder + "big.brs", big, error), 0);
+    std::ofstream(presets / "bad.brs") << "nothing of use\n";
+    std::ofstream(presets / "binary.brs", std::ios::binary) << std::string("Brush\0\0\0", 8);
+    panel->FillPresets("");
+    QComboBox* list = panel->Presets();
+    auto choose = [&](const char* name) {
+        const int index = list->findText(QString::fromUtf8(name));
+        ASSERT_GE(index, 0) << name;
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    };
+    choose("big.brs");
+    ASSERT_EQ(tool.Settings().width, 41);
+    const BrushSettings inForce = tool.Settings();
+    for (const char* name : {"bad.brs", "binary.brs"}) {
+        choose(name);
+        ASSERT_FALSE(messages.texts.empty()) << name;
+        EXPECT_EQ(messages.texts.back(), "Error reading brush definition " + folder + name);
+        EXPECT_EQ(list->currentText().toStdString(), "big.brs") << name;
+        EXPECT_TRUE(tool.Settings() == inForce) << name;
+        EXPECT_EQ(GetAppSettings().GetString("Settings", "PresetName", ""), "big.brs");
+    }
+    EXPECT_EQ(messages.texts.size(), 2u);
+
+    // After a save the list shows the saved preset; a refused choice goes back to it.
+    const CToolbarPaintbrush::AskPath previous = CToolbarPaintbrush::SaveDialog();
+    CToolbarPaintbrush::SaveDialog() = [&](const std::string&) { return folder + "saved.brs"; };
+    panel->OnSave();
+    CToolbarPaintbrush::SaveDialog() = previous;
+    ASSERT_EQ(list->currentText().toStdString(), "saved.brs");
+    choose("bad.brs");
+    EXPECT_EQ(list->currentText().toStdString(), "saved.brs");
+    EXPECT_EQ(messages.texts.size(), 3u);
 }
 
 TEST_F(PaintGuiTest, PanelsRefuseWhatIsNoNumber)

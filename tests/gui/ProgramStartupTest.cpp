@@ -247,6 +247,9 @@ TEST(ProgramStartup, BadStartupFilesAreReportedAndTheMapShows)
     std::ofstream(folder / "empty.txt");
     std::ofstream(folder / "words.txt") << "just some words\nand more\n";
     std::ofstream(folder / "nogroups.txt") << "page.bmp;a,b,c,d;;;\n";
+    // 2 GB of zero bytes (sparse: nothing is written) is refused from its first bytes.
+    std::ofstream(folder / "zeros.txt").put('\0');
+    std::filesystem::resize_file(folder / "zeros.txt", std::uintmax_t(2) << 30);
     struct Case {
         std::string path;
         const char* says;
@@ -257,6 +260,7 @@ TEST(ProgramStartup, BadStartupFilesAreReportedAndTheMapShows)
         {folder / "empty.txt", "is empty"},
         {folder / "words.txt", "is not a list of start-up pages"},
         {folder / "nogroups.txt", "is not a list of start-up pages"},
+        {folder / "zeros.txt", "cannot be read: not a text file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -31,6 +31,7 @@
 #include "view/ViewLayers.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +41,8 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <deque>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -455,6 +458,56 @@ TEST(WindowDialogs, ImageClimateChartsTheModelAndSetsTheShaderOnOk)
     shader.GetImage(enabled, path);
     EXPECT_EQ(enabled, 0);
     EXPECT_EQ(path, "/nowhere/climate.bmp");
+}
+
+// A picture that does not load, chosen through "Load Image From Disk...", is reported with
+// the overlay import's message and changes nothing: the path, the chart (byte for byte) and
+// the shader's picture stay; OK then keeps the working picture.
+TEST(WindowDialogs, ImageClimateKeepsItsPictureWhenAFileDoesNotLoad)
+{
+    UnitsScope metric(1);
+    QTemporaryDir dir;
+    const std::string good = (dir.path() + "/green.bmp").toStdString();
+    const std::string bad = (dir.path() + "/notes.bmp").toStdString();
+    VideoBuffer green(8, 4);
+    green.Clear(0x00FF00);
+    ASSERT_EQ(green.SaveBMP(good), 0);
+    std::ofstream(bad) << "not a picture\n";
+    Shader_ImgClimate shader;
+    ASSERT_EQ(shader.SetImage(1, good), 0);
+    ClimateParms climate;
+    ImageClimateValues values{&shader, &climate};
+    MessageRecorder messages;
+    ModalAnswerer answer(std::deque<ModalAnswerer::Answer>{
+        [&](QDialog* d) {
+            auto* dlg = As<CImageClimateDlg>(d);
+            ASSERT_TRUE(dlg->ImageCheck()->isChecked());
+            const VideoBuffer chart = dlg->ChartImage();
+            for (QPushButton* button : dlg->findChildren<QPushButton*>())
+                if (button->text() == "&Load Image From Disk...")
+                    button->click();
+            EXPECT_EQ(messages.texts, std::vector<std::string>{"Unable to properly read image file " + bad});
+            EXPECT_EQ(dlg->PathEdit()->text().toStdString(), good);
+            EXPECT_TRUE(dlg->ImageCheck()->isChecked());
+            EXPECT_EQ(std::memcmp(chart.GetBits(), dlg->ChartImage().GetBits(), chart.RowBytes() * chart.GetHeight()),
+                      0);
+            dlg->accept();
+        },
+        [&](QDialog* d) {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(files, nullptr);
+            files->selectFile(QString::fromStdString(bad));
+            static_cast<QDialog*>(files)->accept();
+        }});
+    ASSERT_TRUE(Dialogs().ImageClimate(values));
+    EXPECT_EQ(answer.answered, 2);
+    int enabled = 0;
+    std::string path;
+    shader.GetImage(enabled, path);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(path, good);
+    EXPECT_TRUE(shader.IsImageLoaded());
+    EXPECT_EQ(messages.texts.size(), 1u);
 }
 
 TEST(WindowDialogs, ImageClimateReadsOutInImperialUnits)

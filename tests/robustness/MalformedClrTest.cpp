@@ -20,7 +20,6 @@ TEST(MalformedClrTest, BadFilesLoadToTheDefaultClassColours)
     ClimateParms::DefaultClimateColors(defaults);
     const std::string huge(1 << 20, '9');
     const std::string cases[] = {
-        std::string("\0\0\0\0", 4),                  // binary
         "3, 1, 2",                                   // cut short
         "3, 99999999999999999999, 2, 3\n",           // beyond int
         "3, 1, 2, -99999999999\n",
@@ -38,6 +37,22 @@ TEST(MalformedClrTest, BadFilesLoadToTheDefaultClassColours)
         ASSERT_EQ(list.GetSize(), kClimateClassCount);
         for (int code = 0; code < kClimateClassCount; ++code)
             EXPECT_EQ(list.Stop(code).Color(), defaults.GetColorAt(code));
+    }
+}
+
+TEST(MalformedClrTest, BinaryFilesAreRefusedFromTheirFirstBytes)
+{
+    const auto dir = std::filesystem::path(testing::TempDir()) / "malformed_clr";
+    std::filesystem::create_directories(dir);
+    // A NUL byte at the start, or after a line that would read.
+    for (const std::string& text : {std::string("\0\0\0\0", 4), std::string("3, 1, 2, 3\n\0", 12)}) {
+        const std::string path = (dir / "binary.clr").string();
+        std::ofstream(path, std::ios::binary) << text;
+        CColorList list;
+        list.SetAt(0, 0x123456);
+        EXPECT_EQ(LoadClimateColorFile(path, list), -2);
+        ASSERT_EQ(list.GetSize(), 1);
+        EXPECT_EQ(list.Stop(0).Color(), 0x123456u);
     }
 }
 

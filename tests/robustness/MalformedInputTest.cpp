@@ -11,6 +11,7 @@
 #include "base/layers/CISurf.h"
 #include "base/layers/CSelection.h"
 #include "base/text/CTokenizer.h"
+#include "base/text/TextProbe.h"
 #include "base/color/ClimateParms.h"
 #include "base/raster/ImageCodecs.h"
 #include "base/layers/ImageOverlay.h"
@@ -306,8 +307,16 @@ namespace {
 // Reads every block of a file with `read` and returns the text the reader's object writes.
 template <typename T> std::string ReadAndWrite(const Bytes& text, T& object, int* result = nullptr)
 {
+    // A file with a NUL byte near its start is refused as no text; its block is read from
+    // memory then, so that the reader still meets every damaged byte.
     CTokenizer tokenizer;
-    EXPECT_EQ(tokenizer.Open(WriteFile("block.txt", text), false), 0);
+    const std::string bytes(text.begin(), text.end());
+    if (bytes.find('\0') < kTextProbeBytes) {
+        EXPECT_EQ(tokenizer.Open(WriteFile("block.txt", text), false), CTokenizer::kNotText);
+        EXPECT_EQ(tokenizer.OpenText(bytes, false), 0);
+    } else {
+        EXPECT_EQ(tokenizer.Open(WriteFile("block.txt", text), false), 0);
+    }
     const int r = object.ReadText(tokenizer);
     if (result)
         *result = r;
@@ -533,8 +542,40 @@ TEST(MalformedInput, ImageFilesLoadOrFailWithAReason)
         // The selection reads the same file into a mask of another size, or keeps its mask.
         CSelection mask;
         ASSERT_EQ(mask.Create(7, 5), CSelection::kOk);
+        // It reads by rows within its own side limit: it takes what the buffer took within
+        // that limit, and beyond the buffer only pictures too large for a 32-bit image.
         const int loaded = mask.LoadImage(path, 1);
-        EXPECT_EQ(loaded == CSelection::kOk, !image.IsEmpty());
+        if (!image.IsEmpty()) {
+            EXPECT_EQ(loaded == CSelection::kOk,
+                      image.GetWidth() <= CSelection::kMaxSide && image.GetHeight() <= CSelection::kMaxSide);
+        } else if (loaded == CSelection::kOk) {
+            EXPECT_NE(error.find(" refused"), std::string::npos) << error;
+        }
         EXPECT_EQ(mask.GetWidth(), 7);
     });
+}
+
+TEST(MalformedInput, ImageFilesFoundByFuzzing)
+{
+    // An interlaced 12 x 10 GIF frame placed 44545 rows down an 11789 x 44555 picture: the
+    // rows above it take no line of the frame (the reader once reached for one before it).
+    const std::string bytes(
+        "\x47\x49\x46\x38\x39\x61\x0e\x00\x0a\x00\xf3\x00\x00\x00\x3c\x78\x14\xff\xd8\xff\x10\xa0\x3c\x78"
+        "\xb4\x50\x8c\xc8\x64\xa0\xdc\x78\xb4\xf0\x8c\xc8\x04\xa0\x50\x15\x04\x00\x40\x60\x00\x00\xdc\x18"
+        "\xb4\xf0\x2c\xc8\x04\x40\xdc\x18\x54\x90\x2c\x68\xa4\x21\xf9\x04\x01\x00\x00\x03\x00\x2c\x01\x2e"
+        "\x01\xae\x0c\x00\x0a\x00\x40\x04\x2e\x10\x04\x31\x48\x31\x07\x25\xb5\x66\xbd\xd9\xb6\x30\x94\x85"
+        "\x69\x1c\xd3\x7c\xa7\xa8\x3a\x66\x98\x36\xce\x03\xa2\x23\xfd\x00\xed\x5c\x4b\xb2\xdc\x6f\x82\x7b"
+        "\xed\x3c\x2e\x9d\xa4\x14\x01\x00\x3b",
+        129);
+    const std::string path = WriteFile("found.gif", Bytes(bytes.begin(), bytes.end()));
+    VideoBuffer image;
+    std::string error;
+    ASSERT_EQ(ReadImageFile(path, image, error), 0) << error;
+    EXPECT_EQ(image.GetWidth(), 11789);
+    EXPECT_EQ(image.GetHeight(), 44555);
+    EXPECT_EQ(image.GetPixel(0, 0), 0u);
+    CSelection mask;
+    ASSERT_EQ(mask.Create(7, 5), CSelection::kOk);
+    EXPECT_EQ(mask.LoadImage(path, 0, &error), CSelection::kImageError);
+    EXPECT_NE(error.find("larger than a selection takes"), std::string::npos) << error;
 }

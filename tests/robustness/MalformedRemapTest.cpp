@@ -1,5 +1,7 @@
 // ".remap" curve texts, truncated, mutated, random and huge: each is refused with the curve
 // unchanged, or loads samples inside 0..1 that write back and read back the same.
+#include "base/text/CTokenizer.h"
+#include "base/text/TextProbe.h"
 #include "world/RemapCurve.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +71,8 @@ TEST(MalformedRemap, TruncatedMutatedRandomAndHugeTexts)
         curve.scaleLow = -7.0f;
         const int result = curve.LoadFromFile(path);
         if (result != 0) {
-            EXPECT_EQ(result, -1);
+            // Not a curve, or no text at all (a NUL byte among the first bytes).
+            EXPECT_EQ(result, t.find('\0') < kTextProbeBytes ? CTokenizer::kNotText : -1);
             EXPECT_EQ(curve.samples, std::vector<float>({0.25f, 0.5f, 0.75f}));
             EXPECT_EQ(curve.scaleLow, -7.0f);
             continue;

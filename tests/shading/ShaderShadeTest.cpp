@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -354,6 +355,35 @@ TEST_F(ImgClimateTest, DisabledMissingOrUnreadableImagesShadeLandBlack) {
     EXPECT_LT(shader.SetImage(1, "/nonexistent/picture.bmp"), 0);
     EXPECT_FALSE(shader.IsImageLoaded());
     EXPECT_EQ(shader.Shade(&s), 0u);
+}
+
+// The new picture is read before the old one goes: a file that does not load (missing, not
+// a picture, a PNG cut short) returns its failure and leaves picture, flag and path in force.
+TEST_F(ImgClimateTest, APictureThatDoesNotLoadLeavesTheWorkingOne) {
+    const std::string good = WriteImage("kv_img_climate_kept.bmp", 120);
+    ASSERT_EQ(shader.SetImage(1, good), 0);
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string text = (dir / "kv_img_climate_text.bmp").string();
+    const std::string cut = (dir / "kv_img_climate_cut.png").string();
+    std::ofstream(text) << "not a picture\n";
+    std::ofstream(cut, std::ios::binary) << std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0", 17);
+    ShadeSample s = UnlitSample();
+    s.altitudeColorWeight = 0;
+    s.altitude = 100;
+    s.temperature = 250.0f;
+    s.rainfall = 0;
+    for (const std::string& bad : {std::string("/nonexistent/picture.bmp"), text, cut}) {
+        std::string error;
+        EXPECT_LT(shader.SetImage(1, bad, &error), 0) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+        EXPECT_TRUE(shader.IsImageLoaded()) << bad;
+        int enabled = 0;
+        std::string path;
+        shader.GetImage(enabled, path);
+        EXPECT_EQ(enabled, 1);
+        EXPECT_EQ(path, good);
+        EXPECT_EQ(shader.Shade(&s), Pixel(0, 0, 120)) << bad;
+    }
 }
 
 TEST_F(ImgClimateTest, ReplacingTheImageWhileShadingIsSafe) {

@@ -432,6 +432,12 @@ TEST_F(ViewTest, StartupLightingShaderAndProfileValues)
         EXPECT_EQ(view.Light().ambient, LightParms().ambient);
         EXPECT_EQ(view.GetShader(), kShaderClimate);  // 9 becomes 2
         EXPECT_EQ(frame.timer, 250);
+        // A binary file is no lighting text: refused from its first bytes, with the reason.
+        const std::string binary = (folder / "binary.lgt").string();
+        std::ofstream(binary, std::ios::binary) << std::string("LightParms\0", 11);
+        startup.colorFile = binary;
+        EXPECT_EQ(view.OnInitialUpdate(startup), "Unable to read " + binary + ": not a text file (it holds NUL bytes)");
+        EXPECT_EQ(view.Light().ambient, LightParms().ambient);
         startup.colorFile = good;
         view.OnInitialUpdate(startup);
         EXPECT_EQ(view.Light().ambient, 0.625);

@@ -3,6 +3,7 @@
 #include "base/MessageService.h"
 #include "base/Undo.h"
 #include "base/color/ColorChooser.h"
+#include "base/raster/VideoBuffer.h"
 #include "document/DocumentServices.h"
 #include "shading/ShaderIds.h"
 #include "shading/ShaderRegistry.h"
@@ -170,7 +171,9 @@ TEST_F(ViewCommandsTest, ShowImageClimateTakesTheShaderOnlyWithAnImageNamed)
     EXPECT_EQ(view.GetShader(), kShaderGaia);
     // OK with an image: shader 9, told to use the image.
     host.ok = true;
-    commandDialogs.imagePath = "climate.bmp";
+    VideoBuffer picture(8, 4);
+    commandDialogs.imagePath = (environment.folder / "climate.bmp").string();
+    ASSERT_EQ(picture.SaveBMP(commandDialogs.imagePath), 0);
     commands.OnCommand(kShowImageClimate);
     EXPECT_EQ(view.GetShader(), kShaderImgClimate);
     EXPECT_TRUE(commands.Update(kShowImageClimate).checked);
@@ -178,7 +181,7 @@ TEST_F(ViewCommandsTest, ShowImageClimateTakesTheShaderOnlyWithAnImageNamed)
     std::string path;
     dynamic_cast<Shader_ImgClimate*>(GetShaderRegistry().GetShader(kShaderImgClimate))->GetImage(enabled, path);
     EXPECT_EQ(enabled, 1);
-    EXPECT_EQ(path, "climate.bmp");
+    EXPECT_EQ(path, commandDialogs.imagePath);
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 

@@ -189,9 +189,14 @@ TEST(CRectGridText, ReaderCases)
         {"block without Effective dropped, the next one read",
          "RectGrid 1, 30, 2, 1\nGrid 1, 2, 3, 4, 5, 6\nEndGrid\nGrid 1, 16777215, 30, 30, 25, 304800.00377\n"
          "Effective -180, 90, 180, -90\nEndGrid\nEndRectGrid\n", 0, 1, 2},
-        {"block with an unreadable number dropped",
+        // A file that yields no grid is refused and the list stays, unless it is a complete
+        // list of none ("only the frame").
+        {"cut inside its first block", "RectGrid 1, 30, 2, 1\nGrid 1, 16777215, 30, 30, 25, 304800.00377\n"
+                                       "Effective -180, 90", -1, 2, 7},
+        {"cut after the settings", "RectGrid 1, 30, 2, 1\n", -1, 2, 7},
+        {"its only block spoilt by an unreadable number",
          "RectGrid 1, 30, 2, 1\nGrid 1, 16777215, 30, 30, 25, 1e400\nEffective -180, 90, 180, -90\nEndGrid\n"
-         "EndRectGrid\n", 0, 0, 2},
+         "EndRectGrid\n", -1, 2, 7},
         {"unknown tokens skipped", "RectGrid 1, 30, 2, 1 junk \"text\" ;\nGrid 1, 16777215, 30, 30, 25, "
                                    "304800.00377\nEffective -180, 90, 180, -90\nmore junk\nEndGrid\nEndRectGrid\n",
          0, 1, 2},

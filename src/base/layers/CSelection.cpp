@@ -4,6 +4,7 @@
 #include "base/raster/CPointList.h"
 #include "base/raster/Canvas.h"
 #include "base/grid/GridFilters.h"
+#include "base/raster/ImageCodecs.h"
 #include "base/raster/VideoBuffer.h"
 #include "base/ViewHooks.h"
 
@@ -508,18 +509,23 @@ void CSelection::FillPolygon(const CPointList& points, float value, int mode, fl
 
 namespace {
 
-// Bilinear sample of an image with every position and neighbour held inside it; each
-// channel is interpolated along the rows and then between them, truncating each stage.
-uint32_t SampleInside(const VideoBuffer& image, float x, float y)
+// Grey level of a 0x00BBGGRR colour, in integers so that a grey pixel gives its own level.
+uint8_t GreyLevel(uint32_t colour)
 {
-    const int w = image.GetWidth(), h = image.GetHeight();
-    x = std::clamp(x, 0.0f, static_cast<float>(w - 1));
-    y = std::clamp(y, 0.0f, static_cast<float>(h - 1));
-    const int c = static_cast<int>(x), r = static_cast<int>(y);
-    const int c1 = std::min(c + 1, w - 1), r1 = std::min(r + 1, h - 1);
-    const float fx = x - static_cast<float>(c), fy = y - static_cast<float>(r);
-    const uint32_t p00 = image.GetPixel(c, r), p10 = image.GetPixel(c1, r);
-    const uint32_t p01 = image.GetPixel(c, r1), p11 = image.GetPixel(c1, r1);
+    const uint32_t r = colour & 0xFFu, g = (colour >> 8) & 0xFFu, b = (colour >> 16) & 0xFFu;
+    return static_cast<uint8_t>((11 * b + 59 * g + 30 * r) / 100);
+}
+
+// The 0x00BBGGRR colour of a decoded pixel (bytes blue, green, red, extra).
+uint32_t PixelColour(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[2]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[0]) << 16;
+}
+
+// Bilinear blend of four pixels: each channel is interpolated along the rows and then
+// between them, truncating each stage.
+uint32_t BlendFour(uint32_t p00, uint32_t p10, uint32_t p01, uint32_t p11, float fx, float fy)
+{
     uint32_t result = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         auto ch = [shift](uint32_t p) { return static_cast<float>((p >> shift) & 0xFFu); };
@@ -531,43 +537,170 @@ uint32_t SampleInside(const VideoBuffer& image, float x, float y)
     return result;
 }
 
-// Grey level of a 0x00BBGGRR colour, in integers so that a grey pixel gives its own level.
-uint8_t GreyLevel(uint32_t colour)
-{
-    const uint32_t r = colour & 0xFFu, g = (colour >> 8) & 0xFFu, b = (colour >> 16) & 0xFFu;
-    return static_cast<uint8_t>((11 * b + 59 * g + 30 * r) / 100);
-}
+// Takes a picture row by row into the grey levels of a mask of another (or the same) size,
+// holding no more than two picture rows: the same size takes every pixel, mask row r from
+// picture row height-1-r; another size takes the bilinear sample at x = c x sx,
+// y = (height-1) - r x sy (positions held inside the picture), so each mask row needs the
+// two picture rows around its y, and the rows of the mask are finished from the last one
+// down as the picture's rows arrive from the top.
+class SelectionImageSink final : public ImageRowSink {
+public:
+    // `grey` is a byte grid of the mask's size, or null for a mask without cells (the
+    // picture is then only checked).
+    explicit SelectionImageSink(Grid2D* grey) : m_grey(grey) {}
 
-} // namespace
+    bool Begin(int width, int height, std::string& error) override
+    {
+        const std::string size = std::to_string(width) + " x " + std::to_string(height);
+        if (width > CSelection::kMaxSide || height > CSelection::kMaxSide) {
+            error = "a picture of " + size + " pixels is larger than a selection takes (at most "
+                    + std::to_string(CSelection::kMaxSide) + " pixels a side)";
+            return false;
+        }
+        if (width < kVideoBufferMinWidth || height < kVideoBufferMinHeight) {
+            error = "a picture of " + size + " pixels is smaller than an image may be ("
+                    + std::to_string(kVideoBufferMinWidth) + " x " + std::to_string(kVideoBufferMinHeight) + ")";
+            return false;
+        }
+        m_width = width;
+        m_height = height;
+        if (!m_grey)
+            return true;
+        const int mw = static_cast<int>(m_grey->Width()), mh = static_cast<int>(m_grey->Height());
+        m_sameSize = width == mw && height == mh;
+        m_rowBytes = static_cast<std::size_t>(width) * 4;
+        m_buffers.assign(m_rowBytes * (m_sameSize ? 1 : 2), 0);
+        if (m_sameSize)
+            return true;
+        const float sx = static_cast<float>(width) / static_cast<float>(mw);
+        const float sy = static_cast<float>(height) / static_cast<float>(mh);
+        m_columns.resize(static_cast<std::size_t>(mw));
+        for (int c = 0; c < mw; ++c) {
+            const float x = std::clamp(static_cast<float>(c) * sx, 0.0f, static_cast<float>(width - 1));
+            Tap& t = m_columns[static_cast<std::size_t>(c)];
+            t.first = static_cast<int>(x);
+            t.second = std::min(t.first + 1, width - 1);
+            t.fraction = x - static_cast<float>(t.first);
+        }
+        m_rows.resize(static_cast<std::size_t>(mh));
+        m_needed.assign(static_cast<std::size_t>(height), false);
+        for (int r = 0; r < mh; ++r) {
+            const float y = std::clamp(static_cast<float>(height - 1) - static_cast<float>(r) * sy, 0.0f,
+                                       static_cast<float>(height - 1));
+            Tap& t = m_rows[static_cast<std::size_t>(r)];
+            t.first = static_cast<int>(y);
+            t.second = std::min(t.first + 1, height - 1);
+            t.fraction = y - static_cast<float>(t.first);
+            m_needed[static_cast<std::size_t>(t.first)] = true;
+            m_needed[static_cast<std::size_t>(t.second)] = true;
+        }
+        m_nextRow = mh - 1;
+        return true;
+    }
 
-int CSelection::LoadImage(const std::string& path, int mode)
-{
-    VideoBuffer image;
-    if (image.LoadImageFile(path) != 0)
-        return kImageError;
-    m_reselect = m_active;
-    m_active = false;
-    mode &= 0x0F;
-    if (m_cells) {
-        const int iw = image.GetWidth(), ih = image.GetHeight();
-        if (iw == m_width && ih == m_height) {
-            // Image row 0 is the top, mask row 0 the south.
-            for (int r = 0; r < m_height; ++r)
-                for (int c = 0; c < m_width; ++c)
-                    m_rows[r][c] = Combine(m_rows[r][c], GreyLevel(image.GetPixel(c, ih - 1 - r)), mode);
-        } else {
-            const float sx = static_cast<float>(iw) / static_cast<float>(m_width);
-            const float sy = static_cast<float>(ih) / static_cast<float>(m_height);
-            for (int r = 0; r < m_height; ++r) {
-                const float y = static_cast<float>(ih - 1) - static_cast<float>(r) * sy;
-                for (int c = 0; c < m_width; ++c) {
-                    const uint32_t p = SampleInside(image, static_cast<float>(c) * sx, y);
-                    m_rows[r][c] = Combine(m_rows[r][c], GreyLevel(p), mode);
-                }
+    uint8_t* RowBuffer(int row) override
+    {
+        if (!m_grey)
+            return nullptr;
+        if (m_sameSize)
+            return m_buffers.data();
+        return m_needed[static_cast<std::size_t>(row)] ? Held(row) : nullptr;
+    }
+
+    void RowDone(int row) override
+    {
+        if (m_sameSize) {
+            uint8_t* out = m_grey->Rows<uint8_t>()[m_height - 1 - row];
+            const uint8_t* p = m_buffers.data();
+            for (int c = 0; c < m_width; ++c, p += 4)
+                out[c] = GreyLevel(PixelColour(p));
+            return;
+        }
+        // Every mask row whose lower picture row this is can be finished now: its upper
+        // row is this one or the one before, both held.
+        GridRows<uint8_t> grey = m_grey->Rows<uint8_t>();
+        for (; m_nextRow >= 0 && m_rows[static_cast<std::size_t>(m_nextRow)].second <= row; --m_nextRow) {
+            const Tap& y = m_rows[static_cast<std::size_t>(m_nextRow)];
+            const uint8_t* upper = Held(y.first);
+            const uint8_t* lower = Held(y.second);
+            uint8_t* out = grey[m_nextRow];
+            for (std::size_t c = 0; c < m_columns.size(); ++c) {
+                const Tap& x = m_columns[c];
+                const std::size_t a = static_cast<std::size_t>(x.first) * 4, b = static_cast<std::size_t>(x.second) * 4;
+                out[c] = GreyLevel(BlendFour(PixelColour(upper + a), PixelColour(upper + b), PixelColour(lower + a),
+                                             PixelColour(lower + b), x.fraction, y.fraction));
             }
         }
     }
+
+private:
+    // A sample position: the pixel before it, the one after (held inside) and the fraction.
+    struct Tap {
+        int first = 0;
+        int second = 0;
+        float fraction = 0.0f;
+    };
+    // The buffer of picture row `row`: consecutive rows alternate between the two.
+    uint8_t* Held(int row) { return m_buffers.data() + static_cast<std::size_t>(row & 1) * m_rowBytes; }
+
+    Grid2D* m_grey;
+    int m_width = 0;
+    int m_height = 0;
+    bool m_sameSize = false;
+    std::size_t m_rowBytes = 0;
+    std::vector<uint8_t> m_buffers;
+    std::vector<Tap> m_columns;
+    std::vector<Tap> m_rows;
+    std::vector<bool> m_needed;
+    int m_nextRow = -1;
+};
+
+} // namespace
+
+int CSelection::ReadImage(const std::string& path, Grid2DPtr& grey, std::string* error) const
+{
+    Grid2DPtr read;
+    if (m_cells) {
+        read = Alloc2D(static_cast<std::size_t>(m_width), static_cast<std::size_t>(m_height), 1);
+        if (!read) {
+            if (error)
+                *error = "out of memory";
+            return kImageError;
+        }
+    }
+    SelectionImageSink sink(read.get());
+    std::string why;
+    if (ReadImageRows(path, sink, why) != 0) {
+        if (error)
+            *error = why;
+        return kImageError;
+    }
+    grey = std::move(read);
+    return kOk;
+}
+
+void CSelection::ApplyImage(const Grid2D* grey, int mode)
+{
+    m_reselect = m_active;
+    m_active = false;
+    mode &= 0x0F;
+    if (m_cells && grey && grey->Width() == static_cast<std::size_t>(m_width)
+        && grey->Height() == static_cast<std::size_t>(m_height)) {
+        uint8_t* cells = m_rows[0];
+        const uint8_t* incoming = grey->Rows<uint8_t>()[0];
+        const std::size_t n = CellCount();
+        for (std::size_t i = 0; i < n; ++i)
+            cells[i] = Combine(cells[i], incoming[i], mode);
+    }
     RecomputeActive();
+}
+
+int CSelection::LoadImage(const std::string& path, int mode, std::string* error)
+{
+    Grid2DPtr grey;
+    if (ReadImage(path, grey, error) != kOk)
+        return kImageError;
+    ApplyImage(grey.get(), mode);
     return kOk;
 }
 

@@ -104,8 +104,19 @@ public:
     // Fills a pixel polygon (even-odd rule) at level value, feathered, combined by mode.
     void FillPolygon(const CPointList& points, float value, int mode, float feather);
     // Reads an image (BMP, PNG, JPEG, GIF) into the mask, rescaled when its size differs,
-    // combined by the low nibble of mode. kImageError leaves mask and flags as they were.
-    int LoadImage(const std::string& path, int mode);
+    // combined by the low nibble of mode: ReadImage, then ApplyImage. kImageError leaves
+    // mask and flags as they were, with `error` (when given) saying why.
+    int LoadImage(const std::string& path, int mode, std::string* error = nullptr);
+    // The first half of LoadImage, which changes nothing: the grey level each cell takes
+    // from the image (the pixel itself at the mask's size, else the bilinear sample) into
+    // `grey`, a new byte grid of the mask's size (null for a mask without cells). The
+    // picture is decoded row by row and its size checked from the file's header: above
+    // kMaxSide, or below the 4 x 2 of any image, it is refused before any decoding.
+    // kImageError (grey untouched) with `error` saying why.
+    int ReadImage(const std::string& path, Grid2DPtr& grey, std::string* error = nullptr) const;
+    // The second half: combines a grid ReadImage made into the cells by the low nibble of
+    // mode; reselect takes the active flag, which is then recomputed.
+    void ApplyImage(const Grid2D* grey, int mode);
     // Writes the mask as a grey 32-bit BMP file whatever the name's extension; the file
     // is replaced only once it has been written completely. 0 or a negative code.
     int SaveImage(const std::string& path) const;

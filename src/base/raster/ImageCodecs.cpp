@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <csetjmp>
@@ -28,11 +29,62 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 uint32_t U32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
-int Fail(VideoBuffer& out, std::string& error, std::string why)
+int Fail(std::string& error, std::string why)
 {
-    out.Free();
     error = std::move(why);
     return -1;
+}
+
+std::string SizeText(int64_t width, int64_t height)
+{
+    return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Takes the picture into a new 32-bit image within the caller's limits.
+class BufferSink final : public ImageRowSink {
+public:
+    BufferSink(VideoBuffer& image, const ImageLimits& limits) : m_image(image), m_limits(limits) {}
+
+    bool Begin(int width, int height, std::string& error) override
+    {
+        if (width > m_limits.maxSide || height > m_limits.maxSide
+            || int64_t(width) * int64_t(height) > m_limits.maxPixels) {
+            error = "a picture of " + SizeText(width, height) + " pixels is larger than allowed here (at most "
+                    + std::to_string(m_limits.maxSide) + " pixels a side"
+                    + (m_limits.maxPixels < INT64_MAX ? " and " + std::to_string(m_limits.maxPixels) + " in all" : "")
+                    + ")";
+            return false;
+        }
+        error.clear(); // a size the buffer refuses: the reader names it
+        return m_image.Create(width, height) == 0;
+    }
+    uint8_t* RowBuffer(int row) override { return m_image.RowPointer(row); }
+    bool RowsStartCleared() const override { return true; }
+    void ExtraBytesOpaque() override
+    {
+        uint8_t* p = m_image.GetBits();
+        const size_t pixels = size_t(m_image.GetWidth()) * size_t(m_image.GetHeight());
+        for (size_t i = 0; i < pixels; ++i)
+            p[i * 4 + 3] = 255;
+    }
+
+private:
+    VideoBuffer& m_image;
+    ImageLimits m_limits;
+};
+
+// Runs a row reader into a new image that replaces `out` only when the whole file read.
+int ReadIntoBuffer(int (*read)(const std::string&, ImageRowSink&, std::string&), const std::string& path,
+                   VideoBuffer& out, std::string& error, const ImageLimits& limits)
+{
+    VideoBuffer image;
+    BufferSink sink(image, limits);
+    if (read(path, sink, error) != 0) {
+        out.Free();
+        return -1;
+    }
+    out.Swap(image);
+    return 0;
 }
 
 // Size of an open file, or -1.
@@ -87,23 +139,25 @@ struct BitField {
 
 } // namespace
 
-int ReadBmpFile(const std::string& path, VideoBuffer& out, std::string& error)
+namespace {
+
+int ReadBmpRows(const std::string& path, ImageRowSink& sink, std::string& error)
 {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file)
-        return Fail(out, error, "cannot open " + path);
+        return Fail(error, "cannot open " + path);
     const int64_t fileSize = FileSize(file.get());
     uint8_t head[kBmpFileHeaderSize + kBmpMaxInfoSize + 16] = {};
     const size_t got = std::fread(head, 1, sizeof head, file.get());
     if (fileSize < 0 || got < kBmpFileHeaderSize + 4 || head[0] != 'B' || head[1] != 'M')
-        return Fail(out, error, "not a BMP file");
+        return Fail(error, "not a BMP file");
     const uint32_t bitsOffset = U32(head + 10);
     const uint8_t* info = head + kBmpFileHeaderSize;
     const uint32_t infoSize = U32(info);
     if (infoSize < kBitmapInfoHeaderSize || infoSize > 0x10000)
-        return Fail(out, error, "unsupported BMP header size " + std::to_string(infoSize));
+        return Fail(error, "unsupported BMP header size " + std::to_string(infoSize));
     if (got < kBmpFileHeaderSize + kBitmapInfoHeaderSize)
-        return Fail(out, error, "truncated BMP header");
+        return Fail(error, "truncated BMP header");
     const int32_t width = static_cast<int32_t>(U32(info + 4));
     const int32_t rawHeight = static_cast<int32_t>(U32(info + 8));
     const uint32_t planes = U16(info + 12);
@@ -111,13 +165,13 @@ int ReadBmpFile(const std::string& path, VideoBuffer& out, std::string& error)
     const uint32_t compression = U32(info + 16);
     const uint32_t clrUsed = U32(info + 32);
     if (planes != 1)
-        return Fail(out, error, "BMP with " + std::to_string(planes) + " planes");
+        return Fail(error, "BMP with " + std::to_string(planes) + " planes");
     if (bitCount != 8 && bitCount != 24 && bitCount != 32)
-        return Fail(out, error, "unsupported BMP depth " + std::to_string(bitCount));
+        return Fail(error, "unsupported BMP depth " + std::to_string(bitCount));
     if (!(compression == kBmpRgb || (compression == kBmpBitfields && bitCount == 32)))
-        return Fail(out, error, "unsupported BMP compression " + std::to_string(compression));
+        return Fail(error, "unsupported BMP compression " + std::to_string(compression));
     if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN)
-        return Fail(out, error, "bad BMP size");
+        return Fail(error, "bad BMP size");
     const bool topDown = rawHeight < 0;
     const int32_t height = topDown ? -rawHeight : rawHeight;
 
@@ -130,10 +184,10 @@ int ReadBmpFile(const std::string& path, VideoBuffer& out, std::string& error)
         if (infoSize == kBitmapInfoHeaderSize)
             headersEnd += 12;
         if (got < kBmpFileHeaderSize + kBitmapInfoHeaderSize + (hasAlphaMask ? 16 : 12))
-            return Fail(out, error, "truncated BMP header");
+            return Fail(error, "truncated BMP header");
         if (!red.Set(U32(masks)) || !green.Set(U32(masks + 4)) || !blue.Set(U32(masks + 8))
             || !alpha.Set(hasAlphaMask ? U32(masks + 12) : 0) || !red.mask || !green.mask || !blue.mask)
-            return Fail(out, error, "bad BMP colour masks");
+            return Fail(error, "bad BMP colour masks");
     }
 
     // Palette of an 8-bit image: clrUsed entries (0 means 256) of blue, green, red, unused.
@@ -142,64 +196,73 @@ int ReadBmpFile(const std::string& path, VideoBuffer& out, std::string& error)
     if (bitCount == 8) {
         paletteCount = clrUsed == 0 ? 256 : clrUsed;
         if (paletteCount > 256)
-            return Fail(out, error, "BMP palette of " + std::to_string(clrUsed) + " entries");
+            return Fail(error, "BMP palette of " + std::to_string(clrUsed) + " entries");
         if (headersEnd + uint64_t(paletteCount) * 4 > uint64_t(fileSize)
             || std::fseek(file.get(), static_cast<long>(headersEnd), SEEK_SET) != 0
             || std::fread(palette, 4, paletteCount, file.get()) != paletteCount)
-            return Fail(out, error, "truncated BMP palette");
+            return Fail(error, "truncated BMP palette");
     }
 
     const uint64_t rowBytes = uint64_t(width) * (bitCount / 8);
     const uint64_t stride = (rowBytes + 3) & ~uint64_t(3);
     if (bitsOffset < headersEnd)
-        return Fail(out, error, "BMP pixel offset inside its header");
+        return Fail(error, "BMP pixel offset inside its header");
     if (uint64_t(bitsOffset) + stride * uint64_t(height) > uint64_t(fileSize))
-        return Fail(out, error, "truncated BMP file");
-    VideoBuffer image;
-    if (image.Create(width, height) != 0)
-        return Fail(out, error, "BMP size " + std::to_string(width) + " x " + std::to_string(height) + " refused");
-    if (std::fseek(file.get(), static_cast<long>(bitsOffset), SEEK_SET) != 0)
-        return Fail(out, error, "cannot seek in BMP file");
+        return Fail(error, "truncated BMP file");
+    std::string why;
+    if (!sink.Begin(width, height, why))
+        return Fail(error, !why.empty() ? why
+                                        : "BMP size " + std::to_string(width) + " x " + std::to_string(height)
+                                              + " refused");
 
+    // Rows are handed over from the top; a bottom-up file is read from its last row back.
     std::vector<uint8_t> row(stride);
     bool anyExtra = false;
+    int64_t position = -1;
     for (int32_t i = 0; i < height; ++i) {
+        const int64_t at = int64_t(bitsOffset) + int64_t(topDown ? i : height - 1 - i) * int64_t(stride);
+        if (at != position && fseeko(file.get(), static_cast<off_t>(at), SEEK_SET) != 0)
+            return Fail(error, "cannot seek in BMP file");
         if (std::fread(row.data(), 1, stride, file.get()) != stride)
-            return Fail(out, error, "truncated BMP file");
-        uint8_t* dst = image.RowPointer(topDown ? i : height - 1 - i);
+            return Fail(error, "truncated BMP file");
+        position = at + int64_t(stride);
+        uint8_t* dst = sink.RowBuffer(i);
         const uint8_t* src = row.data();
+        if (bitCount == 8) {
+            for (int32_t x = 0; x < width; ++x)
+                if (src[x] >= paletteCount)
+                    return Fail(error, "BMP pixel index " + std::to_string(src[x]) + " beyond its palette");
+        } else if (bitCount == 32 && compression == kBmpRgb) {
+            for (int32_t x = 0; x < width && !anyExtra; ++x)
+                anyExtra = src[x * 4 + 3] != 0;
+        }
+        if (!dst)
+            continue;
         if (bitCount == 24) {
             for (int32_t x = 0; x < width; ++x, src += 3, dst += 4)
                 PutBgra(dst, src[2], src[1], src[0], 255);
         } else if (bitCount == 8) {
             for (int32_t x = 0; x < width; ++x, dst += 4) {
-                const uint32_t idx = src[x];
-                if (idx >= paletteCount)
-                    return Fail(out, error, "BMP pixel index " + std::to_string(idx) + " beyond its palette");
-                const uint8_t* c = palette + idx * 4;
+                const uint8_t* c = palette + src[x] * 4;
                 PutBgra(dst, c[2], c[1], c[0], 255);
             }
         } else if (compression == kBmpRgb) {
             std::memcpy(dst, src, static_cast<size_t>(rowBytes));
-            for (int32_t x = 0; x < width && !anyExtra; ++x)
-                anyExtra = src[x * 4 + 3] != 0;
         } else {
             for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
                 const uint32_t px = U32(src);
                 PutBgra(dst, red.Get(px), green.Get(px), blue.Get(px), alpha.mask ? alpha.Get(px) : 255);
             }
         }
+        sink.RowDone(i);
     }
     // The fourth byte of a plain 32-bit BMP is unused by most writers: all zero means opaque.
-    if (bitCount == 32 && compression == kBmpRgb && !anyExtra) {
-        uint8_t* p = image.GetBits();
-        const size_t pixels = size_t(width) * size_t(height);
-        for (size_t i = 0; i < pixels; ++i)
-            p[i * 4 + 3] = 255;
-    }
-    out.Swap(image);
+    if (bitCount == 32 && compression == kBmpRgb && !anyExtra)
+        sink.ExtraBytesOpaque();
     return 0;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------- PNG
 //
@@ -214,7 +277,8 @@ struct PngJob {
     png_structp png;
     png_infop info;
     uint8_t* rows;  // malloc'd: one row, or every row of an interlaced image
-    VideoBuffer* out;
+    ImageRowSink* sink;
+    std::string* refusal; // the sink's reason for refusing the size (lives in the caller's frame)
     char message[200];
 };
 
@@ -227,11 +291,19 @@ void PngOnError(png_structp png, png_const_charp msg)
 
 void PngOnWarning(png_structp, png_const_charp) {}
 
-// Converts one decoded row (8-bit samples in the file's colour type) to 32-bit pixels;
-// false when a palette index lies beyond the palette.
+// Converts one decoded row (8-bit samples in the file's colour type) to 32-bit pixels, or
+// without `dst` only checks it; false when a palette index lies beyond the palette.
 bool PngConvertRow(const uint8_t* src, uint8_t* dst, png_uint_32 width, int colourType, png_const_colorp palette,
                    int paletteCount)
 {
+    if (!dst) {
+        if (colourType != PNG_COLOR_TYPE_PALETTE)
+            return true;
+        for (png_uint_32 x = 0; x < width; ++x)
+            if (src[x] >= paletteCount)
+                return false;
+        return true;
+    }
     switch (colourType) {
     case PNG_COLOR_TYPE_GRAY:
         for (png_uint_32 x = 0; x < width; ++x, dst += 4)
@@ -283,8 +355,12 @@ int DecodePng(PngJob* job)
     int depth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(job->png, job->info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF
-        || job->out->Create(static_cast<int>(width), static_cast<int>(height)) != 0) {
-        std::snprintf(job->message, sizeof job->message, "PNG size %u x %u refused", unsigned(width), unsigned(height));
+        || !job->sink->Begin(static_cast<int>(width), static_cast<int>(height), *job->refusal)) {
+        if (!job->refusal->empty())
+            std::snprintf(job->message, sizeof job->message, "%s", job->refusal->c_str());
+        else
+            std::snprintf(job->message, sizeof job->message, "PNG size %u x %u refused", unsigned(width),
+                          unsigned(height));
         return -1;
     }
     png_set_strip_16(job->png);
@@ -317,38 +393,41 @@ int DecodePng(PngJob* job)
         for (png_uint_32 y = 0; y < height; ++y) {
             uint8_t* row = job->rows + (passes > 1 ? y * rowBytes : 0);
             png_read_row(job->png, row, nullptr);
-            if (pass == passes - 1
-                && !PngConvertRow(row, job->out->RowPointer(static_cast<int>(y)), width, colourType, palette,
-                                  paletteCount)) {
+            if (pass != passes - 1)
+                continue;
+            uint8_t* dst = job->sink->RowBuffer(static_cast<int>(y));
+            if (!PngConvertRow(row, dst, width, colourType, palette, paletteCount)) {
                 std::snprintf(job->message, sizeof job->message, "PNG pixel index beyond its palette");
                 return -1;
             }
+            if (dst)
+                job->sink->RowDone(static_cast<int>(y));
         }
     }
     png_read_end(job->png, nullptr);
     return 0;
 }
 
-} // namespace
-
-int ReadPngFile(const std::string& path, VideoBuffer& out, std::string& error)
+int ReadPngRows(const std::string& path, ImageRowSink& sink, std::string& error)
 {
-    VideoBuffer image;
+    std::string refusal;
     PngJob job{};
-    job.out = &image;
+    job.sink = &sink;
+    job.refusal = &refusal;
     job.file = std::fopen(path.c_str(), "rb");
     if (!job.file)
-        return Fail(out, error, "cannot open " + path);
+        return Fail(error, "cannot open " + path);
     const int result = DecodePng(&job);
     if (job.png)
         png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
     std::free(job.rows);
     std::fclose(job.file);
     if (result != 0)
-        return Fail(out, error, job.message);
-    out.Swap(image);
+        return Fail(error, !refusal.empty() ? refusal : std::string(job.message));
     return 0;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------- JPEG
 //
@@ -362,7 +441,9 @@ struct JpegJob {
     jpeg_error_mgr err;
     std::jmp_buf jump;
     bool created;
-    VideoBuffer* out;
+    ImageRowSink* sink;
+    std::string* refusal; // the sink's reason for refusing the size (lives in the caller's frame)
+    uint8_t* scratch;     // malloc'd: one row for the rows the sink does not take
     char message[JMSG_LENGTH_MAX + 32];
 };
 
@@ -418,41 +499,53 @@ int DecodeJpeg(JpegJob* job)
     jpeg_calc_output_dimensions(&job->cinfo);
     const JDIMENSION width = job->cinfo.output_width, height = job->cinfo.output_height;
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF
-        || job->out->Create(static_cast<int>(width), static_cast<int>(height)) != 0) {
+        || !job->sink->Begin(static_cast<int>(width), static_cast<int>(height), *job->refusal)) {
         std::snprintf(job->message, sizeof job->message, "JPEG size %u x %u refused", unsigned(width),
                       unsigned(height));
         return -1;
     }
     jpeg_start_decompress(&job->cinfo);
     while (job->cinfo.output_scanline < height) {
-        JSAMPROW row = job->out->RowPointer(static_cast<int>(job->cinfo.output_scanline));
+        const int y = static_cast<int>(job->cinfo.output_scanline);
+        uint8_t* dst = job->sink->RowBuffer(y);
+        if (!dst && !job->scratch) {
+            job->scratch = static_cast<uint8_t*>(std::malloc(size_t(width) * 4));
+            if (!job->scratch) {
+                std::snprintf(job->message, sizeof job->message, "out of memory reading JPEG");
+                return -1;
+            }
+        }
+        JSAMPROW row = dst ? dst : job->scratch;
         jpeg_read_scanlines(&job->cinfo, &row, 1);
+        if (dst)
+            job->sink->RowDone(y);
     }
     jpeg_finish_decompress(&job->cinfo);
     return 0;
 }
 
-} // namespace
-
-int ReadJpegFile(const std::string& path, VideoBuffer& out, std::string& error)
+int ReadJpegRows(const std::string& path, ImageRowSink& sink, std::string& error)
 {
-    VideoBuffer image;
+    std::string refusal;
     // Heap-held so that the large library record does not sit on the stack.
     auto job = std::make_unique<JpegJob>();
     std::memset(job.get(), 0, sizeof(JpegJob));
-    job->out = &image;
+    job->sink = &sink;
+    job->refusal = &refusal;
     job->file = std::fopen(path.c_str(), "rb");
     if (!job->file)
-        return Fail(out, error, "cannot open " + path);
+        return Fail(error, "cannot open " + path);
     const int result = DecodeJpeg(job.get());
     if (job->created)
         jpeg_destroy_decompress(&job->cinfo);
+    std::free(job->scratch);
     std::fclose(job->file);
     if (result != 0)
-        return Fail(out, error, job->message);
-    out.Swap(image);
+        return Fail(error, !refusal.empty() ? refusal : std::string(job->message));
     return 0;
 }
+
+} // namespace
 
 // ---------------------------------------------------------------- GIF
 
@@ -472,31 +565,29 @@ std::string GifError(const char* what, int code)
     return std::string("bad GIF file: ") + what + (text ? std::string(": ") + text : std::string());
 }
 
-} // namespace
-
-int ReadGifFile(const std::string& path, VideoBuffer& out, std::string& error)
+int ReadGifRows(const std::string& path, ImageRowSink& sink, std::string& error)
 {
     int err = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &err));
     if (!gif)
-        return Fail(out, error, err == D_GIF_ERR_OPEN_FAILED ? "cannot open " + path : GifError("header", err));
+        return Fail(error, err == D_GIF_ERR_OPEN_FAILED ? "cannot open " + path : GifError("header", err));
 
     // The first image, with the transparent colour of a graphic control block before it.
     int transparent = NO_TRANSPARENT_COLOR;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR)
-            return Fail(out, error, GifError("record", gif->Error));
+            return Fail(error, GifError("record", gif->Error));
         if (type == TERMINATE_RECORD_TYPE)
-            return Fail(out, error, "GIF file without an image");
+            return Fail(error, "GIF file without an image");
         if (type == IMAGE_DESC_RECORD_TYPE)
             break;
         if (type != EXTENSION_RECORD_TYPE)
-            return Fail(out, error, "bad GIF record");
+            return Fail(error, "bad GIF record");
         int code = 0;
         GifByteType* ext = nullptr;
         if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR)
-            return Fail(out, error, GifError("extension", gif->Error));
+            return Fail(error, GifError("extension", gif->Error));
         if (code == GRAPHICS_EXT_FUNC_CODE && ext) {
             GraphicsControlBlock gcb;
             if (DGifExtensionToGCB(ext[0], ext + 1, &gcb) == GIF_OK)
@@ -504,74 +595,144 @@ int ReadGifFile(const std::string& path, VideoBuffer& out, std::string& error)
         }
         while (ext) {
             if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR)
-                return Fail(out, error, GifError("extension", gif->Error));
+                return Fail(error, GifError("extension", gif->Error));
         }
     }
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-        return Fail(out, error, GifError("image descriptor", gif->Error));
+        return Fail(error, GifError("image descriptor", gif->Error));
 
     const GifImageDesc& desc = gif->Image;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || !map->Colors || map->ColorCount <= 0)
-        return Fail(out, error, "GIF image without a colour table");
+        return Fail(error, "GIF image without a colour table");
     if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
-        return Fail(out, error, "bad GIF image size");
+        return Fail(error, "bad GIF image size");
     // The picture is the logical screen; a frame reaching past it widens the picture.
     const int64_t width = std::max<int64_t>(gif->SWidth, int64_t(desc.Left) + desc.Width);
     const int64_t height = std::max<int64_t>(gif->SHeight, int64_t(desc.Top) + desc.Height);
-    VideoBuffer image;
-    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || image.Create(int(width), int(height)) != 0)
-        return Fail(out, error,
-                    "GIF size " + std::to_string(width) + " x " + std::to_string(height) + " refused");
+    std::string why;
+    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || !sink.Begin(int(width), int(height), why))
+        return Fail(error, !why.empty() ? why : "GIF size " + SizeText(width, height) + " refused");
 
-    std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
-    static const int kStart[4] = {0, 4, 2, 1};
-    static const int kStep[4] = {8, 8, 4, 2};
-    const int passes = desc.Interlace ? 4 : 1;
-    for (int pass = 0; pass < passes; ++pass) {
-        const int start = desc.Interlace ? kStart[pass] : 0;
-        const int step = desc.Interlace ? kStep[pass] : 1;
-        for (int y = start; y < desc.Height; y += step) {
-            if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR)
-                return Fail(out, error, GifError("image data", gif->Error));
-            uint8_t* dst = image.RowPointer(desc.Top + y) + size_t(desc.Left) * 4;
-            for (int x = 0; x < desc.Width; ++x, dst += 4) {
-                const int idx = line[size_t(x)];
-                if (idx == transparent)
-                    continue;  // stays 0: transparent black
-                if (idx >= map->ColorCount)
-                    return Fail(out, error, "GIF pixel index " + std::to_string(idx) + " beyond its palette");
-                const GifColorType& c = map->Colors[idx];
-                PutBgra(dst, c.Red, c.Green, c.Blue, 255);
+    // The frame's lines: read as the rows are handed over, or all first when interlaced
+    // (they come in four passes), kept as palette indices. The block is left uninitialised:
+    // a file that ends early touches no more of it than it wrote.
+    const size_t frameWidth = static_cast<size_t>(desc.Width);
+    const std::unique_ptr<GifPixelType[]> held(
+        new (std::nothrow) GifPixelType[frameWidth * (desc.Interlace ? static_cast<size_t>(desc.Height) : 1)]);
+    if (!held)
+        return Fail(error, "out of memory reading GIF");
+    GifPixelType* const lines = held.get();
+    auto readLine = [&](GifPixelType* line) {
+        if (DGifGetLine(gif.get(), line, desc.Width) == GIF_ERROR) {
+            Fail(error, GifError("image data", gif->Error));
+            return false;
+        }
+        for (size_t x = 0; x < frameWidth; ++x) {
+            if (line[x] != transparent && line[x] >= map->ColorCount) {
+                Fail(error, "GIF pixel index " + std::to_string(line[x]) + " beyond its palette");
+                return false;
             }
         }
+        return true;
+    };
+    if (desc.Interlace) {
+        static const int kStart[4] = {0, 4, 2, 1};
+        static const int kStep[4] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int y = kStart[pass]; y < desc.Height; y += kStep[pass])
+                if (!readLine(lines + size_t(y) * frameWidth))
+                    return -1;
     }
-    out.Swap(image);
+    const bool cleared = sink.RowsStartCleared();
+    for (int y = 0; y < int(height); ++y) {
+        const int frameRow = y - desc.Top;
+        const bool inFrame = frameRow >= 0 && frameRow < desc.Height;
+        const GifPixelType* line = lines + (desc.Interlace && inFrame ? size_t(frameRow) * frameWidth : 0);
+        if (inFrame && !desc.Interlace && !readLine(lines))
+            return -1;
+        uint8_t* dst = sink.RowBuffer(y);
+        if (!dst)
+            continue;
+        if (!cleared)
+            std::memset(dst, 0, size_t(width) * 4);
+        if (inFrame) {
+            uint8_t* p = dst + size_t(desc.Left) * 4;
+            for (size_t x = 0; x < frameWidth; ++x, p += 4) {
+                if (line[x] == transparent) {
+                    if (cleared)
+                        continue; // stays 0: transparent black
+                    std::memset(p, 0, 4);
+                    continue;
+                }
+                const GifColorType& c = map->Colors[line[x]];
+                PutBgra(p, c.Red, c.Green, c.Blue, 255);
+            }
+        }
+        sink.RowDone(y);
+    }
     return 0;
 }
 
+} // namespace
+
 // ---------------------------------------------------------------- by contents
 
-int ReadImageFile(const std::string& path, VideoBuffer& out, std::string& error)
+std::string ImageReadMessage(const std::string& path)
+{
+    return "Unable to properly read image file " + path;
+}
+
+int ReadImageRows(const std::string& path, ImageRowSink& sink, std::string& error)
 {
     uint8_t magic[8] = {};
     size_t got = 0;
     {
         FilePtr file(std::fopen(path.c_str(), "rb"));
         if (!file)
-            return Fail(out, error, "cannot open " + path);
+            return Fail(error, "cannot open " + path);
         got = std::fread(magic, 1, sizeof magic, file.get());
     }
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (got >= 2 && magic[0] == 'B' && magic[1] == 'M')
-        return ReadBmpFile(path, out, error);
+        return ReadBmpRows(path, sink, error);
     if (got >= 8 && std::memcmp(magic, kPng, 8) == 0)
-        return ReadPngFile(path, out, error);
+        return ReadPngRows(path, sink, error);
     if (got >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF)
-        return ReadJpegFile(path, out, error);
+        return ReadJpegRows(path, sink, error);
     if (got >= 6 && (std::memcmp(magic, "GIF87a", 6) == 0 || std::memcmp(magic, "GIF89a", 6) == 0))
-        return ReadGifFile(path, out, error);
-    return Fail(out, error, "not a BMP, PNG, JPEG or GIF file: " + path);
+        return ReadGifRows(path, sink, error);
+    return Fail(error, "not a BMP, PNG, JPEG or GIF file: " + path);
+}
+
+int ReadImageFile(const std::string& path, VideoBuffer& out, std::string& error, const ImageLimits& limits)
+{
+    return ReadIntoBuffer(ReadImageRows, path, out, error, limits);
+}
+
+int ReadImageFile(const std::string& path, VideoBuffer& out, std::string& error)
+{
+    return ReadImageFile(path, out, error, ImageLimits());
+}
+
+int ReadBmpFile(const std::string& path, VideoBuffer& out, std::string& error)
+{
+    return ReadIntoBuffer(ReadBmpRows, path, out, error, ImageLimits());
+}
+
+int ReadPngFile(const std::string& path, VideoBuffer& out, std::string& error)
+{
+    return ReadIntoBuffer(ReadPngRows, path, out, error, ImageLimits());
+}
+
+int ReadJpegFile(const std::string& path, VideoBuffer& out, std::string& error)
+{
+    return ReadIntoBuffer(ReadJpegRows, path, out, error, ImageLimits());
+}
+
+int ReadGifFile(const std::string& path, VideoBuffer& out, std::string& error)
+{
+    return ReadIntoBuffer(ReadGifRows, path, out, error, ImageLimits());
 }
 
 int VideoBuffer::LoadImageFile(const std::string& path, std::string* error)

@@ -1,23 +1,62 @@
-// Readers of image files into VideoBuffer: BMP (our own reader), PNG (libpng), JPEG
-// (libjpeg-turbo) and GIF (giflib, the first frame).
+// Readers of image files: BMP (our own reader), PNG (libpng), JPEG (libjpeg-turbo) and GIF
+// (giflib, the first frame).
 //
-// Every reader makes a new upright 32-bit image (file row 0 becomes row 0, the top) in
-// `out`, which must be empty. Opaque pixels get the extra byte 255; a PNG's alpha channel
-// and a 32-bit BMP's fourth byte are kept (a 32-bit BMP whose fourth bytes are all 0 is
-// taken as opaque); a GIF's transparent pixels become 0. Malformed, truncated or hostile
-// files (sizes of 0 or beyond kVideoBufferMaxBytes, palettes shorter than their indices,
-// bad compressed data) return -1 with `out` empty and `error` saying why; sizes are
-// checked before anything is allocated.
+// Every reader hands the picture to an ImageRowSink: first its size, as the file's header
+// gives it, before anything is decoded or allocated; then each row once, the top row first,
+// as 32-bit pixels (bytes blue, green, red, extra). Opaque pixels get the extra byte 255; a
+// PNG's alpha channel and a 32-bit BMP's fourth byte are kept (a 32-bit BMP whose fourth bytes
+// are all 0 is taken as opaque); a GIF's transparent pixels become 0. Malformed, truncated or
+// hostile files (sizes of 0, palettes shorter than their indices, bad compressed data) return
+// -1 with `error` saying why.
+//
+// The VideoBuffer readers make a new upright 32-bit image (file row 0 becomes row 0, the top)
+// in `out`, which ends empty on failure; a picture beyond kVideoBufferMaxBytes or the caller's
+// ImageLimits is refused from its header.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace kv {
 
 class VideoBuffer;
 
+// Receives a picture as a reader decodes it.
+class ImageRowSink {
+public:
+    virtual ~ImageRowSink() = default;
+    // The picture's size, from the file's header. False refuses the picture before anything
+    // is decoded, with `error` saying why.
+    virtual bool Begin(int width, int height, std::string& error) = 0;
+    // Where top-based row `row` is to be decoded (width x 4 bytes, kept until RowDone), or
+    // null when the sink has no use for the row: the reader then checks it without
+    // converting it. Rows are asked for once each, from the top down.
+    virtual uint8_t* RowBuffer(int row) = 0;
+    // Row `row` stands complete in the buffer RowBuffer gave (not called for a null one).
+    virtual void RowDone(int row) { (void)row; }
+    // True when the buffers RowBuffer gives hold zeros until written (a fresh image), so a
+    // reader need not clear what it leaves transparent.
+    virtual bool RowsStartCleared() const { return false; }
+    // After the last row of a 32-bit BMP whose fourth bytes were all 0: every extra byte
+    // delivered is to be read as 255 (opaque).
+    virtual void ExtraBytesOpaque() {}
+};
+
+// The largest picture a command takes; checked against the header before decoding.
+struct ImageLimits {
+    int maxSide = INT32_MAX;
+    int64_t maxPixels = INT64_MAX;
+};
+
+// The message of an image file that a command cannot read or use.
+std::string ImageReadMessage(const std::string& path);
+
 // Picks the reader from the file's first bytes, whatever its name.
+int ReadImageRows(const std::string& path, ImageRowSink& sink, std::string& error);
+
 int ReadImageFile(const std::string& path, VideoBuffer& out, std::string& error);
+// The same with a command's limits: a larger picture is refused from its header.
+int ReadImageFile(const std::string& path, VideoBuffer& out, std::string& error, const ImageLimits& limits);
 
 int ReadBmpFile(const std::string& path, VideoBuffer& out, std::string& error);
 int ReadPngFile(const std::string& path, VideoBuffer& out, std::string& error);

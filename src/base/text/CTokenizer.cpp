@@ -1,5 +1,6 @@
 #include "base/text/CTokenizer.h"
 
+#include "base/text/TextProbe.h"
 #include "platform/CLocale.h"
 
 #include <algorithm>
@@ -170,6 +171,10 @@ int CTokenizer::Open(const std::string& path, bool stripLineComments)
     std::FILE* f = std::fopen(path.c_str(), "r");
     if (!f)
         return -2;
+    if (!StartsAsText(f)) {
+        std::fclose(f);
+        return kNotText;
+    }
     m_file = f;
     m_stripLineComments = stripLineComments;
     m_lineCount = 0;

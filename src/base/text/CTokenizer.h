@@ -9,7 +9,8 @@
 //
 // Limits: a line keeps at most kMaxLineChars characters (longer physical lines arrive as
 // several lines); a token's text keeps at most kMaxTokenChars characters (the rest of a longer
-// token is consumed but not kept). NUL bytes and other control characters read as blanks.
+// token is consumed but not kept). Control characters read as blanks; a file with a NUL
+// byte near its start is refused by Open (NUL bytes further on read as blanks).
 #pragma once
 
 #include <cstdio>
@@ -105,6 +106,8 @@ class CTokenizer {
 public:
     static constexpr int kMaxTokenChars = 2047;
     static constexpr int kMaxLineChars = 4094;
+    // Open's result for a file that is no text.
+    static constexpr int kNotText = -3;
 
     CTokenizer();
     virtual ~CTokenizer();
@@ -112,7 +115,8 @@ public:
     CTokenizer& operator=(const CTokenizer&) = delete;
 
     // Opens a text file; the current token becomes its first token (kTokEnd when it has none).
-    // 0, -1 when a file is already open (it stays open), -2 when it cannot be opened.
+    // 0, -1 when a file is already open (it stays open), -2 when it cannot be opened,
+    // kNotText when a NUL byte lies among its first bytes (base/text/TextProbe.h).
     // With stripLineComments every line is cut at its first "//".
     int Open(const std::string& path, bool stripLineComments);
     // The same over a text held in memory (the tokenizer keeps its own copy): 0, -1 when a

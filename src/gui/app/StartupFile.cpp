@@ -1,5 +1,7 @@
 #include "gui/app/StartupFile.h"
 
+#include "base/text/TextProbe.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -80,6 +82,9 @@ int ReadStartupLine(const std::string& path, int n, StartupRecord& record)
     std::ifstream in(path);
     if (!in)
         return -1;
+    // Lines are read whole, however long: a binary file is refused from its first bytes.
+    if (!FileStartsAsText(path))
+        return -3;
     if (n < 0)
         return -2;
     std::string line;
@@ -105,6 +110,7 @@ std::string CheckStartupFile(const std::string& path)
     switch (ReadStartupLine(path, 0, first)) {
     case 0: break;
     case -2: return "The start-up file " + path + " is empty.\nThe map is shown instead.";
+    case -3: return "The start-up file " + path + " cannot be read: " + kNotTextReason + ".\nThe map is shown instead.";
     default: return "The start-up file " + path + " cannot be read.\nThe map is shown instead.";
     }
     const StartupRect none;

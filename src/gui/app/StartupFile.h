@@ -20,8 +20,8 @@ struct StartupRecord {
 };
 
 // Fills `record` from line `n` (from 0) of `path`, read whole however long; 0 on success,
-// -4 when no file is named, -1 when it cannot be opened, -2 when it has fewer than n + 1
-// lines (or n is negative).
+// -4 when no file is named, -1 when it cannot be opened, -3 when it is no text (a NUL byte
+// among its first bytes), -2 when it has fewer than n + 1 lines (or n is negative).
 int ReadStartupLine(const std::string& path, int n, StartupRecord& record);
 // Splits one line into its record.
 StartupRecord ParseStartupLine(const std::string& line);

@@ -2,6 +2,8 @@
 
 #include "base/DisplayUnits.h"
 #include "base/color/ClimateParms.h"
+#include "base/MessageService.h"
+#include "base/raster/ImageCodecs.h"
 #include "gui/controls/DialogData.h"
 #include "gui/controls/DialogParts.h"
 #include "gui/controls/FileDialogs.h"
@@ -147,10 +149,15 @@ void CImageClimateDlg::ShowPoint(int x, int y)
 
 void CImageClimateDlg::LoadImage(const std::string& path)
 {
-    m_path->setText(QString::fromStdString(path));
+    // A file that does not load leaves the path and the picture as they were.
     VideoBuffer picture;
-    if (picture.LoadImageFile(path) >= 0) {
-        m_picture.Swap(picture);
+    if (picture.LoadImageFile(path) < 0) {
+        ShowMessage(ImageReadMessage(path));
+        return;
+    }
+    m_path->setText(QString::fromStdString(path));
+    m_picture.Swap(picture);
+    {
         // Drawn once below, not again by the check's own redraw.
         const QSignalBlocker block(m_image);
         m_image->setChecked(true);
@@ -191,8 +198,12 @@ bool CImageClimateDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CImageClimateDlg::accept()
 {
-    if (values.shader)
-        values.shader->SetImage(m_enabled, m_path->text().toStdString());
+    // An image that does not load keeps the shader's and the dialog open.
+    const std::string path = m_path->text().toStdString();
+    if (values.shader && values.shader->SetImage(m_enabled, path) < 0) {
+        ShowMessage(ImageReadMessage(path));
+        return;
+    }
     QDialog::accept();
 }
 

@@ -735,7 +735,9 @@ void CColoringClimate::SetDefaults()
 void CColoringClimate::LoadFile(const std::string& path)
 {
     CColorList list;
-    if (LoadClimateColorFile(path, list) < 0) {
+    // A file from which no line is taken (empty, binary, another kind) is refused whole:
+    // the colours stay as they were.
+    if (LoadClimateColorFile(path, list) <= 0) {
         ShowMessage("Error opening file \"" + path + "\"");
         return;
     }

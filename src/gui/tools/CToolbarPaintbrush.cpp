@@ -130,12 +130,14 @@ void CToolbarPaintbrush::FillPresets(const std::string& name)
     if (names.empty()) {
         m_presets->addItem(QString::fromUtf8(kNoPresetsEntry));
         m_presets->setCurrentIndex(0);
+        m_shown = m_presets->currentText();
         return;
     }
     for (const std::string& n : names)
         m_presets->addItem(QString::fromStdString(n));
     const int at = m_presets->findText(QString::fromStdString(name));
     m_presets->setCurrentIndex(at);
+    m_shown = m_presets->currentText();
 }
 
 void CToolbarPaintbrush::ChoosePreset(const QString& name)
@@ -146,10 +148,13 @@ void CToolbarPaintbrush::ChoosePreset(const QString& name)
     BrushSettings preset = m_tool.Settings();
     std::string error;
     if (LoadBrushPreset(BrushPresetPath(m_folder, chosen), preset, error) != 0) {
+        // The brush keeps its settings, and the list shows again what it showed before.
+        m_presets->setCurrentIndex(m_presets->findText(m_shown));
         ShowMessage(error);
         return;
     }
     m_name = chosen;
+    m_shown = name;
     StoreBrushPresetChoice(GetAppSettings(), m_folder, m_name);
     PaintbrushFields f;
     f.width = preset.width;

@@ -56,6 +56,8 @@ private:
     QPushButton* m_folderButton = nullptr;
     std::string m_folder;
     std::string m_name;
+    // The entry the list showed before the user's choice: a refused preset goes back to it.
+    QString m_shown;
 };
 
 } // namespace kv

@@ -2,6 +2,7 @@
 #include "world/CRectGrid.h"
 
 #include "ArchiveBytes.h"
+#include "CompositeSamples.h"
 #include "DrawingFixtures.h"
 #include "base/AppSettings.h"
 #include "base/color/CColorList.h"
@@ -624,21 +625,7 @@ TEST(CRectGridDraw, ParallelsReachTheCutsOfTheMap)
 {
     const fs::path dir = fs::path(TempPath("lobes"));
     fs::create_directories(dir);
-    // Two sinusoidal lobes: west of Greenwich on the left, east of it on the right.
-    std::ofstream(dir / "Projection.txt", std::ios::binary) << R"(
-Projection 100, "Two Lobes"
-Scale 1
-Extent -2, 1, 2, -1
-Segment Sinusoidal, 0, -90, 0, 0, 1, 50, 10
-Offset -1, 0
-Effective -180, 90, 0, -90
-EndSegment
-Segment Sinusoidal, 0, 90, 0, 0, 1, 50, 10
-Offset 1, 0
-Effective 0, 90, 180, -90
-EndSegment
-EndProjection
-)";
+    std::ofstream(dir / "Projection.txt", std::ios::binary) << kTwoLobes;
     ProjectionRegistry::Destroy();
     ASSERT_EQ(ProjectionRegistry::Get().Load(dir.string() + "/"), 0);
     struct Case {

@@ -757,7 +757,7 @@ inline double LongitudeStep(float a, float b)
 
 // The position of cell (col, row) in radians, unprojected in double precision; false off
 // the map, or when the grids do not hold that position (a cell copied from another, or
-// grids filled by other means): the stored differences are the only ones there are.
+// grids filled by other means).
 bool ExactPosition(const SurfaceSampler::NormalGrids& grids, int col, int row, double& lat, double& lon)
 {
     if (grids.sampler == nullptr || !grids.sampler->PixelToLatLon(col, row, lat, lon))
@@ -768,6 +768,25 @@ bool ExactPosition(const SurfaceSampler::NormalGrids& grids, int col, int row, d
     const auto uc = static_cast<std::size_t>(col);
     auto holds = [](float stored, double exact) { return std::fabs(stored - exact) <= std::fabs(exact) * 0x1p-23; };
     return holds(grids.lat[ur][uc], lat) && holds(grids.lon[ur][uc], lon);
+}
+
+// The latitude and longitude steps from cell (c, r) to (cx, r) and to (c, ry), as NormalsAt
+// takes them, from positions unprojected in double precision; false (nothing changed) where
+// the stored differences are the only ones there are.
+bool ExactSteps(const SurfaceSampler::NormalGrids& grids, int c, int r, int cx, int ry, double sx, double sy,
+                double& dLatX, double& dLonX, double& dLatY, double& dLonY)
+{
+    double lat0 = 0.0, lon0 = 0.0, latX = 0.0, lonX = 0.0, latY = 0.0, lonY = 0.0;
+    if (!ExactPosition(grids, c, r, lat0, lon0) || !ExactPosition(grids, cx, r, latX, lonX) ||
+        !ExactPosition(grids, c, ry, latY, lonY))
+        return false;
+    // The short way round the globe.
+    auto shortWay = [](double d) { return std::remainder(d, 2.0 * kPi); };
+    dLatX = sx * grids.latSign * (latX - lat0);
+    dLonX = sx * grids.lonSign * shortWay(lonX - lon0);
+    dLatY = sy * grids.latSign * (latY - lat0);
+    dLonY = sy * grids.lonSign * shortWay(lonY - lon0);
+    return true;
 }
 
 // The relief and flat normals of cell (col, row) of prepared grids (either output may be
@@ -811,16 +830,8 @@ inline void NormalsAt(const SurfaceSampler::NormalGrids& grids, int col, int row
         }
         const double resolution =
             std::max(std::fabs(lat[ur][uc]), std::fabs(lon[ur][uc])) * kStoredResolution;
-        double lat0 = 0.0, lon0 = 0.0, latX = 0.0, lonX = 0.0, latY = 0.0, lonY = 0.0;
-        if ((acrossSq < resolution * resolution || downSq < resolution * resolution) &&
-            ExactPosition(grids, c, r, lat0, lon0) && ExactPosition(grids, cx, r, latX, lonX) &&
-            ExactPosition(grids, c, ry, latY, lonY)) {
-            auto shortWay = [](double d) { return std::remainder(d, 2.0 * kPi); };
-            dLatX = sx * latSign * (latX - lat0);
-            dLonX = sx * lonSign * shortWay(lonX - lon0);
-            dLatY = sy * latSign * (latY - lat0);
-            dLonY = sy * lonSign * shortWay(lonY - lon0);
-        }
+        if (acrossSq < resolution * resolution || downSq < resolution * resolution)
+            ExactSteps(grids, c, r, cx, ry, sx, sy, dLatX, dLonX, dLatY, dLonY);
         const double f = grids.f;
         const double g = grids.g;
         // (dLon F, dLat F, dAlt) across crossed with the same down; the flat normal has no

@@ -199,27 +199,168 @@ void line_pts::KeepLast()
     count = 1;
 }
 
+namespace {
+
+// Where a line leaves the map or the picture is searched along the step in at most this
+// many halvings; the search stops sooner once it is within half a pixel, measured on the
+// picture, or, while nothing of the step is known to be drawn, once the part searched is a
+// sixteenth of a pixel at the map's nominal scale (a whole map two map units across is
+// at most 180 degrees a unit; projections stretch a few times at most near their cuts).
+constexpr int kCutHalvings = 40;
+constexpr double kCutPrecision = 0.5;         // pixels
+constexpr double kNominalDegreesPerUnit = 90.0;
+constexpr double kNominalPrecision = 1.0 / 16.0; // pixels
+
+// A point of a line, its latitude and longitude kept in double precision for the search,
+// and whether it is drawn.
+struct LinePlace {
+    double latitude = 0.0;
+    double longitude = 0.0;
+    GCLinePoint point;
+    bool drawn = false;
+};
+
+// Cuts a line's steps where they leave the map or the picture, through the sampler the
+// line is drawn with and the line's own midpoints.
+class StepCutter {
+public:
+    StepCutter(const SurfaceSampler& sampler, const SubdivideGCLine& line)
+        : m_sampler(sampler), m_line(line), m_width(static_cast<float>(sampler.Width())),
+          m_height(static_cast<float>(sampler.Height())),
+          m_finest(std::fabs(sampler.PixelScale()) * kNominalDegreesPerUnit * kNominalPrecision)
+    {
+    }
+
+    // A point of the list: drawn when the subdivider placed it on the map and it lies
+    // inside the picture. One marked off the map is projected again, as it may have been
+    // marked for lying beyond a seam from a neighbour rather than off the map; one the
+    // projection placed off the map has the position (0, 0) and stays off.
+    LinePlace Place(const GCLinePoint& p) const
+    {
+        if (p.visible)
+            return LinePlace{p.latitude, p.longitude, p, Inside(p)};
+        if (p.x == 0.0f && p.y == 0.0f)
+            return LinePlace{p.latitude, p.longitude, p, false};
+        return At(p.latitude, p.longitude);
+    }
+
+    // Whether the line runs on from a to b (both drawn) without jumping across a seam: its
+    // midpoint between them projects near the middle of their chord.
+    bool Joined(const LinePlace& a, const LinePlace& b) const
+    {
+        const LinePlace m = Between(a, b);
+        if (!m.point.visible)
+            return false;
+        const double chord = std::hypot(b.point.x - a.point.x, b.point.y - a.point.y);
+        const double off = std::hypot(m.point.x - (a.point.x + b.point.x) / 2.0, m.point.y - (a.point.y + b.point.y) / 2.0);
+        return off <= std::max(1.0, chord / 4.0);
+    }
+
+    // The farthest point from `from` (drawn) toward `to` up to which the line runs on on the
+    // map and inside the picture, to within a pixel; false when it is `from` itself.
+    bool Cut(const LinePlace& from, const LinePlace& to, LinePlace& cut) const
+    {
+        LinePlace reached = from, beyond = to;
+        bool moved = false;
+        // The pixel length of the part of the step still searched (unknown at first).
+        double span = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < kCutHalvings && span > kCutPrecision; ++i) {
+            if (!moved && std::max(std::fabs(beyond.latitude - reached.latitude),
+                                   LongitudeGap(beyond.longitude, reached.longitude)) < m_finest)
+                break;
+            const LinePlace m = Between(reached, beyond);
+            if (m.drawn && Joined(reached, m)) {
+                span = std::hypot(m.point.x - reached.point.x, m.point.y - reached.point.y);
+                reached = m;
+                moved = true;
+            } else {
+                beyond = m;
+                span /= 2.0;
+            }
+        }
+        cut = reached;
+        return moved;
+    }
+
+private:
+    bool Inside(const GCLinePoint& p) const
+    {
+        return p.x >= 0.0f && p.x < m_width && p.y >= 0.0f && p.y < m_height;
+    }
+    // The point at (latitude, longitude), drawn when it projects inside the picture onto a
+    // pixel of the map (the map as drawn ends where its pixels no longer unproject, which
+    // may be short of where the projection still places points).
+    LinePlace At(double latitude, double longitude) const
+    {
+        LinePlace place{latitude, longitude, GCLinePoint{}, false};
+        place.point.latitude = static_cast<float>(latitude);
+        place.point.longitude = static_cast<float>(longitude);
+        if (!std::isfinite(latitude) || !std::isfinite(longitude))
+            return place;
+        float x = 0.0f, y = 0.0f;
+        const bool onMap = m_sampler.LatLonToPixelF(latitude, longitude, x, y);
+        place.point.x = x;
+        place.point.y = y;
+        place.point.visible = onMap && std::isfinite(x) && std::isfinite(y) ? 1 : 0;
+        double pixelLatitude = 0.0, pixelLongitude = 0.0;
+        place.drawn = place.point.visible && Inside(place.point) &&
+                      m_sampler.PixelToLatLon(static_cast<int>(x), static_cast<int>(y), pixelLatitude, pixelLongitude);
+        return place;
+    }
+    LinePlace Between(const LinePlace& a, const LinePlace& b) const
+    {
+        double latitude = 0.0, longitude = 0.0;
+        m_line.Midpoint(a.latitude, a.longitude, b.latitude, b.longitude, latitude, longitude);
+        return At(latitude, longitude);
+    }
+
+    const SurfaceSampler& m_sampler;
+    const SubdivideGCLine& m_line;
+    float m_width;
+    float m_height;
+    double m_finest; // degrees
+};
+
+} // namespace
+
 void DrawGCLinePoints(TraceCallback& sink, const SurfaceSampler& sampler, const SubdivideGCLine& line,
                       int maxPoints)
 {
-    const float width = static_cast<float>(sampler.Width());
-    const float height = static_cast<float>(sampler.Height());
     const int longest = std::max(maxPoints, kMinPolylinePoints);
+    const StepCutter cutter(sampler, line);
     line_pts polyline;
-    for (const GCLinePoint& p : line.points) {
-        const float x = p.x;
-        const float y = p.y;
-        if (p.visible && x >= 0.0f && x < width && y >= 0.0f && y < height) {
-            polyline.Append(x, y);
-            if (polyline.Count() >= longest - 1) {
-                sink.Trace(polyline);
-                polyline.KeepLast();
-            }
-        } else {
-            if (polyline.Count() >= 2)
-                sink.Trace(polyline);
-            polyline.Clear();
+    auto add = [&](const GCLinePoint& p) {
+        polyline.Append(p.x, p.y);
+        if (polyline.Count() >= longest - 1) {
+            sink.Trace(polyline);
+            polyline.KeepLast();
         }
+    };
+    LinePlace previous;
+    for (std::size_t i = 0; i < line.points.size(); ++i) {
+        const GCLinePoint& p = line.points[i];
+        const LinePlace here = cutter.Place(p);
+        if (previous.drawn && here.drawn &&
+            ((line.points[i - 1].visible && p.visible) || cutter.Joined(previous, here))) {
+            add(here.point);
+        } else {
+            LinePlace cut;
+            // The polyline runs on to where its step leaves the map or the picture...
+            if (previous.drawn) {
+                if (cutter.Cut(previous, here, cut))
+                    add(cut.point);
+                if (polyline.Count() >= 2)
+                    sink.Trace(polyline);
+                polyline.Clear();
+            }
+            // ... and the next starts where its step enters them.
+            if (here.drawn) {
+                if (i > 0 && cutter.Cut(here, previous, cut))
+                    add(cut.point);
+                add(here.point);
+            }
+        }
+        previous = here;
     }
     if (polyline.Count() >= 1)
         sink.Trace(polyline);

@@ -5,8 +5,8 @@
 // curve on most projections, may leave the map and may cross a seam. SubdivideGCLine halves
 // such a line recursively, projects every point through a SurfaceSampler and stops where the
 // projected chord passes close enough to the projected midpoint; points off the map or
-// across a seam are marked invisible. DrawGCLinePoints cuts the point list into polylines at
-// the invisible points and hands them to a TraceCallback.
+// across a seam are marked invisible. DrawGCLinePoints cuts the point list into polylines
+// where the line leaves the map or the picture and hands them to a TraceCallback.
 //
 // Typical use (one line from (lat1, lon1) to (lat2, lon2) made of segments):
 //     SubdivideGCLine line;
@@ -142,6 +142,13 @@ public:
 // ends the current polyline (sent when it holds at least 2 points); a polyline reaching
 // maxPoints - 1 points is sent and continues from its last point; the rest is sent at the
 // end when it holds a point. maxPoints below 3 counts as 3.
+// A step that leaves the map (off it, or across a seam) or the image is cut where it leaves,
+// found along the step through the line's midpoints and the sampler's projection to within
+// a pixel: the polyline runs on to that point, and the one after a gap starts where its step
+// enters. A point marked invisible for a seam it does not cross from its neighbour (a
+// neighbour beyond a cut makes the subdivider mark the points near it) is drawn with the
+// line; a point reached that way, or on a step's way, is on the map where its pixel
+// unprojects.
 void DrawGCLinePoints(TraceCallback& sink, const SurfaceSampler& sampler, const SubdivideGCLine& line,
                       int maxPoints);
 

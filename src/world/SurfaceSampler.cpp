@@ -32,8 +32,13 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 180.0 * (1.0 / kPi);
-// Diagonal steps SurfaceNormal takes to leave the map seam before giving up.
-constexpr int kSeamRetries = 4;
+// Diagonal steps SurfaceNormal takes past a neighbour far away on the globe (a cell off
+// the map holds no position of its own) before giving up.
+constexpr int kFarRetries = 4;
+// Below this fraction of the larger of a cell's latitude and longitude (about 256 steps of
+// single precision) a difference of stored positions may turn a normal by more than a
+// colour level: the positions are unprojected again in double precision.
+constexpr double kStoredResolution = 0x1p-15;
 
 // ratio^e with the sign of ratio kept (2^(e log2 |ratio|)); 0 at 0.
 double SignedPower(double ratio, double e)
@@ -706,6 +711,7 @@ bool SurfaceSampler::PrepareNormals(const GeoBuffers* target, NormalGrids& grids
     grids.lonSign = (m_world != nullptr && m_world->mirrorLongitude) ? -1.0 : 1.0;
     grids.f = (m_world != nullptr ? m_world->circumference : 40233.60049724579) * 1000.0 / 360.0;
     grids.g = m_light != nullptr ? m_light->vertExag : 1.0;
+    grids.sampler = this;
     return true;
 }
 
@@ -737,6 +743,52 @@ inline void FitNormal(double n[3])
     }
 }
 
+// lon[a] - lon[b] of two stored longitudes (radians) the short way round the globe: as
+// single precision gives it, or across the map seam in double precision brought into
+// -pi .. pi.
+inline double LongitudeStep(float a, float b)
+{
+    const float d = a - b;
+    if (!(std::fabs(d) > kPi))
+        return d;
+    const double e = static_cast<double>(a) - static_cast<double>(b);
+    return e > 0.0 ? e - 2.0 * kPi : e + 2.0 * kPi;
+}
+
+// The position of cell (col, row) in radians, unprojected in double precision; false off
+// the map, or when the grids do not hold that position (a cell copied from another, or
+// grids filled by other means).
+bool ExactPosition(const SurfaceSampler::NormalGrids& grids, int col, int row, double& lat, double& lon)
+{
+    if (grids.sampler == nullptr || !grids.sampler->PixelToLatLon(col, row, lat, lon))
+        return false;
+    lat *= kDegToRad;
+    lon *= kDegToRad;
+    const auto ur = static_cast<std::size_t>(row);
+    const auto uc = static_cast<std::size_t>(col);
+    auto holds = [](float stored, double exact) { return std::fabs(stored - exact) <= std::fabs(exact) * 0x1p-23; };
+    return holds(grids.lat[ur][uc], lat) && holds(grids.lon[ur][uc], lon);
+}
+
+// The latitude and longitude steps from cell (c, r) to (cx, r) and to (c, ry), as NormalsAt
+// takes them, from positions unprojected in double precision; false (nothing changed) where
+// the stored differences are the only ones there are.
+bool ExactSteps(const SurfaceSampler::NormalGrids& grids, int c, int r, int cx, int ry, double sx, double sy,
+                double& dLatX, double& dLonX, double& dLatY, double& dLonY)
+{
+    double lat0 = 0.0, lon0 = 0.0, latX = 0.0, lonX = 0.0, latY = 0.0, lonY = 0.0;
+    if (!ExactPosition(grids, c, r, lat0, lon0) || !ExactPosition(grids, cx, r, latX, lonX) ||
+        !ExactPosition(grids, c, ry, latY, lonY))
+        return false;
+    // The short way round the globe.
+    auto shortWay = [](double d) { return std::remainder(d, 2.0 * kPi); };
+    dLatX = sx * grids.latSign * (latX - lat0);
+    dLonX = sx * grids.lonSign * shortWay(lonX - lon0);
+    dLatY = sy * grids.latSign * (latY - lat0);
+    dLonY = sy * grids.lonSign * shortWay(lonY - lon0);
+    return true;
+}
+
 // The relief and flat normals of cell (col, row) of prepared grids (either output may be
 // null); the vertical where there is no slope to measure.
 inline void NormalsAt(const SurfaceSampler::NormalGrids& grids, int col, int row, float* relief, float* flat)
@@ -753,7 +805,7 @@ inline void NormalsAt(const SurfaceSampler::NormalGrids& grids, int col, int row
     const double lonSign = grids.lonSign;
 
     int c = col, r = row;
-    for (int attempt = 0; attempt <= kSeamRetries; ++attempt) {
+    for (int attempt = 0; attempt <= kFarRetries; ++attempt) {
         // The neighbour to the right and below; at the last column or row the one on the
         // other side, with the differences turned so they still point right and down.
         const int cx = c + 1 < w ? c + 1 : c - 1;
@@ -764,16 +816,22 @@ inline void NormalsAt(const SurfaceSampler::NormalGrids& grids, int col, int row
         const auto ur = static_cast<std::size_t>(r);
         const auto ucx = static_cast<std::size_t>(cx);
         const auto ury = static_cast<std::size_t>(ry);
-        const double dLatX = sx * latSign * (lat[ur][ucx] - lat[ur][uc]);
-        const double dLonX = sx * lonSign * (lon[ur][ucx] - lon[ur][uc]);
-        const double dLatY = sy * latSign * (lat[ury][uc] - lat[ur][uc]);
-        const double dLonY = sy * lonSign * (lon[ury][uc] - lon[ur][uc]);
-        if (dLatX * dLatX + dLonX * dLonX > kPi * kPi || dLatY * dLatY + dLonY * dLonY > kPi * kPi) {
-            // The pair straddles the map seam: try the next cell along the diagonal.
+        double dLatX = sx * latSign * (lat[ur][ucx] - lat[ur][uc]);
+        double dLonX = sx * lonSign * LongitudeStep(lon[ur][ucx], lon[ur][uc]);
+        double dLatY = sy * latSign * (lat[ury][uc] - lat[ur][uc]);
+        double dLonY = sy * lonSign * LongitudeStep(lon[ury][uc], lon[ur][uc]);
+        const double acrossSq = dLatX * dLatX + dLonX * dLonX;
+        const double downSq = dLatY * dLatY + dLonY * dLonY;
+        if (acrossSq > kPi * kPi || downSq > kPi * kPi) {
+            // A neighbour far away on the globe: try the next cell along the diagonal.
             c = (c + 1) % w;
             r = (r + 1) % h;
             continue;
         }
+        const double resolution =
+            std::max(std::fabs(lat[ur][uc]), std::fabs(lon[ur][uc])) * kStoredResolution;
+        if (acrossSq < resolution * resolution || downSq < resolution * resolution)
+            ExactSteps(grids, c, r, cx, ry, sx, sy, dLatX, dLonX, dLatY, dLonY);
         const double f = grids.f;
         const double g = grids.g;
         // (dLon F, dLat F, dAlt) across crossed with the same down; the flat normal has no
@@ -801,16 +859,16 @@ inline void NormalsAt(const SurfaceSampler::NormalGrids& grids, int col, int row
 struct RowNormals {
     float relief[3][SurfaceSampler::kShadeGroup];
     float flat[3][SurfaceSampler::kShadeGroup];
-    bool seam[SurfaceSampler::kShadeGroup];
+    bool byCell[SurfaceSampler::kShadeGroup];
 };
 
 // NormalsAt of cells first .. first + n - 1 of `row`, for cells whose neighbours to the
 // right and below are inside the grids (first + n < w, row + 1 < h), two cells at a time in
 // double lanes: each lane performs NormalsAt's steps in the same order (the turn factors are
-// 1 here, and multiplying by them changes nothing). `seam` marks the cells whose pair
-// straddles the map seam: NormalsAt looks further for those, and their normals here are not
-// to be used. Returns the cells done (a last odd one, or all without SSE2, are left to
-// NormalsAt).
+// 1 here, and multiplying by them changes nothing). `byCell` marks the cells whose pair
+// straddles the map seam or lies too close for the stored positions: NormalsAt takes those
+// further, and their normals here are not to be used. Returns the cells done (a last odd
+// one, or all without SSE2, are left to NormalsAt).
 int NormalsAlongRow(const SurfaceSampler::NormalGrids& grids, int row, int first, int n, RowNormals& out)
 {
     int j = 0;
@@ -835,7 +893,7 @@ int NormalsAlongRow(const SurfaceSampler::NormalGrids& grids, int row, int first
     auto store2 = [](float* p, __m128 v) { _mm_storel_pi(reinterpret_cast<__m64*>(p), v); };
     const __m128d latSign = _mm_set1_pd(grids.latSign), lonSign = _mm_set1_pd(grids.lonSign);
     const __m128d f = _mm_set1_pd(grids.f), g = _mm_set1_pd(grids.g), limit = _mm_set1_pd(kPi * kPi);
-    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), resolution = _mm_set1_pd(kStoredResolution);
     const __m128d signBit = _mm_set1_pd(-0.0), longestStored = _mm_set1_pd(kLongestStoredNormal);
     const __m128 none = _mm_setzero_ps(), up = _mm_set1_ps(1.0f);
     for (; j + 2 <= n; j += 2) {
@@ -843,11 +901,17 @@ int NormalsAlongRow(const SurfaceSampler::NormalGrids& grids, int row, int first
         const __m128d dLonX = _mm_mul_pd(lonSign, difference(lonHere + j + 1, lonHere + j));
         const __m128d dLatY = _mm_mul_pd(latSign, difference(latBelow + j, latHere + j));
         const __m128d dLonY = _mm_mul_pd(lonSign, difference(lonBelow + j, lonHere + j));
-        const __m128d seamX = _mm_cmpgt_pd(_mm_add_pd(_mm_mul_pd(dLatX, dLatX), _mm_mul_pd(dLonX, dLonX)), limit);
-        const __m128d seamY = _mm_cmpgt_pd(_mm_add_pd(_mm_mul_pd(dLatY, dLatY), _mm_mul_pd(dLonY, dLonY)), limit);
-        const int seams = _mm_movemask_pd(_mm_or_pd(seamX, seamY));
-        out.seam[j] = (seams & 1) != 0;
-        out.seam[j + 1] = (seams & 2) != 0;
+        const __m128d acrossSq = _mm_add_pd(_mm_mul_pd(dLatX, dLatX), _mm_mul_pd(dLonX, dLonX));
+        const __m128d downSq = _mm_add_pd(_mm_mul_pd(dLatY, dLatY), _mm_mul_pd(dLonY, dLonY));
+        const __m128d far = _mm_or_pd(_mm_cmpgt_pd(acrossSq, limit), _mm_cmpgt_pd(downSq, limit));
+        const __m128d finest = _mm_mul_pd(
+            resolution, _mm_max_pd(_mm_andnot_pd(signBit, _mm_cvtps_pd(load2(latHere + j))),
+                                   _mm_andnot_pd(signBit, _mm_cvtps_pd(load2(lonHere + j)))));
+        const __m128d finestSq = _mm_mul_pd(finest, finest);
+        const __m128d coarse = _mm_or_pd(_mm_cmplt_pd(acrossSq, finestSq), _mm_cmplt_pd(downSq, finestSq));
+        const int byCell = _mm_movemask_pd(_mm_or_pd(far, coarse));
+        out.byCell[j] = (byCell & 1) != 0;
+        out.byCell[j + 1] = (byCell & 2) != 0;
         const __m128d dAltX = _mm_mul_pd(difference(altHere + j + 1, altHere + j), g);
         const __m128d dAltY = _mm_mul_pd(difference(altBelow + j, altHere + j), g);
         const __m128d a0 = _mm_mul_pd(dLonX, f), a1 = _mm_mul_pd(dLatX, f);
@@ -1047,7 +1111,7 @@ bool SurfaceSampler::ColourRunFromTarget(int row, int x0, int x1, int mode)
             const int done = inside > 0 ? NormalsAlongRow(normals, row, first, inside, rowNormals) : 0;
             for (int i = 0; i < count; ++i) {
                 const int j = column[i] - first;
-                if (j >= done || rowNormals.seam[j]) {
+                if (j >= done || rowNormals.byCell[j]) {
                     NormalsAt(normals, column[i], row, samples[i].landNormal, samples[i].seaNormal);
                     continue;
                 }

@@ -145,13 +145,16 @@ private:
 public:
     // The cells a colouring run shades at a time.
     static constexpr int kShadeGroup = 32;
-    // What the normals of a target's cells are made from, looked up once for a run.
+    // What the normals of a target's cells are made from, looked up once for a run. The
+    // sampler unprojects a cell and its neighbours again where the grids' single-precision
+    // positions are too coarse for the difference between neighbouring pixels.
     struct NormalGrids {
         GridRows<const float> lat, lon, alt;
         int w = 0, h = 0;
         double latSign = 1.0, lonSign = 1.0;
         double f = 1.0; // metres per degree
         double g = 1.0; // vertical exaggeration
+        const SurfaceSampler* sampler = nullptr;
     };
 
 private:

@@ -2,14 +2,17 @@
 #include "world/CRectGrid.h"
 
 #include "ArchiveBytes.h"
+#include "CompositeSamples.h"
 #include "DrawingFixtures.h"
 #include "base/AppSettings.h"
 #include "base/color/CColorList.h"
 #include "base/raster/Canvas.h"
 #include "platform/Archive.h"
+#include "projection/ProjectionRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -578,4 +581,113 @@ TEST(CRectGridDraw, SpacingsAreCheckedAgainstThePointLimitOfTheProfile)
     ASSERT_EQ(sink.lines.size(), 13u);
     for (const RecordingSink::Line& line : sink.lines)
         EXPECT_EQ(line.points.size(), 5u); // -60 to 60 in steps of 30
+}
+
+// A 30-degree grid on Mollweide at scale 0.5, as the view draws it: the 30th parallels run
+// on to the map's edge (within two pixels of its first and last pixel on their row).
+TEST(CRectGridDraw, ParallelsReachTheEdgesOfTheMap)
+{
+    for (double centre : {0.0, 10.0, 120.0}) {
+        SurfMap world;
+        LightParms light;
+        ProjectionParms projection;
+        projection.SetProjection(kMapMollweide);
+        projection.SetCenter(0.0, centre);
+        projection.SetScale(0.5);
+        VideoBuffer image(1000, 500), mask(1000, 500);
+        image.Clear(0);
+        mask.Clear(0);
+        SurfaceSampler sampler(&projection, &world, &light, 1);
+        sampler.SetTarget(nullptr, &image, nullptr);
+        CRectGrid overlay;
+        overlay.grids.push_back(Grid(1, 0xFFFFFF, 30.0, 30.0, 0));
+        overlay.Draw(*image.GetDC(), *mask.GetDC(), sampler, 1.0);
+        image.ReleaseDC();
+        mask.ReleaseDC();
+        for (double latitude : {30.0, -30.0}) {
+            float x = 0, y = 0;
+            ASSERT_TRUE(sampler.LatLonToPixelF(latitude, centre, x, y));
+            const int row = static_cast<int>(y);
+            int mapFirst = -1, mapLast = -1, litFirst = -1, litLast = -1;
+            for (int col = 0; col < 1000; ++col) {
+                double lat = 0, lon = 0;
+                if (sampler.PixelToLatLon(col, row, lat, lon))
+                    mapLast = mapFirst < 0 ? (mapFirst = col) : col;
+                if ((mask.GetPixel(col, row) & 0xFFFFFF) != 0)
+                    litLast = litFirst < 0 ? (litFirst = col) : col;
+            }
+            ASSERT_GT(mapLast - mapFirst, 800) << centre << " " << latitude;
+            EXPECT_NEAR(litFirst, mapFirst, 2) << centre << " " << latitude;
+            EXPECT_NEAR(litLast, mapLast, 2) << centre << " " << latitude;
+        }
+    }
+}
+
+// The 30th parallel of maps cut short of a whole turn, traced for a drawing: it runs on to
+// the cut from both sides (its pieces end within two pixels of where the parallel meets the
+// cut), and no piece crosses a cut.
+TEST(CRectGridDraw, ParallelsReachTheCutsOfTheMap)
+{
+    const fs::path dir = fs::path(TempPath("lobes"));
+    fs::create_directories(dir);
+    std::ofstream(dir / "Projection.txt", std::ios::binary) << kTwoLobes;
+    ProjectionRegistry::Destroy();
+    ASSERT_EQ(ProjectionRegistry::Get().Load(dir.string() + "/"), 0);
+    struct Case {
+        const char* name;
+        int projection;
+        double centreLat, centreLon, scale;
+        std::vector<double> cuts; // longitudes where the parallel meets a cut or the map's end
+    };
+    const Case cases[] = {
+        {"Lambert Conformal Conic", kMapLambertConformalConic, 45, 120, 0.5, {-60}},
+        {"Wagner VII", kMapWagnerVII, 0, 30, 0.5, {-150}},
+        {"two lobes", 100, 0, 0, 1.1, {-180, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            SurfMap world;
+            LightParms light;
+            ProjectionParms projection;
+            ASSERT_EQ(projection.SetProjection(c.projection), 0);
+            projection.SetCenter(c.centreLat, c.centreLon);
+            projection.SetScale(c.scale);
+            VideoBuffer image(1000, 500);
+            SurfaceSampler sampler(&projection, &world, &light, 1);
+            sampler.SetTarget(nullptr, &image, nullptr);
+            CRectGrid overlay;
+            overlay.polarEndcap = 0.0;
+            overlay.grids.push_back(Grid(1, 0xFFFFFF, 30.0, 0.0, 0));
+            RecordingSink sink;
+            overlay.DrawAltitudeBand(sink, sampler, -1e9, 1e9);
+            // The pieces of the 30th parallel (single points draw nothing).
+            std::vector<std::vector<Point>> pieces;
+            for (const RecordingSink::Line& line : sink.lines) {
+                const Point& middle = line.points[line.points.size() / 2];
+                double lat = 0, lon = 0;
+                if (line.points.size() >= 2 &&
+                    sampler.PixelToLatLon(static_cast<int>(middle.x), static_cast<int>(middle.y), lat, lon) &&
+                    std::fabs(lat - 30.0) < 1.0)
+                    pieces.push_back(line.points);
+            }
+            // Where the parallel meets each cut, seen from either side.
+            std::vector<Point> ends;
+            for (double cut : c.cuts)
+                for (double side : {-1e-6, 1e-6}) {
+                    float x = 0, y = 0;
+                    ASSERT_TRUE(sampler.LatLonToPixelF(30.0, cut + side, x, y));
+                    ends.push_back(Point{x, y});
+                }
+            ASSERT_EQ(pieces.size() * 2, ends.size());
+            for (const Point& end : ends) {
+                double nearest = 1e9;
+                for (const auto& piece : pieces)
+                    for (const Point& p : {piece.front(), piece.back()})
+                        nearest = std::min(nearest, static_cast<double>(std::hypot(p.x - end.x, p.y - end.y)));
+                EXPECT_LT(nearest, 2.0) << end.x << "," << end.y;
+            }
+        }
+    }
+    ProjectionRegistry::Destroy();
 }

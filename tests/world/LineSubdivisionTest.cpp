@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -147,14 +148,41 @@ TEST_F(LineTest, ParallelAcrossTheSeamIsDrawnAsTwoPolylines)
     Parallel(10.0, -95.0, 265.0, 30.0, 0.5f, 6);
     RecordingSink sink;
     DrawGCLinePoints(sink, sampler, line, 20000);
+    // Each part runs on to the seam (within a pixel of the map's edge).
     ASSERT_EQ(sink.lines.size(), 2u);
-    EXPECT_EQ(sink.lines[0].size(), 10u); // -95 .. 175
-    EXPECT_NEAR(sink.lines[0].back().x, 355.01, 0.02);
-    EXPECT_NEAR(sink.lines[1].front().x, 25.01, 0.02); // 205 = 155 W
-    EXPECT_NEAR(sink.lines[1].back().x, 85.01, 0.02);  // 265 = 95 W
+    EXPECT_NEAR(sink.lines[0].front().x, 85.01, 0.02); // 95 W
+    EXPECT_GT(sink.lines[0].back().x, 359.0f);
+    EXPECT_LE(sink.lines[0].back().x, 360.01f);
+    EXPECT_LT(sink.lines[1].front().x, 2.0f);
+    EXPECT_NEAR(sink.lines[1].back().x, 85.01, 0.02); // 265 = 95 W
+    for (const auto& l : sink.lines)
+        for (size_t i = 1; i < l.size(); ++i)
+            EXPECT_GT(l[i].x, l[i - 1].x);
     for (const auto& l : sink.lines)
         for (const auto& p : l)
             EXPECT_NEAR(p.y, 80.01, 0.02);
+}
+
+TEST_F(LineTest, LinesLeavingTheGlobeRunOnToItsRim)
+{
+    // The equator and the 40th parallel from 150 W to 150 E on the globe seen from 0 N 0 E:
+    // the parts behind the globe are not drawn, the part in front runs on to the rim
+    // (within a pixel of where the parallel crosses it, 90 degrees from the centre).
+    projection.SetScale(1.0); // the globe fills the image's height
+    UseProjection(kMapOrthographic, 0.0);
+    for (double lat : {0.0, 40.0}) {
+        line.Clear();
+        Parallel(lat, -150.0, 150.0, 30.0, 0.5f, 6);
+        RecordingSink sink;
+        DrawGCLinePoints(sink, sampler, line, 20000);
+        ASSERT_EQ(sink.lines.size(), 1u) << lat;
+        for (double rim : {-90.0, 90.0}) {
+            float x = 0, y = 0;
+            ASSERT_TRUE(sampler.LatLonToPixelF(lat, rim - std::copysign(1e-9, rim), x, y));
+            const line_pts::Point& end = rim < 0 ? sink.lines[0].front() : sink.lines[0].back();
+            EXPECT_LT(std::hypot(end.x - x, end.y - y), 1.0) << lat << " " << rim;
+        }
+    }
 }
 
 TEST_F(LineTest, ParallelOfAViewCentredOffGreenwichStaysWhole)
@@ -197,38 +225,47 @@ TEST_F(LineTest, CoordinatesThatAreNotNumbersEndTheLine)
 
 TEST_F(LineTest, PointsAreCutIntoPolylines)
 {
-    // Visible points along a row of the image, some made invisible or moved outside it.
+    // Points along the 40th parallel, 10 degrees (pixels) apart from 180 W: v visible, i with
+    // no position (never on the map), o at 180 E, just outside the image. A step toward an
+    // outside point is cut at the image's edge.
     struct Case {
-        const char* pattern; // v visible, i invisible, o outside the image
+        const char* pattern;
         int maxPoints;
         std::vector<size_t> sizes;
     } cases[] = {
         {"vvvvvvvvvv", 4, {3, 3, 3, 3, 2}}, // sent at 3 points, each continuing from its last
         {"vvvvvvvvv", 4, {3, 3, 3, 3, 1}},  // the last kept point is sent alone at the end
         {"vvivvv", 20000, {2, 3}},
-        {"vivvo", 20000, {2}},              // a lone point before a gap is dropped
-        {"vvvo", 20000, {3}},
+        {"vivvo", 20000, {3}},              // a lone point before a gap is dropped
+        {"vvvo", 20000, {4}},
         {"iiv", 20000, {1}},
         {"ioi", 20000, {}},
         {"vvvv", 1, {2, 2, 2, 1}},          // below 3 counts as 3
     };
-    for (const Case& c : cases) {
+    auto make = [&](const char* pattern) {
         line.Clear();
-        for (int i = 0; c.pattern[i] != 0; ++i) {
-            const char k = c.pattern[i];
-            line.points.push_back(GCLinePoint{0, 0, k == 'o' ? 360.0f : 10.0f * i, 50, uint8_t(k == 'i' ? 0 : 1)});
+        for (int i = 0; pattern[i] != 0; ++i) {
+            const char k = pattern[i];
+            const float lon = k == 'i' ? std::nanf("") : k == 'o' ? 180.0f : -180.0f + 10.0f * i;
+            line.points.push_back(GCLinePoint{40, lon, k == 'o' ? 360.0f : 10.0f * i, 50, uint8_t(k == 'i' ? 0 : 1)});
         }
+    };
+    for (const Case& c : cases) {
+        make(c.pattern);
         RecordingSink sink;
         DrawGCLinePoints(sink, sampler, line, c.maxPoints);
         std::vector<size_t> sizes;
         for (const auto& l : sink.lines)
             sizes.push_back(l.size());
         EXPECT_EQ(sizes, c.sizes) << c.pattern;
+        if (c.pattern[std::strlen(c.pattern) - 1] == 'o') {
+            EXPECT_GT(sink.lines.back().back().x, 359.0f) << c.pattern;
+            EXPECT_LE(sink.lines.back().back().x, 360.01f) << c.pattern;
+            EXPECT_NEAR(sink.lines.back().back().y, 50.01f, 0.02f) << c.pattern;
+        }
     }
     // Continued polylines start with the point that ended the previous one.
-    line.Clear();
-    for (int i = 0; i < 5; ++i)
-        line.points.push_back(GCLinePoint{0, 0, 10.0f * i, 50, 1});
+    make("vvvvv");
     RecordingSink sink;
     DrawGCLinePoints(sink, sampler, line, 4);
     ASSERT_EQ(sink.lines.size(), 3u);

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace kv;
 
@@ -600,6 +601,111 @@ TEST_F(SamplerTest, VastExaggerationsLightBySlope)
             }
         EXPECT_LE(worst, 2) << exaggeration;
     }
+}
+
+namespace {
+
+int Brightness(uint32_t colour)
+{
+    return static_cast<int>((colour & 0xFF) + ((colour >> 8) & 0xFF) + ((colour >> 16) & 0xFF));
+}
+
+} // namespace
+
+// A sea everywhere, drawn flat: every pixel faces the light alike. Along the 180th meridian
+// (where the stored longitudes jump from 180 to -180 degrees between neighbours) the pixels
+// are shaded like the pixels beside them, whether the meridian runs straight up the picture
+// or slants across it.
+TEST_F(SamplerTest, PixelsAlongTheAntimeridianShadeLikeTheirNeighbours)
+{
+    Grid2D* water = world.Channel(kChannelWaterLevel);
+    for (std::size_t i = 0; i < water->CellCount(); ++i)
+        water->DataAs<float>()[i] += 1e5f;
+    light.seaOpacity = 1.0;
+    constexpr int w = 240, h = 240;
+    projection.SetProjection(kv::kMapOrthographic);
+    projection.SetScale(1.0);
+    double roughness[2];
+    for (int view = 0; view < 2; ++view) {
+        projection.SetCenter(45.0, view == 0 ? 180.0 : 120.0);
+        GeoBuffers target;
+        ASSERT_NE(target.Allocate(w, h), nullptr);
+        VideoBuffer colour;
+        ASSERT_EQ(colour.Create(w, h), 0);
+        SurfaceSampler sampler(&projection, &world, &light, kShaderAltitude);
+        ASSERT_EQ(sampler.RenderRect(&target, &colour, nullptr, 0, 0, w - 1, h - 1), 0);
+        auto onMap = [&](int c, int r) { return target.valid->Row<uint8_t>(r)[c] != 0; };
+        auto longitude = [&](int c, int r) { return target.longitude->Row<float>(r)[c]; };
+        // The band: pixels on the map whose right or lower neighbour lies across the seam.
+        // Its roughness: how far each differs from the closest of its four neighbours (a
+        // pixel unlike every pixel around it is a dot).
+        double sum = 0.0;
+        int band = 0;
+        for (int r = 1; r + 1 < h; ++r)
+            for (int c = 1; c + 1 < w; ++c) {
+                if (!onMap(c, r) || !onMap(c + 1, r) || !onMap(c, r + 1) ||
+                    (std::fabs(longitude(c + 1, r) - longitude(c, r)) < M_PI &&
+                     std::fabs(longitude(c, r + 1) - longitude(c, r)) < M_PI))
+                    continue;
+                const int here = Brightness(colour.GetPixel(c, r));
+                int closest = 765;
+                for (const auto& [dc, dr] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+                    closest = std::min(closest, std::abs(here - Brightness(colour.GetPixel(c + dc, r + dr))));
+                sum += closest;
+                ++band;
+            }
+        ASSERT_GT(band, 150) << view;
+        roughness[view] = sum / band;
+    }
+    EXPECT_LT(roughness[1], roughness[0] + 1.0);
+}
+
+// Zoomed in to about a metre a pixel, at 129 degrees east, the terrain looks as the same
+// terrain looks near 0 degrees (the world turned by 128.7 degrees brings it there): the
+// normals do not take the coarse steps of single-precision longitudes, through the runs of
+// a render and cell by cell as the view colours.
+TEST_F(SamplerTest, DeepZoomFarFromTheZeroMeridianShowsTheTerrainOfZeroLongitude)
+{
+    // Channels the same everywhere, so that only the noise moves with the world's turn.
+    for (int ch : {kChannelRoughness, kChannelLandOffset, kChannelWaterLevel}) {
+        Grid2D* grid = world.Channel(ch);
+        std::fill(grid->DataAs<float>(), grid->DataAs<float>() + grid->CellCount(), grid->DataAs<float>()[0]);
+    }
+    world.axisRotate = 0;
+    world.axisLatitude = 0.0;
+    projection.SetProjection(kv::kMapEquirectangular);
+    projection.SetScale(2e-5);
+    // A 1000-pixel view; a strip of its middle is drawn.
+    constexpr int side = 1000, x0 = 450, x1 = 549, y0 = 480, y1 = 519;
+    VideoBuffer pictures[3];
+    for (int view = 0; view < 2; ++view) {
+        projection.SetCenter(0.2, view == 0 ? 0.3 : 129.0);
+        world.axisLongitude = view == 0 ? 128.7 : 0.0;
+        GeoBuffers target;
+        ASSERT_NE(target.Allocate(side, side), nullptr);
+        ASSERT_EQ(pictures[view].Create(side, side), 0);
+        SurfaceSampler sampler(&projection, &world, &light, kShaderAltitude);
+        ASSERT_EQ(sampler.RenderRect(&target, &pictures[view], nullptr, x0, y0, x1, y1), 0);
+        if (view == 0)
+            continue;
+        ASSERT_EQ(pictures[2].Create(side, side), 0);
+        sampler.SetTarget(&target, &pictures[2], nullptr);
+        for (int r = y0; r <= y1; ++r)
+            for (int c = x0; c <= x1; ++c)
+                sampler.ComputeCell(c, r, kCellStoredPositions | kCellColour, nullptr);
+    }
+    // The last column and row of the strip take their slopes from pixels not drawn.
+    int lit = 0;
+    for (int picture : {1, 2})
+        for (int r = y0; r < y1; ++r)
+            for (int c = x0; c < x1; ++c) {
+                const uint32_t near0 = pictures[0].GetPixel(c, r), far = pictures[picture].GetPixel(c, r);
+                lit += Brightness(near0) > 100 ? 1 : 0;
+                for (int shift = 0; shift < 24; shift += 8)
+                    ASSERT_NEAR(static_cast<int>((far >> shift) & 0xFF), static_cast<int>((near0 >> shift) & 0xFF), 1)
+                        << picture << ": " << c << "," << r;
+            }
+    EXPECT_GT(lit, 0);
 }
 
 TEST_F(SamplerTest, OverlaysBlendIntoThePixel)

@@ -237,6 +237,30 @@ CKVView::~CKVView()
     }
 }
 
+void CKVView::EnterBusy()
+{
+    if (m_busy.fetch_add(1) != 0 || std::this_thread::get_id() != m_ownerThread)
+        return;
+    // The first holder: nothing it changes may meet a running worker.
+    m_held = true;
+    StopRenderWorker();
+}
+
+void CKVView::LeaveBusy()
+{
+    if (m_busy.fetch_sub(1) != 1 || !m_held || std::this_thread::get_id() != m_ownerThread)
+        return;
+    m_held = false;
+    if (m_composeDeferred) {
+        m_composeDeferred = false;
+        m_frame->Invalidate();
+    }
+    // A new preparation (hints 1, 2) starts its own worker; otherwise the stopped one goes
+    // on from its pass (pass 0 after hint 16). A finished render needs none until a hint.
+    if (m_prepared != 0 && !m_batch && !m_worker.joinable() && (m_pass.load() >= 0 || m_restartRequested.load()))
+        StartRenderWorker();
+}
+
 void CKVView::InstallHooks()
 {
     if (m_hooks)
@@ -971,8 +995,9 @@ void CKVView::OnUpdate(int hint, const HintObject* object)
         m_stop.Wake();
         // A command that stopped the worker before it changed the world (colour-to-altitude,
         // Simple Create, an undone channel) asks for the redraw here: the worker is started
-        // again, or the request would wait for a worker that is not there.
-        if (m_prepared != 0 && !m_batch && !m_worker.joinable())
+        // again, or the request would wait for a worker that is not there. While the busy
+        // counter is held the change may not be over: the last holder starts it.
+        if (m_prepared != 0 && !m_batch && !m_worker.joinable() && !m_held)
             StartRenderWorker();
         break;
     default:
@@ -1079,6 +1104,13 @@ void CKVView::RedrawRiverLayer()
 
 const VideoBuffer& CKVView::Compose(bool printing)
 {
+    // A paint that arrives while an operation holds the view (its progress pumps events)
+    // may come with the overlay lock or the view lock held by that operation: it shows the
+    // last picture, and the window repaints when the operation is over.
+    if (!printing && m_held) {
+        m_composeDeferred = true;
+        return m_composite;
+    }
     std::lock_guard<std::mutex> lock(m_viewLock);
     if (m_image.IsEmpty() || m_composite.GetWidth() != m_image.GetWidth() ||
         m_composite.GetHeight() != m_image.GetHeight())

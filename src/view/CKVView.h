@@ -14,6 +14,21 @@
 // wait) before it replaces buffers, the sampler or the size; position-grid rebuilds, paint
 // strokes and composition take the lock. The worker shades with its own copy of the
 // lighting, so the view's LightParms is never written by it.
+//
+// The busy counter is where the worker is kept off whatever the user-interface thread
+// changes: the first holder stops it before anything else happens, and while any holder
+// remains no worker runs and no render is prepared. Every command (the window's command
+// routing), every click and key on the map, every modal dialog and every long computation
+// holds it, so a change of the world, its layers, the lighting or the projection never
+// meets a running worker. The hint that follows a change asks for the restart (hint 16) or
+// a new preparation (hints 1, 2); when the last holder leaves, a worker that was stopped
+// goes on from its pass, or from pass 0 when a hint asked for that.
+//
+// A paint of the window while the counter is held (a progress dialog pumps events in the
+// middle of an operation that may hold the overlay lock or the view lock) gets the last
+// composed picture and takes no lock; the window is asked to repaint once the last holder
+// leaves. Lock order, everywhere: the view lock, then the stamp lock, then the overlay
+// lock (OverlayLock); the stop event's and the done mutexes are never held with another.
 #pragma once
 
 #include "base/ViewHooks.h"
@@ -113,8 +128,11 @@ public:
     void InstallHooks();
 
     // ---- busy counter ----
-    void EnterBusy() { m_busy.fetch_add(1); }
-    void LeaveBusy() { m_busy.fetch_sub(1); }
+    // The first holder stops the worker; the last one lets it go on (see above). Only the
+    // thread that made the view stops and starts workers: on another thread the counter
+    // just counts.
+    void EnterBusy();
+    void LeaveBusy();
     int BusyCount() const { return m_busy.load(); }
 
     // ---- rendering ----
@@ -131,7 +149,8 @@ public:
     void OnUpdate(int hint, const HintObject* object = nullptr);
 
     // Builds the composite of image, overlays, rivers, grids and the selection outline;
-    // `printing` whitens off-map pixels and leaves the selection out.
+    // `printing` whitens off-map pixels and leaves the selection out. For the window
+    // (not printing) while the busy counter is held: the last composite as it stands.
     const VideoBuffer& Compose(bool printing = false);
 
     // ---- queries ----
@@ -275,6 +294,12 @@ private:
     ViewFrame* m_frame;
 
     std::atomic<int> m_busy{0};
+    // The thread that made the view: its busy holders stop and start the worker.
+    const std::thread::id m_ownerThread = std::this_thread::get_id();
+    // Set from the first holder's stop to the last holder's leaving (owner thread only).
+    bool m_held = false;
+    // A window paint got the last composite while held: repaint when the hold ends.
+    bool m_composeDeferred = false;
     std::unique_ptr<SurfaceSampler> m_sampler;
     int m_clientWidth = 0, m_clientHeight = 0;
     int m_renderWidth = 0, m_renderHeight = 0;
@@ -320,6 +345,18 @@ private:
     double m_panStep = 10.0;
     std::unique_ptr<Hooks> m_hooks;
     ViewHooks* m_previousHooks = nullptr;
+};
+
+// Holds a view's busy counter for its lifetime.
+class ViewBusyHold {
+public:
+    explicit ViewBusyHold(CKVView& view) : m_view(view) { m_view.EnterBusy(); }
+    ~ViewBusyHold() { m_view.LeaveBusy(); }
+    ViewBusyHold(const ViewBusyHold&) = delete;
+    ViewBusyHold& operator=(const ViewBusyHold&) = delete;
+
+private:
+    CKVView& m_view;
 };
 
 // The active view: the one that installed its hooks last and still exists; null without one.

@@ -28,18 +28,6 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 constexpr int kSelectionMask = 0;
 constexpr int kSelectionOutline = 1;
 
-// Holds the view's busy counter while a dialog runs.
-class BusyScope {
-public:
-    explicit BusyScope(CKVView& view) : m_view(view) { m_view.EnterBusy(); }
-    ~BusyScope() { m_view.LeaveBusy(); }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    CKVView& m_view;
-};
-
 } // namespace
 
 ViewCommands::ViewCommands(CKVView& view, CKVDoc& document, ViewCommandHost& host, ViewInput* input)
@@ -241,7 +229,7 @@ void ViewCommands::StepWorld(int step)
 
 void ViewCommands::ChangeProjection()
 {
-    BusyScope busy(m_view);
+    ViewBusyHold busy(m_view);
     ProjectionParms copy = m_view.Projection();
     if (!m_host.RunProjectionDialog(copy, m_doc.GetWorld(), m_view.Light()))
         return;
@@ -252,7 +240,7 @@ void ViewCommands::ChangeProjection()
 
 void ViewCommands::ChangeBackground()
 {
-    BusyScope busy(m_view);
+    ViewBusyHold busy(m_view);
     const ViewSettings& settings = m_view.Settings();
     BackgroundValues values;
     values.pattern = settings.hatchIndex;
@@ -268,7 +256,7 @@ void ViewCommands::ChangeBackground()
 
 void ViewCommands::ChangeGrids()
 {
-    BusyScope busy(m_view);
+    ViewBusyHold busy(m_view);
     CRectGrid copy = m_doc.GetRectGrid();
     if (!m_host.RunGridDialog(copy))
         return;

@@ -366,7 +366,8 @@ struct Census {
             ASSERT_TRUE(kvtest::WaitUntil([&] {
                 Pump();
                 Map().View().PrepareRender();
-                return Map().View().GetPass() <= 0;
+                // Pass 0 is a render that has just begun, not a complete one.
+                return Map().View().GetPass() == CKVView::kPassReported;
             }));
             break;
         case Need::Selection: actions.Execute(doccmd::kSelectAll); break;

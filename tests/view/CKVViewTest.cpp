@@ -39,7 +39,9 @@ struct CountingFrame : ViewFrame {
         this->radius = radius;
     }
     void DrawImageBlock(int x, int y) override { blocks.push_back({x, y}); }
+    void Invalidate() override { ++invalidated; }
     int timer = 0;
+    int invalidated = 0;
     int measured = 0;
     double radius = 0;
     std::vector<std::pair<int, int>> blocks;
@@ -256,6 +258,84 @@ TEST_F(ViewTest, HeldBusyCounterBlocksPreparation)
     EXPECT_NE(view.GetSampler(), nullptr);
     EXPECT_EQ(StopActiveViewRender(), 0);
     EXPECT_FALSE(view.HasWorker());
+}
+
+// The busy counter keeps the worker off whatever its holders change: the first holder stops
+// it, a restart asked meanwhile waits for the last one to leave, and the last one lets a
+// stopped render go on from its pass.
+TEST_F(ViewTest, TheFirstBusyHolderStopsTheWorkerAndTheLastLetsItGoOn)
+{
+    auto view = std::make_unique<CKVView>(doc, &frame);
+    view->Projection().SetScale(0.5);
+    view->SetClientSize(160, 80);
+    ASSERT_FALSE(view->PrepareRender());
+    SurfaceSampler* sampler = view->GetSampler();
+    ASSERT_TRUE(view->HasWorker());
+    view->EnterBusy();
+    EXPECT_FALSE(view->HasWorker());
+    const int pass = view->GetPass();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(view->GetPass(), pass);
+    // An edit without the view lock, and its hint: nothing runs until the holders are gone.
+    view->EnterBusy();
+    Grid2D* offset = doc.world.Channel(kChannelLandOffset);
+    float* cells = offset->DataAs<float>();
+    for (size_t i = 0; i < offset->CellCount(); ++i)
+        cells[i] += 3000.0f;
+    view->OnUpdate(16);
+    view->LeaveBusy();
+    EXPECT_FALSE(view->HasWorker());
+    EXPECT_EQ(view->GetPass(), 0);
+    view->LeaveBusy();
+    EXPECT_TRUE(view->HasWorker());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->PrepareRender(); }));
+    EXPECT_EQ(view->GetSampler(), sampler);
+    auto fresh = RenderedView(160, 80);
+    EXPECT_TRUE(SameImage(view->ImageBuffer(), fresh->ImageBuffer()));
+
+    // A finished render held and left: no worker until a hint asks for one.
+    view->EnterBusy();
+    view->LeaveBusy();
+    EXPECT_FALSE(view->HasWorker());
+    EXPECT_FALSE(view->NeedsFrames());
+    view->OnUpdate(16);
+    EXPECT_TRUE(view->HasWorker());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->PrepareRender(); }));
+
+    // Held and left in the middle of a render with nothing changed: it goes on from its pass
+    // and ends in the same picture.
+    view->OnUpdate(1);
+    ASSERT_FALSE(view->PrepareRender());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->GetPass() >= 3 || view->GetPass() < 0; }));
+    view->EnterBusy();
+    const int stoppedAt = view->GetPass();
+    view->LeaveBusy();
+    EXPECT_TRUE(stoppedAt < 0 || view->GetPass() >= stoppedAt);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->PrepareRender(); }));
+    EXPECT_TRUE(SameImage(view->ImageBuffer(), fresh->ImageBuffer()));
+}
+
+// A paint for the window while an operation holds the view takes no lock and shows the last
+// composite; the window is asked for a new paint when the hold ends. Printing composes anyway.
+TEST_F(ViewTest, AWindowPaintWhileHeldShowsTheLastComposite)
+{
+    auto view = RenderedView(64, 32);
+    const VideoBuffer before = view->Compose();
+    // The grid layer now draws row 3: the next composition shows it.
+    doc.grids = true;
+    view->RedrawGridLayer();
+    const int invalidated = frame.invalidated;
+    view->EnterBusy();
+    EXPECT_TRUE(SameImage(view->Compose(), before));
+    EXPECT_EQ(frame.invalidated, invalidated);
+    EXPECT_EQ(view->Compose(true).GetPixel(20, 3), 0x0000FFu);
+    view->LeaveBusy();
+    EXPECT_EQ(frame.invalidated, invalidated + 1);
+    EXPECT_EQ(view->Compose().GetPixel(20, 3), 0x0000FFu);
+    // A hold with no paint in it asks for none.
+    view->EnterBusy();
+    view->LeaveBusy();
+    EXPECT_EQ(frame.invalidated, invalidated + 1);
 }
 
 TEST_F(ViewTest, AFinishedRenderRestsUntilHint16WakesTheWorker)

@@ -1,6 +1,7 @@
 #include "gui/commands/CommandTable.h"
 
 #include "base/Progress.h"
+#include "base/ViewHooks.h"
 #include "document/DocumentCommands.h"
 #include "gui/commands/CommandIds.h"
 #include "view/ViewCommandIds.h"
@@ -357,6 +358,10 @@ bool CommandRouter::Execute(int id)
     target->OnUpdateCommand(id, state);
     if (!state.enabled)
         return false;
+    // Every command runs with the map's busy counter held: its render worker stops before
+    // the command changes anything it reads, and goes on (or restarts, after a hint) when
+    // the command is over.
+    const ViewBusyScope busy;
     target->OnCommand(id);
     return true;
 }

@@ -541,14 +541,19 @@ bool MapWidget::DispatchButton(QMouseEvent* e, bool down)
                                             e->position().y());
 }
 
+// A click, a turn of the wheel or a key may change what the render worker reads (a crater,
+// a gradient, a zoom): each holds the view's busy counter, as every command does. Moving
+// the pointer does not (paint strokes write under the view lock), so the render goes on.
 void MapWidget::mousePressEvent(QMouseEvent* e)
 {
+    const ViewBusyHold busy(*m_view);
     if (!DispatchButton(e, true))
         QWidget::mousePressEvent(e);
 }
 
 void MapWidget::mouseReleaseEvent(QMouseEvent* e)
 {
+    const ViewBusyHold busy(*m_view);
     if (!DispatchButton(e, false))
         QWidget::mouseReleaseEvent(e);
 }
@@ -562,6 +567,7 @@ void MapWidget::mouseMoveEvent(QMouseEvent* e)
 
 void MapWidget::wheelEvent(QWheelEvent* e)
 {
+    const ViewBusyHold busy(*m_view);
     if (!m_input->OnMouse(kToolMsgMouseWheel, KeyFlagsOf(e->buttons(), e->modifiers()), e->position().x(),
                           e->position().y(), e->angleDelta().y()))
         QWidget::wheelEvent(e);
@@ -569,18 +575,21 @@ void MapWidget::wheelEvent(QWheelEvent* e)
 
 void MapWidget::keyPressEvent(QKeyEvent* e)
 {
+    const ViewBusyHold busy(*m_view);
     if (!m_input->OnKeyDown(KeyCodeOf(e), e->isAutoRepeat()))
         QWidget::keyPressEvent(e);
 }
 
 void MapWidget::keyReleaseEvent(QKeyEvent* e)
 {
+    const ViewBusyHold busy(*m_view);
     if (!m_input->OnKeyUp(KeyCodeOf(e), e->isAutoRepeat()))
         QWidget::keyReleaseEvent(e);
 }
 
 void MapWidget::contextMenuEvent(QContextMenuEvent* e)
 {
+    const ViewBusyHold busy(*m_view);
     m_input->OnContextMenu(e->pos().x(), e->pos().y(), e->reason() == QContextMenuEvent::Keyboard);
 }
 

@@ -160,7 +160,8 @@ TEST(RunScript, CancelEndsTheScriptAtItsLine)
                                                  "Line 1: unknown tool operation"});
 }
 
-// A selection image that cannot be read or written is reported as the menu reports it.
+// A selection image that cannot be read or written is reported as the menu reports it, with
+// the reader's reason.
 TEST(RunScript, SelectionFileErrorsAreReportedAsTheMenuReportsThem)
 {
     SmallDocument d;
@@ -170,7 +171,8 @@ TEST(RunScript, SelectionFileErrorsAreReportedAsTheMenuReportsThem)
         RunAsCommand(d, "files.ksr", "select a\nselect l " + missing + " r\nselect s " + nowhere + "\n");
     EXPECT_EQ(messages, std::vector<std::string>{"2 lines of files.ksr did nothing (the other lines were run):\n"
                                                  "Line 2: Can't open file " +
-                                                 missing + "\nLine 3: Unable to save the file " + nowhere +
+                                                 missing + ": cannot open " + missing +
+                                                 "\nLine 3: Unable to save the file " + nowhere +
                                                  " as a selection."});
 }
 

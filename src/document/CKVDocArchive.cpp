@@ -10,6 +10,7 @@
 #include "document/DocumentContext.h"
 #include "platform/Archive.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 #include "world/SurfaceSampler.h"
 
 #include <cerrno>
@@ -178,15 +179,9 @@ void CKVDoc::Adopt(Loaded& in)
 bool CKVDoc::OnOpenDocument(const std::string& path)
 {
     // Only a regular file: a pipe or device would wait for a writer or never end.
-    std::error_code error;
-    errno = 0;
-    const bool regular = std::filesystem::is_regular_file(path, error);
-    const int statError = error.value();
-    std::FILE* file = regular ? std::fopen(path.c_str(), "rb") : nullptr;
+    std::string reason;
+    std::FILE* file = OpenRegularFile(path, &reason);
     if (file == nullptr) {
-        std::string reason = "not a regular file";
-        if (regular || statError != 0)
-            reason = std::strerror(regular ? errno : statError);
         ShowMessage("Unable to open " + path + ": " + reason);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "document/DocumentCommands.h"
 #include "document/DocumentContext.h"
 #include "platform/CLocale.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -357,10 +358,7 @@ int RunScriptLine(std::string& line) { return RunLine(line).code; }
 
 int RunScriptFile(const std::string& path, ScriptReport* report)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return -1;
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rt"));
+    std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(path));
     if (!file)
         return -1;
 

@@ -1,12 +1,13 @@
 #include "exchange/CExportWizard.h"
 
 #include "base/MessageService.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <memory>
 
 namespace kv {
 
@@ -177,11 +178,11 @@ WizardButtons WizardButtonsOf(int page, const ExportWizardRecord& r)
 
 std::string CheckWizardTemplate(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(OpenRegularFile(path), &std::fclose);
     if (!in)
         return "Unable to open file";
     char header[128];
-    if (!in.read(header, sizeof header))
+    if (std::fread(header, 1, sizeof header, in.get()) != sizeof header)
         return "Unable to read PW2 header";
     if (std::memcmp(header, "FCW ", 4) != 0)
         return "Not a PW2 file";

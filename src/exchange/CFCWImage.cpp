@@ -16,12 +16,12 @@
 #include "world/GreatCircle.h"
 #include "world/SurfMap.h"
 #include "world/SurfaceSampler.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <thread>
@@ -79,15 +79,14 @@ std::vector<uint8_t> ReadTemplate(const std::string& path)
 {
     if (path.empty())
         return {};
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(OpenRegularFile(path), &std::fclose);
+    if (!in || std::fseek(in.get(), 0, SEEK_END) != 0)
         return {};
-    const std::streamoff size = in.tellg();
-    if (size <= 0 || static_cast<std::size_t>(size) > kMaxTemplateBytes)
+    const long size = std::ftell(in.get());
+    if (size <= 0 || static_cast<std::size_t>(size) > kMaxTemplateBytes || std::fseek(in.get(), 0, SEEK_SET) != 0)
         return {};
     std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    if (std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size())
         return {};
     if (!fcw::CheckTemplate(bytes).empty())
         return {};

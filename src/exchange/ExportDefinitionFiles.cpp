@@ -9,6 +9,7 @@
 #include "exchange/MultiFileAtlas.h"
 #include "exchange/PW2Output.h"
 #include "world/SurfaceSampler.h"
+#include "platform/RegularFile.h"
 
 #include <atomic>
 #include <cstdio>
@@ -36,7 +37,7 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 // the edit would replace what it held). 0, -1 when it cannot be opened, -2 otherwise.
 int ReadDefinitionFile(const std::string& path, PW2Output& definition)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(path);
     if (file == nullptr)
         return -1;
     unsigned char word[4] = {};

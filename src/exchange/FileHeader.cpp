@@ -1,6 +1,7 @@
 #include "exchange/FileHeader.h"
 
 #include "platform/FileMapping.h"
+#include "platform/RegularFile.h"
 
 #include <cstdio>
 #include <cstring>
@@ -98,7 +99,7 @@ int BMPFile::Read(const std::string& filePath)
 
 bool ReadCrvlFile(const std::string& path, CrvlHeader& header)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenRegularFile(path);
     if (f == nullptr)
         return false;
     uint8_t bytes[kCrvlHeaderSize];

@@ -3,6 +3,7 @@
 #include "base/ServiceSlots.h"
 #include "platform/Archive.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 #include <cstdio>
 #include <memory>
@@ -95,7 +96,7 @@ int PW2Output::SaveToFile(const std::string& path) const
 
 int PW2Output::LoadFromFile(const std::string& path)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(path));
     if (!file)
         return -1;
     // Read into a copy, so that a damaged file leaves these settings as they were.

@@ -1,6 +1,7 @@
 #include "exchange/RasterHeader.h"
 
 #include "platform/CLocale.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <cmath>
@@ -48,7 +49,7 @@ bool ParseReal(const std::string& text, double& out)
 
 int RasterHeader::Read(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenRegularFile(path);
     if (f == nullptr)
         return -1;
     // Line by line, keeping the first kLineLimit characters of each: a file of any size

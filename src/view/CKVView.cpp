@@ -10,6 +10,7 @@
 #include "base/text/TextProbe.h"
 #include "platform/AtomicFile.h"
 #include "platform/CLocale.h"
+#include "platform/RegularFile.h"
 #include "document/DocumentContext.h"
 #include "shading/ShaderIds.h"
 #include "shading/ShaderRegistry.h"
@@ -23,7 +24,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -281,16 +281,16 @@ std::string CKVView::ReadStartupLighting(const ViewStartup& startup)
     // Only a "color=" file the user named is worth a message: Default.lgt is missing on
     // the first run of every install.
     const bool named = !startup.colorFile.empty();
+    // Only a regular file is read (a FIFO would wait for a writer, a device never ends).
     CTokenizer tokenizer;
-    errno = 0;
+    std::string reason;
+    if (!IsReadableRegularFile(path, &reason))
+        return named ? "Unable to open " + path + ": " + reason : std::string();
     const int opened = tokenizer.Open(path, false);
     if (opened == CTokenizer::kNotText)
         return named ? "Unable to read " + path + ": " + kNotTextReason : std::string();
-    if (opened != 0) {
-        std::error_code ec;
-        const int reason = std::filesystem::is_directory(path, ec) ? EISDIR : errno;
-        return named ? "Unable to open " + path + ": " + std::strerror(reason ? reason : ENOENT) : std::string();
-    }
+    if (opened != 0)
+        return named ? "Unable to open " + path + ": " + std::strerror(ENOENT) : std::string();
     // Copies of the document's climate lists are lent to the temporary block and given
     // back only when the whole block reads.
     ViewSettings& settings = Settings();

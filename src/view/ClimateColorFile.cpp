@@ -5,6 +5,7 @@
 #include "base/text/TextProbe.h"
 #include "platform/AtomicFile.h"
 #include "platform/CLocale.h"
+#include "platform/RegularFile.h"
 
 #include <cctype>
 #include <climits>
@@ -102,7 +103,7 @@ int ReadClimateColorText(std::string_view text, CColorList& list)
 
 int LoadClimateColorFile(const std::string& path, CColorList& list)
 {
-    std::FILE* file = std::fopen(path.c_str(), "r");
+    std::FILE* file = OpenRegularFile(path);
     if (file == nullptr)
         return -1;
     if (!StartsAsText(file)) {

@@ -3,6 +3,7 @@
 #include "base/color/CColorList.h"
 #include "platform/Archive.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 #include <cstdio>
 
@@ -10,7 +11,7 @@ namespace kv {
 
 int LoadColorListFile(const std::string& path, CColorList& list)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(path);
     if (file == nullptr)
         return -1;
     int result = 0;

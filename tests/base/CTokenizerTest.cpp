@@ -1,6 +1,8 @@
 #include "base/text/CTokenizer.h"
 #include "base/text/TextProbe.h"
 
+#include "TimeBound.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <set>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -197,6 +200,17 @@ TEST(CTokenizer, ReadsFilesLineByLine)
     EXPECT_FALSE(lines.IsOpen());
     EXPECT_EQ(lines.Open(KV_TEST_BINARY_DIR, true), -2); // a directory is no text file
     EXPECT_FALSE(lines.IsOpen());
+    // Nor a FIFO (it would wait for a writer) or a device that never ends: refused at once.
+    const std::string fifo = path + ".fifo";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& device : {fifo, std::string("/dev/zero")}) {
+        EXPECT_TRUE(test::FinishesInTime(5, [&] {
+            CTokenizer t;
+            return t.Open(device, false) == -2 && !t.IsOpen();
+        })) << device;
+    }
+    std::filesystem::remove(fifo);
 
     CTokenizer empty;
     ASSERT_EQ(empty.Open(WriteFile("lexer-empty.txt", ""), false), 0);

@@ -565,7 +565,8 @@ TEST_F(CommandsTest, SelectionFilesAndTheirMessages)
     const std::string badSave = (d.env.folder / "no" / "such" / "x.bmp").string();
     dialogs.file = [&](CSelectionFileDlg& f) { f.path = badSave; };
     d.doc.OnCommand(kSaveSelection);
-    EXPECT_EQ(d.messages.texts, (std::vector<std::string>{"Can't open file " + missing + ": cannot open " + missing,
+    EXPECT_EQ(d.messages.texts, (std::vector<std::string>{"Can't open file " + missing + ": cannot open " + missing +
+                                                              ": No such file or directory",
                                                           "Unable to save the file " + badSave + " as a selection."}));
 }
 

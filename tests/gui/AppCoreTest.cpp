@@ -6,12 +6,16 @@
 #include "gui/app/ProfileSettings.h"
 #include "gui/app/StartupFile.h"
 
+#include "TimeBound.h"
+
+
 #include <QTemporaryDir>
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace kv;
@@ -161,8 +165,10 @@ TEST(StartupFile, RecordsAndTheirFailures)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.filePath("guide.txt").toStdString();
-    const std::string longText(3000, 'w');
-    std::ofstream(path) << "Welcome;1,2,3,4;5,6,7;9,10,11,12;\n" << longText << ";0,0,10,10;0,0,x,1;;\n";
+    const std::string longText(1000, 'w');
+    std::ofstream(path) << "Welcome;1,2,3,4;5,6,7;9,10,11,12;\n"
+                        << longText << ";0,0,10,10;0,0,x,1;;\n"
+                        << std::string(kStartupLineChars, 'x') << "tail;1,2,3,4;\n";
     StartupRecord r;
     ASSERT_EQ(ReadStartupLine(path, 0, r), 0);
     EXPECT_EQ(r.text, "Welcome");
@@ -175,15 +181,31 @@ TEST(StartupFile, RecordsAndTheirFailures)
     EXPECT_EQ(r.close.left, 9);
     EXPECT_EQ(r.close.bottom, 12);
     ASSERT_EQ(ReadStartupLine(path, 1, r), 0);
-    EXPECT_EQ(r.text, longText); // read whole, not cut
+    EXPECT_EQ(r.text, longText);
     EXPECT_EQ(r.next.right, 10);
     EXPECT_EQ(r.previous.left, -2);
     EXPECT_EQ(r.close.left, -2);
-    EXPECT_EQ(ReadStartupLine(path, 2, r), -2);
+    // A line longer than the line buffer goes on as the next line.
+    ASSERT_EQ(ReadStartupLine(path, 2, r), 0);
+    EXPECT_EQ(r.text, std::string(kStartupLineChars, 'x'));
+    ASSERT_EQ(ReadStartupLine(path, 3, r), 0);
+    EXPECT_EQ(r.text, "tail");
+    EXPECT_EQ(r.next.right, 3);
+    EXPECT_EQ(ReadStartupLine(path, 4, r), -2);
     EXPECT_EQ(ReadStartupLine(path, -1, r), -2);
     EXPECT_EQ(ReadStartupLine("", 0, r), -4);
     EXPECT_EQ(ReadStartupLine(dir.filePath("none").toStdString(), 0, r), -1);
     EXPECT_EQ(ReadStartupLine(dir.path().toStdString(), 0, r), -1);
+    // Neither a FIFO (it would wait for a writer) nor a device that never ends is read.
+    const std::string fifo = dir.filePath("fifo").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& device : {fifo, std::string("/dev/zero")}) {
+        EXPECT_TRUE(test::FinishesInTime(5, [&] {
+            StartupRecord any;
+            return ReadStartupLine(device, 0, any) == -1 &&
+                   CheckStartupFile(device).find(": not a regular file.") != std::string::npos;
+        })) << device;
+    }
 }
 
 TEST(ProfileSettings, ValuesLiveInSectionsOfOneFile)

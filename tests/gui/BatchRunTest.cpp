@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +23,10 @@ using namespace kv;
 namespace fs = std::filesystem;
 
 namespace {
+
+// A refused run ends well before this, even under the sanitizers; one that waits on its
+// input (a FIFO, a device) is stopped here.
+constexpr int kRefusalSeconds = 30;
 
 // A private profile (its "Install" folder in a temporary folder that holds the plug-ins)
 // for every run of one test.
@@ -36,12 +42,15 @@ protected:
         std::ofstream(root + "/cfg/Brannock Software/KVPro230.ini")
             << "[Settings]\nInstall=" << root << "/install/\n";
     }
-    // Runs the program in `root`; its exit code, stderr in `errors`.
-    int Run(const std::string& arguments, std::string* errors = nullptr)
+    // Runs the program in `root`; its exit code, stderr in `errors`. A run that has not
+    // ended after `seconds` (0: no limit) is killed and gives -1.
+    int Run(const std::string& arguments, std::string* errors = nullptr, int seconds = 0)
     {
         const std::string err = root + "/stderr.txt";
+        const std::string limit = seconds > 0 ? "timeout -s KILL " + std::to_string(seconds) + " " : "";
         const std::string command = "cd '" + root + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
-                                    root + "/cfg' QT_QPA_PLATFORM= '" KV_PROGRAM "' " + arguments + " 2>'" + err + "'";
+                                    root + "/cfg' QT_QPA_PLATFORM= " + limit + "'" KV_PROGRAM "' " + arguments +
+                                    " 2>'" + err + "'";
         const int status = std::system(command.c_str());
         if (errors) {
             std::ifstream in(err);
@@ -49,7 +58,9 @@ protected:
             s << in.rdbuf();
             *errors = s.str();
         }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (!WIFEXITED(status) || (seconds > 0 && WEXITSTATUS(status) == 128 + SIGKILL))
+            return -1;
+        return WEXITSTATUS(status);
     }
     std::string Bytes(const std::string& name)
     {
@@ -123,6 +134,8 @@ TEST_F(BatchRun, RefusedArgumentsAndFailedSavesExitNonZero)
 TEST_F(BatchRun, FailedRunsSayWhyAndLeaveTheUsersFiles)
 {
     fs::create_directory(root + "/folder.kvw");
+    ASSERT_EQ(::mkfifo((root + "/pipe.lgt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((root + "/pipe.kvw").c_str(), 0600), 0);
     std::ofstream(root + "/junk.kvw") << "not a world";
     std::ofstream(root + "/junk.lgt") << "not lighting";
     const std::string shaders = "give one of the shader numbers 0, 1, 2, 3, 4, 8, 9, 10, 11, 12";
@@ -149,6 +162,11 @@ TEST_F(BatchRun, FailedRunsSayWhyAndLeaveTheUsersFiles)
          true},
         {"image=x.png parms=77 color=junk.lgt", 1,
          "Unable to read junk.lgt: no complete lighting block (LightParms ... LightParmsEnd)\n", true},
+        // Files that are not files: a FIFO would wait for a writer, /dev/zero never ends.
+        {"image=x.png parms=77 color=pipe.lgt", 1, "Unable to open pipe.lgt: not a regular file\n", true},
+        {"image=x.png parms=77 color=/dev/zero", 1, "Unable to open /dev/zero: not a regular file\n", true},
+        {"image=x.png parms=77 color=folder.kvw", 1, "Unable to open folder.kvw: not a regular file\n", true},
+        {"image=x.png pipe.kvw", 1, "Unable to open pipe.kvw: not a regular file\n", true},
         {"image=no/such/folder/x.png parms=77", 1,
          "Unable to save \"no/such/folder/x.png\": No such file or directory\n", true},
     };
@@ -164,7 +182,7 @@ TEST_F(BatchRun, FailedRunsSayWhyAndLeaveTheUsersFiles)
         std::ofstream(root + "/install/Default.lgt") << lighting;
         std::ofstream(root + "/install/Default.srf") << parms;
         std::string errors;
-        EXPECT_EQ(Run(c.arguments, &errors), c.status);
+        EXPECT_EQ(Run(c.arguments, &errors, kRefusalSeconds), c.status);
         if (c.whole)
             EXPECT_EQ(errors, c.error);
         else

@@ -256,7 +256,7 @@ TEST(ProgramStartup, BadStartupFilesAreReportedAndTheMapShows)
     };
     const Case cases[] = {
         {folder / "missing.txt", "cannot be read"},
-        {folder.path.string(), "cannot be read"},
+        {folder.path.string(), "cannot be read: not a regular file"},
         {folder / "empty.txt", "is empty"},
         {folder / "words.txt", "is not a list of start-up pages"},
         {folder / "nogroups.txt", "is not a list of start-up pages"},

@@ -1,6 +1,7 @@
 #include "base/raster/ImageCodecs.h"
 
 #include "base/raster/VideoBuffer.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -33,6 +34,17 @@ int Fail(std::string& error, std::string why)
 {
     error = std::move(why);
     return -1;
+}
+
+// An image file named by the user: a regular file only (a FIFO would wait for a writer, a
+// device never ends); `unopened` is set to the reason when it cannot be opened.
+std::FILE* OpenImageFile(const std::string& path, std::string& unopened)
+{
+    std::string reason;
+    std::FILE* file = OpenRegularFile(path, &reason);
+    if (!file)
+        unopened = "cannot open " + path + ": " + reason;
+    return file;
 }
 
 std::string SizeText(int64_t width, int64_t height)
@@ -143,9 +155,10 @@ namespace {
 
 int ReadBmpRows(const std::string& path, ImageRowSink& sink, std::string& error)
 {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    std::string unopened;
+    FilePtr file(OpenImageFile(path, unopened));
     if (!file)
-        return Fail(error, "cannot open " + path);
+        return Fail(error, unopened);
     const int64_t fileSize = FileSize(file.get());
     uint8_t head[kBmpFileHeaderSize + kBmpMaxInfoSize + 16] = {};
     const size_t got = std::fread(head, 1, sizeof head, file.get());
@@ -414,9 +427,10 @@ int ReadPngRows(const std::string& path, ImageRowSink& sink, std::string& error)
     PngJob job{};
     job.sink = &sink;
     job.refusal = &refusal;
-    job.file = std::fopen(path.c_str(), "rb");
+    std::string unopened;
+    job.file = OpenImageFile(path, unopened);
     if (!job.file)
-        return Fail(error, "cannot open " + path);
+        return Fail(error, unopened);
     const int result = DecodePng(&job);
     if (job.png)
         png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
@@ -532,9 +546,10 @@ int ReadJpegRows(const std::string& path, ImageRowSink& sink, std::string& error
     std::memset(job.get(), 0, sizeof(JpegJob));
     job->sink = &sink;
     job->refusal = &refusal;
-    job->file = std::fopen(path.c_str(), "rb");
+    std::string unopened;
+    job->file = OpenImageFile(path, unopened);
     if (!job->file)
-        return Fail(error, "cannot open " + path);
+        return Fail(error, unopened);
     const int result = DecodeJpeg(job.get());
     if (job->created)
         jpeg_destroy_decompress(&job->cinfo);
@@ -568,6 +583,12 @@ std::string GifError(const char* what, int code)
 int ReadGifRows(const std::string& path, ImageRowSink& sink, std::string& error)
 {
     int err = 0;
+    // The library opens the file by its name: only once it is known to be a regular one.
+    std::string unopened;
+    if (std::FILE* file = OpenImageFile(path, unopened))
+        std::fclose(file);
+    else
+        return Fail(error, unopened);
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &err));
     if (!gif)
         return Fail(error, err == D_GIF_ERR_OPEN_FAILED ? "cannot open " + path : GifError("header", err));
@@ -688,9 +709,10 @@ int ReadImageRows(const std::string& path, ImageRowSink& sink, std::string& erro
     uint8_t magic[8] = {};
     size_t got = 0;
     {
-        FilePtr file(std::fopen(path.c_str(), "rb"));
+        std::string unopened;
+        FilePtr file(OpenImageFile(path, unopened));
         if (!file)
-            return Fail(error, "cannot open " + path);
+            return Fail(error, unopened);
         got = std::fread(magic, 1, sizeof magic, file.get());
     }
     static const uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

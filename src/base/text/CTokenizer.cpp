@@ -2,11 +2,10 @@
 
 #include "base/text/TextProbe.h"
 #include "platform/CLocale.h"
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace kv {
 
@@ -164,11 +163,9 @@ int CTokenizer::Open(const std::string& path, bool stripLineComments)
 {
     if (m_file)
         return -1;
-    // A directory opens as a stream on some systems but has no text to read.
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error))
-        return -2;
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    // Only a regular file: a folder has no text, a FIFO would wait for a writer and a
+    // device such as /dev/zero never ends.
+    std::FILE* f = OpenRegularFile(path);
     if (!f)
         return -2;
     if (!StartsAsText(f)) {

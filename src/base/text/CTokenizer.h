@@ -115,8 +115,9 @@ public:
     CTokenizer& operator=(const CTokenizer&) = delete;
 
     // Opens a text file; the current token becomes its first token (kTokEnd when it has none).
-    // 0, -1 when a file is already open (it stays open), -2 when it cannot be opened,
-    // kNotText when a NUL byte lies among its first bytes (base/text/TextProbe.h).
+    // 0, -1 when a file is already open (it stays open), -2 when it cannot be opened or is
+    // not a regular file (a folder, a FIFO, a device), kNotText when a NUL byte lies among its
+    // first bytes (base/text/TextProbe.h).
     // With stripLineComments every line is cut at its first "//".
     int Open(const std::string& path, bool stripLineComments);
     // The same over a text held in memory (the tokenizer keeps its own copy): 0, -1 when a

@@ -18,13 +18,12 @@
 #include "view/CKVView.h"
 #include "view/CRawImage.h"
 #include "view/DocumentAdapter.h"
+#include "platform/RegularFile.h"
 #include "world/SurfMapParms.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 
 namespace kv {
@@ -71,12 +70,6 @@ public:
 private:
     CKVDoc& m_doc;
 };
-
-bool IsReadableFile(const std::string& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec) && std::ifstream(path).good();
-}
 
 } // namespace
 
@@ -180,7 +173,7 @@ int RunBatch(const CCmdLineInfo& info, const AppSettings* givenProfile)
         std::string path = info.files.empty() ? std::string() : info.files.front();
         if (path.empty() && !info.hasParms && prefs.RF) {
             const std::string recent = profile->GetString("Recent File List", "File1", std::string());
-            if (!recent.empty() && IsReadableFile(recent))
+            if (!recent.empty() && IsReadableRegularFile(recent))
                 path = recent;
         }
         CKVDoc::SetFirstDocument(true);

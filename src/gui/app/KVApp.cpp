@@ -28,6 +28,7 @@
 #include "view/CGlobeDlgBar.h"
 #include "gui/progress/CProgressDlg.h"
 #include "gui/view/MapWidget.h"
+#include "platform/RegularFile.h"
 #include "projection/ProjectionRegistry.h"
 #include "shading/ShaderRegistry.h"
 #include "world/SurfMapParms.h"
@@ -44,7 +45,6 @@
 #include <QTimer>
 
 #include <filesystem>
-#include <fstream>
 
 namespace kv {
 
@@ -107,15 +107,6 @@ public:
 private:
     CKVApp& m_app;
 };
-
-bool Readable(const std::string& path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return false;
-    std::ifstream file(path, std::ios::binary);
-    return file.good();
-}
 
 } // namespace
 
@@ -246,7 +237,7 @@ bool CKVApp::InitInstance(const CCmdLineInfo& info)
     // 13-14. Which world to start with.
     std::string openPath = info.files.empty() ? std::string() : info.files.front();
     if (openPath.empty() && !m_parameterWorldSet && m_prefs.RF != 0 && !m_docs->RecentFiles().empty() &&
-        Readable(m_docs->RecentFiles().front()))
+        IsReadableRegularFile(m_docs->RecentFiles().front()))
         openPath = m_docs->RecentFiles().front();
     std::string missing;
     std::error_code error;

@@ -1,12 +1,14 @@
 #include "gui/app/StartupFile.h"
 
 #include "base/text/TextProbe.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 
 namespace kv {
 
@@ -76,20 +78,19 @@ int ReadStartupLine(const std::string& path, int n, StartupRecord& record)
 {
     if (path.empty())
         return -4;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> file(OpenRegularFile(path), &std::fclose);
+    if (!file)
         return -1;
-    std::ifstream in(path);
-    if (!in)
-        return -1;
-    // Lines are read whole, however long: a binary file is refused from its first bytes.
-    if (!FileStartsAsText(path))
+    // A binary file is refused from its first bytes.
+    if (!StartsAsText(file.get()))
         return -3;
     if (n < 0)
         return -2;
-    std::string line;
+    // Lines are read through a buffer of kStartupLineChars characters: a longer line goes on
+    // as the next one, so no file makes a line longer than that.
+    char line[kStartupLineChars + 1];
     for (int i = 0; i <= n; ++i) {
-        if (!std::getline(in, line))
+        if (!std::fgets(line, sizeof line, file.get()))
             return -2;
     }
     record = ParseStartupLine(line);
@@ -106,6 +107,9 @@ std::string StartupPicturePath(const std::string& startupFile, const StartupReco
 
 std::string CheckStartupFile(const std::string& path)
 {
+    std::string reason;
+    if (!IsReadableRegularFile(path, &reason))
+        return "The start-up file " + path + " cannot be read: " + reason + ".\nThe map is shown instead.";
     StartupRecord first;
     switch (ReadStartupLine(path, 0, first)) {
     case 0: break;

@@ -19,9 +19,12 @@ struct StartupRecord {
     StartupRect next, previous, close;
 };
 
-// Fills `record` from line `n` (from 0) of `path`, read whole however long; 0 on success,
-// -4 when no file is named, -1 when it cannot be opened, -3 when it is no text (a NUL byte
-// among its first bytes), -2 when it has fewer than n + 1 lines (or n is negative).
+// Fills `record` from line `n` (from 0) of `path`; 0 on success, -4 when no file is named,
+// -1 when it cannot be opened or is not a regular file, -3 when it is no text (a NUL byte
+// among its first bytes), -2 when it has fewer than n + 1 lines (or n is negative). Lines are
+// read with a buffer of kStartupLineChars characters, the line feed included: the rest of a
+// longer line is read as the next line.
+constexpr int kStartupLineChars = 1023;
 int ReadStartupLine(const std::string& path, int n, StartupRecord& record);
 // Splits one line into its record.
 StartupRecord ParseStartupLine(const std::string& line);

@@ -12,6 +12,10 @@
 
 #include "ImageSeeds.h"
 
+#include <cstring>
+#include <memory>
+#include <vector>
+
 using namespace kv;
 
 namespace {
@@ -38,48 +42,78 @@ void CheckBmpRoundTrip(const VideoBuffer& image)
     }
 }
 
+// The rows a second load is compared with: every row of a small image; of a large one (a few
+// bytes of GIF can place a frame at the far corner of a 2 GB picture) the first, middle and
+// last, as reading every byte of both would take half a minute.
+struct KeptRows {
+    int width = 0;
+    int height = 0;
+    std::vector<int> rows;
+    std::vector<uint8_t> bytes;
+
+    explicit KeptRows(const VideoBuffer& image) : width(image.GetWidth()), height(image.GetHeight())
+    {
+        if (static_cast<int64_t>(width) * height <= 1 << 20) {
+            for (int y = 0; y < height; ++y)
+                rows.push_back(y);
+        } else {
+            rows = {0, height / 2, height - 1};
+        }
+        for (int y : rows)
+            bytes.insert(bytes.end(), image.RowPointer(y), image.RowPointer(y) + image.RowBytes());
+    }
+    bool Match(const VideoBuffer& image) const
+    {
+        if (image.GetWidth() != width || image.GetHeight() != height)
+            return false;
+        const std::size_t rowBytes = image.RowBytes();
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (std::memcmp(image.RowPointer(rows[i]), bytes.data() + i * rowBytes, rowBytes) != 0)
+                return false;
+        return true;
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteScratch("image", data, size);
 
-    VideoBuffer image;
+    // One decoded picture at a time: a sound file may decode to most of the 2 GB an image
+    // may take, and two of them would pass the run's memory limit.
+    std::unique_ptr<KeptRows> kept;
     std::string error;
-    const int result = ReadImageFile(path, image, error);
-    if (result == 0) {
-        FUZZ_CHECK(!image.IsEmpty());
-        FUZZ_CHECK(image.GetBitCount() == 32);
-        FUZZ_CHECK(image.GetWidth() >= 1 && image.GetHeight() >= 1);
-        // Small images only: a large one would spend the run writing files.
-        if (static_cast<int64_t>(image.GetWidth()) * image.GetHeight() <= 1 << 16)
-            CheckBmpRoundTrip(image);
-    } else {
-        FUZZ_CHECK(result == -1);
-        FUZZ_CHECK(image.IsEmpty());
-        FUZZ_CHECK(!error.empty());
+    int result = 0;
+    {
+        VideoBuffer image;
+        result = ReadImageFile(path, image, error);
+        if (result == 0) {
+            FUZZ_CHECK(!image.IsEmpty());
+            FUZZ_CHECK(image.GetBitCount() == 32);
+            FUZZ_CHECK(image.GetWidth() >= 1 && image.GetHeight() >= 1);
+            // Small images only: a large one would spend the run writing files.
+            if (static_cast<int64_t>(image.GetWidth()) * image.GetHeight() <= 1 << 16)
+                CheckBmpRoundTrip(image);
+            kept = std::make_unique<KeptRows>(image);
+        } else {
+            FUZZ_CHECK(result == -1);
+            FUZZ_CHECK(image.IsEmpty());
+            FUZZ_CHECK(!error.empty());
+        }
     }
 
     // The buffer's own entry point agrees, and frees what it held before.
-    VideoBuffer held(8, 4);
-    std::string why;
-    const int loaded = held.LoadImageFile(path, &why);
-    FUZZ_CHECK(loaded == result);
-    FUZZ_CHECK(held.IsEmpty() == (result != 0));
-    if (result == 0) {
-        FUZZ_CHECK(held.GetWidth() == image.GetWidth() && held.GetHeight() == image.GetHeight());
-        // Every row of a small image; of a large one (a few bytes of GIF can place a frame
-        // at the far corner of a 2 GB picture) the first, middle and last rows, as reading
-        // every byte of both would take the run's memory and half a minute.
-        const int h = image.GetHeight();
-        if (static_cast<int64_t>(image.GetWidth()) * h <= 1 << 20) {
-            FUZZ_CHECK(std::memcmp(held.GetBits(), image.GetBits(), image.RowBytes() * h) == 0);
-        } else {
-            for (int y : {0, h / 2, h - 1})
-                FUZZ_CHECK(std::memcmp(held.RowPointer(y), image.RowPointer(y), image.RowBytes()) == 0);
-        }
-    } else {
-        FUZZ_CHECK(why == error);
+    {
+        VideoBuffer held(8, 4);
+        std::string why;
+        const int loaded = held.LoadImageFile(path, &why);
+        FUZZ_CHECK(loaded == result);
+        FUZZ_CHECK(held.IsEmpty() == (result != 0));
+        if (result == 0)
+            FUZZ_CHECK(kept->Match(held));
+        else
+            FUZZ_CHECK(why == error);
     }
 
     CSelection mask;

@@ -206,7 +206,10 @@ bool CKVDoc::OnOpenDocument(const std::string& path)
 
 bool CKVDoc::OnSaveDocument(const std::string& path)
 {
+    // The atomic save fails on the file system's calls (making, writing or renaming the
+    // file), which leave the reason in errno: the message gives it after the path.
     AtomicFile file;
+    errno = 0;
     bool ok = file.Open(path);
     if (ok) {
         try {
@@ -219,7 +222,8 @@ bool CKVDoc::OnSaveDocument(const std::string& path)
     }
     ok = ok && file.Commit();
     if (!ok) {
-        ShowMessage("Unable to save " + path);
+        const int error = errno;
+        ShowMessage("Unable to save " + path + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
         return false;
     }
     SetPathName(path);

@@ -1,5 +1,7 @@
 #include "exchange/ExportCommon.h"
 
+#include <cstring>
+
 namespace kv {
 
 namespace {
@@ -37,6 +39,11 @@ std::string FileNamePart(const std::string& path)
     if (cut != std::string::npos)
         name = name.substr(cut + 1);
     return name;
+}
+
+std::string ErrorWritingFile(const std::string& path, int error)
+{
+    return kErrorWritingFile + path + (error != 0 ? ": " + std::string(std::strerror(error)) : std::string());
 }
 
 } // namespace kv

@@ -7,6 +7,9 @@ namespace kv {
 
 // Shown, followed by the path, when an output cannot be written.
 inline const std::string kErrorWritingFile = "Error writing file ";
+// That text and the path, then the system's reason when `error` (the errno the failed write
+// left) is not 0: "Error writing file /out/a.png: Permission denied".
+std::string ErrorWritingFile(const std::string& path, int error);
 
 // The path cut at the last "." of its file name, unless that "." is the name's first
 // character (then the whole path): "/d/v1.2/globe" stays whole, "/d/globe.wrl" gives

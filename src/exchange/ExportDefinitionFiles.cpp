@@ -10,8 +10,10 @@
 #include "exchange/PW2Output.h"
 #include "world/SurfaceSampler.h"
 #include "platform/RegularFile.h"
+#include "exchange/ExportCommon.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -189,8 +191,9 @@ int ExportWorldWithDefinition(const std::string& folder, const std::string& name
     LightParms light(view.light);
     SurfaceSampler sampler(&projection, &view.document->GetWorld(), &light, view.shaderId);
     CFCWImage drawing(&sampler);
+    errno = 0;
     if (drawing.WriteMap(path, view.document, definition, nullptr) < 0) {
-        ShowMessage("Error writing file " + path);
+        ShowMessage(ErrorWritingFile(path, errno));
         return -1;
     }
     return 0;

@@ -5,12 +5,14 @@
 #include "document/CKVDoc.h"
 #include "document/CViewInfo.h"
 #include "exchange/CFCWImage.h"
+#include "exchange/ExportCommon.h"
 #include "exchange/PW2Output.h"
 #include "projection/ProjectionParms.h"
 #include "view/CRawImage.h"
 #include "world/SurfaceSampler.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kv {
 
@@ -41,8 +43,9 @@ int ExportSavedViews(CKVDoc& document, const std::vector<const CViewInfo*>& view
                          ? CRawImage::kDefaultSize
                          : std::min(settings.jpegSize, ViewExportSettings::kMaxJpegSize);
     int result = 0;
+    // A write that fails on the file system's calls leaves the reason in errno.
     auto failed = [&result](const std::string& file) {
-        ShowMessage("Error writing file " + file);
+        ShowMessage(ErrorWritingFile(file, errno));
         result = -2;
     };
     g_abortValue = 0;
@@ -66,6 +69,7 @@ int ExportSavedViews(CKVDoc& document, const std::vector<const CViewInfo*>& view
         if (settings.generatePW2) {
             CFCWImage image(&sampler);
             const std::string file = base + ".fcw";
+            errno = 0;
             if (image.WriteMap(file, &document, definition, nullptr) != 0) {
                 if (AbortRequested())
                     break;
@@ -75,6 +79,7 @@ int ExportSavedViews(CKVDoc& document, const std::vector<const CViewInfo*>& view
         if (settings.generateJPEG) {
             CRawImage picture(&sampler);
             picture.SetSize(size, static_cast<int>(size * kSavedViewSizeFactor));
+            errno = 0;
             const int computed = picture.Compute(nullptr, false, true);
             if (computed == 0 && settings.onlyIfLand && !picture.HasLand())
                 continue;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 namespace kv {
@@ -81,10 +82,11 @@ int WriteSkyloomTemplate(const std::string& imagePath, const std::string& drawin
         ShowMessage("Unable to open output file\n" + path);
         return -1;
     }
+    errno = 0;
     if (!WriteAll(file.File(), fcw::SkyloomHead()) ||
         !WriteAll(file.File(), SkyloomPictureRecord(SkyloomReference(imagePath))) ||
         !WriteAll(file.File(), fcw::SkyloomTail()) || !file.Commit()) {
-        ShowMessage(kErrorWritingFile + path);
+        ShowMessage(ErrorWritingFile(path, errno));
         return -1;
     }
     return 0;
@@ -111,8 +113,9 @@ int ExportSkyloomTemplateCommand(CKVDoc& doc)
     image.Free();
     RemapIcosahedral(net, WorldImageMemory().background);
     const std::string picture = CutExtension(settings.path) + ".bmp";
+    errno = 0;
     if (net.SaveOpaqueBMP(picture) != 0) {
-        ShowMessage(kErrorWritingFile + picture);
+        ShowMessage(ErrorWritingFile(picture, errno));
         return -3;
     }
     return WriteSkyloomTemplate(picture, settings.path) == 0 ? 0 : -4;

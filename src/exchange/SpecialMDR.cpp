@@ -11,6 +11,7 @@
 #include "world/SurfaceSampler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -149,9 +150,10 @@ void WriteSpecialMDR(const std::string& path, int width, bool sixteenBit, bool w
     SurfaceSampler* sampler = doc != nullptr ? doc->GetSampler() : nullptr;
     if (sampler == nullptr)
         return;
+    errno = 0;
     const int result = WriteSpecialMDRFile(*sampler, path, width, sixteenBit, withHeader);
     if (result != kSpecialMDROk && result != kSpecialMDRAborted)
-        ShowMessage(kErrorWritingFile + path);
+        ShowMessage(ErrorWritingFile(path, errno));
 }
 
 } // namespace kv

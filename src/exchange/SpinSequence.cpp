@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 
 namespace kv {
@@ -120,11 +121,13 @@ void SaveSpinSequence(CKVDoc& doc, const SpinSettings& settings)
     if (sampler == nullptr)
         return;
     int failed = 0;
+    errno = 0;
     const int result = WriteSpinFrames(*sampler, settings, *writer, &failed);
+    const int error = errno;
     if (result == -1)
         ShowMessage("Unable to open movie file");
     else if (result == -3)
-        ShowMessage(kErrorWritingFile + static_cast<CBMPFrameWriter&>(*writer).FrameName(failed));
+        ShowMessage(ErrorWritingFile(static_cast<CBMPFrameWriter&>(*writer).FrameName(failed), error));
 }
 
 void SaveSpinSequenceCommand(CKVDoc& doc)

@@ -8,6 +8,7 @@
 #include "world/SurfaceSampler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace kv {
@@ -111,6 +112,7 @@ int SaveViewPicture(CKVDoc& doc, const std::string& path, int kind)
         CentredOn(*sampler->Projection(), shown, FitScale(shown, image.GetWidth(), image.GetHeight()));
     image.SetProjection(&projection);
     int result = -1;
+    errno = 0;
     switch (kind) {
     case kViewBmp: result = image.SaveBMP(path, true); break;
     case kViewJpeg: result = image.SaveJPEG(path, true); break;
@@ -119,7 +121,7 @@ int SaveViewPicture(CKVDoc& doc, const std::string& path, int kind)
     default: break;
     }
     if (result < 0)
-        ShowMessage(kErrorWritingFile + path);
+        ShowMessage(ErrorWritingFile(path, errno));
     return result < 0 ? result : 0;
 }
 

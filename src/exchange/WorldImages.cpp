@@ -10,6 +10,7 @@
 #include "view/CRawImage.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kv {
 
@@ -67,9 +68,10 @@ int WriteWorldImage(CKVDoc& doc, const WorldImageSettings& settings, bool icosah
     }
     const bool jpeg = settings.fileType == WorldImageSettings::kJpegType;
     const std::string path = CutExtension(settings.path) + (jpeg ? ".jpg" : ".bmp");
+    errno = 0;
     const int result = jpeg ? picture->SaveJPEG(path, kWorldImageJpegQuality) : picture->SaveOpaqueBMP(path);
     if (result != 0) {
-        ShowMessage(kErrorWritingFile + path);
+        ShowMessage(ErrorWritingFile(path, errno));
         return -3;
     }
     return 0;
@@ -94,8 +96,9 @@ int WriteVRMLScene(CKVDoc& doc, const std::string& path, int width)
         return -1;
     const std::string texture = base + ".jpg";
     image.SetQuality(kVRMLTextureQuality);
+    errno = 0;
     if (image.SaveJPEG(texture, false) != 0) {
-        ShowMessage(kErrorWritingFile + texture);
+        ShowMessage(ErrorWritingFile(texture, errno));
         return -2;
     }
     if (!WriteVRMLSceneFile(base + ".wrl", FileNamePart(texture))) {

@@ -155,6 +155,26 @@ TEST_F(DocumentTest, AFileWithBytesAfterItsRecordsIsRefusedAndChangesNothing)
     EXPECT_EQ(messages.texts.size(), std::size(cases));
 }
 
+// A save that fails says why, after the path: the system's reason from the atomic save.
+TEST_F(DocumentTest, FailedSaveGivesTheSystemsReason)
+{
+    CKVDoc doc;
+    doc.OnNewDocument();
+    std::filesystem::create_directory(env.folder / "taken.kvw");
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {(env.folder / "no-folder" / "x.kvw").string(), "No such file or directory"},
+        {(env.folder / "taken.kvw").string(), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        MessageRecorder messages;
+        EXPECT_FALSE(doc.OnSaveDocument(c.path));
+        EXPECT_EQ(messages.texts, std::vector<std::string>{"Unable to save " + c.path + ": " + c.reason});
+    }
+}
+
 TEST_F(DocumentTest, SameStateWritesSameBytesWithOrWithoutAView)
 {
     // The view core keeps its settings in the document's record and builds its sampler over

@@ -191,6 +191,6 @@ TEST(ExportDefinitionFiles, ExportWorldWritesTheViewsDrawing)
     files.path = dir / "none/world.fcw";
     EXPECT_LT(ExportWorldWithDefinition(dir.path.string(), "Plain", view), 0);
     EXPECT_EQ(files.asked.initialPath, dir / "world.fcw");
-    EXPECT_EQ(r.shown.back(), "Error writing file " + dir / "none/world.fcw");
+    EXPECT_EQ(r.shown.back(), "Error writing file " + dir / "none/world.fcw" + ": No such file or directory");
     ShaderRegistry::Destroy();
 }

@@ -95,7 +95,7 @@ TEST_F(SavedViewsExport, DrawingsPerViewAndMessages)
     s.outputDirectory = (dir / "no-such-folder").string();
     EXPECT_EQ(ExportSavedViews(doc, {&a}, s, dir.string()), -2);
     ASSERT_EQ(messages.texts.size(), 2u);
-    EXPECT_EQ(messages.texts[1], "Error writing file " + (dir / "no-such-folder" / "north.fcw").string());
+    EXPECT_EQ(messages.texts[1], "Error writing file " + (dir / "no-such-folder" / "north.fcw").string() + ": No such file or directory");
 }
 
 TEST_F(SavedViewsExport, PicturesAreSizedNamedInsideTheFolderAndSkippedWithoutLand)
@@ -145,5 +145,5 @@ TEST_F(SavedViewsExport, PicturesAreSizedNamedInsideTheFolderAndSkippedWithoutLa
     s.outputDirectory = (dir / "missing").string();
     EXPECT_EQ(ExportSavedViews(doc, {&sea}, s, dir.string()), -2);
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], "Error writing file " + (dir / "missing" / "Sea.jpg").string());
+    EXPECT_EQ(messages.texts[0], "Error writing file " + (dir / "missing" / "Sea.jpg").string() + ": No such file or directory");
 }

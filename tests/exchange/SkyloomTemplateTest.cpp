@@ -89,7 +89,7 @@ TEST(SkyloomTemplate, CommandWritesTheNetAndItsDrawing)
     ASSERT_LT(ExportSkyloomTemplateCommand(doc), 0);
     EXPECT_EQ(dialog.shownPath, scratch / "sky.fcw");
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], "Error writing file " + scratch / "none/sky.bmp");
+    EXPECT_EQ(messages.texts[0], "Error writing file " + scratch / "none/sky.bmp" + ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(scratch / "none"));
     WorldImageMemory() = WorldImageSettings();
 }

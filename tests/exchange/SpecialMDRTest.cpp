@@ -152,7 +152,7 @@ TEST(SpecialMDRCommand, FailuresAreReported)
         MessageRecorder messages;
         WriteSpecialMDR(dir / "none/world.mdr", 64, false, true);
         WriteSpecialMDR(dir / "narrow.mdr", 2, false, true);
-        EXPECT_EQ(messages.texts, (std::vector<std::string>{"Error writing file " + (dir / "none/world.mdr"),
+        EXPECT_EQ(messages.texts, (std::vector<std::string>{"Error writing file " + (dir / "none/world.mdr") + ": No such file or directory",
                                                             "Error writing file " + (dir / "narrow.mdr")}));
     }
     // A file size limit stops the writes part way: a message and no file. The limit is this
@@ -171,7 +171,7 @@ TEST(SpecialMDRCommand, FailuresAreReported)
     }
     EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_EQ(shown, std::vector<std::string>{"Error writing file " + limited});
+    EXPECT_EQ(shown, std::vector<std::string>{"Error writing file " + limited + ": File too large"});
     EXPECT_FALSE(std::filesystem::exists(limited));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 0);
 

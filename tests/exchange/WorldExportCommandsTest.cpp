@@ -234,7 +234,7 @@ TEST_F(WorldExportCommands, SaveAsStartsFromTheLastPathAndReportsFailures)
     dialogs.chosenPath = dir / "view.xyz";
     dialogs.chosenIndex = 9;
     SaveWorldAs(doc);
-    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Error writing file " + (dir / "missing/view.bmp"),
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Error writing file " + (dir / "missing/view.bmp") + ": No such file or directory",
                                                         "Don't know how to save that sort of file"}));
 }
 
@@ -284,7 +284,7 @@ TEST_F(WorldExportCommands, SaveAsWritesWhatTheNameSaysAndNamesTheFileTried)
     dialogs.chosenPath = dir / "missing/view";
     dialogs.chosenIndex = 4;
     SaveWorldAs(doc);
-    EXPECT_EQ(messages.texts, std::vector<std::string>{"Error writing file " + (dir / "missing/view.png")});
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Error writing file " + (dir / "missing/view.png") + ": No such file or directory"});
 
     // Widths of 0 and 100000 pixels are refused with a message; nothing is written.
     messages.texts.clear();
@@ -320,7 +320,7 @@ TEST_F(WorldExportCommands, VRMLSceneWithItsTexture)
     std::filesystem::create_directories(dir.path / "blocked.wrl" / "inside");
     EXPECT_LT(WriteVRMLScene(doc, dir / "blocked.wrl", 64), 0);
     EXPECT_TRUE(std::filesystem::exists(dir / "blocked.jpg"));
-    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Error writing file " + (dir / "missing/globe.jpg"),
+    EXPECT_EQ(messages.texts, (std::vector<std::string>{"Error writing file " + (dir / "missing/globe.jpg") + ": No such file or directory",
                                                         "Unable to write to file\n\"" + (dir / "blocked") + "\""}));
 }
 
@@ -361,7 +361,7 @@ TEST_F(WorldExportCommands, SphereMapAndIcosahedralNet)
     dialogs.ok = true;
     dialogs.world.path = dir / "missing/globe";
     SaveSphereMapCommand(doc);
-    EXPECT_EQ(messages.texts, std::vector<std::string>{"Error writing file " + (dir / "missing/globe.jpg")});
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Error writing file " + (dir / "missing/globe.jpg") + ": No such file or directory"});
 }
 
 TEST_F(WorldExportCommands, SpinSequenceDefaults)
@@ -426,7 +426,7 @@ TEST_F(WorldExportCommands, SpinSequenceCountsNamesAndFailures)
     settings.path = dir / "missing/spin.bmp";
     SaveSpinSequence(doc, settings);
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Unable to determine the extension provided (.gif)",
-                                                        "Error writing file " + (dir / "missing/spin001.bmp")}));
+                                                        "Error writing file " + (dir / "missing/spin001.bmp") + ": No such file or directory"}));
 }
 
 // A view picture holds what the view shows of the map, whole and centred, scaled to the

@@ -120,8 +120,12 @@ void CKVDoc::ReadDefaultParms()
     for (int ch = 0; ch < kChannelGridCount; ++ch)
         kept[ch] = std::move(m_world.ChannelSlot(ch));
     SurfMap read(m_world);
-    if (read.ReadParms(tokenizer) >= 0)
+    std::vector<std::string> replaced;
+    if (read.ReadParms(tokenizer, &replaced) >= 0) {
         m_world = read;
+        for (const std::string& note : replaced)
+            ShowMessage(DefaultParmsPath() + ": " + note);
+    }
     for (int ch = 0; ch < kChannelGridCount; ++ch)
         if (ch != kChannelPrescale || m_world.prescaleEnabled)
             m_world.ChannelSlot(ch) = std::move(kept[ch]);

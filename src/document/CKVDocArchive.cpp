@@ -12,6 +12,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 #include "world/SurfaceSampler.h"
+#include "world/WorldValues.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -123,6 +124,9 @@ void CKVDoc::Serialize(CArchive& ar)
         CArchive::Throw(CArchiveException::badSchema, count + " the world's records");
     }
 
+    // A number the world cannot hold (stored by an earlier version) takes its default.
+    for (const std::string& note : ReplaceUnusableWorldValues(in.world))
+        ShowMessage(note);
     Adopt(in);
 }
 

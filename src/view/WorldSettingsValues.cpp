@@ -3,9 +3,11 @@
 #include "base/Random.h"
 #include "platform/CLocale.h"
 #include "world/SurfMap.h"
+#include "world/WorldValues.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -45,6 +47,27 @@ double WorldSizeFromDisplay(double shown, int metric, int diameter)
     // The shown diameter goes back through the page's single-precision factor.
     double circumference = diameter ? shown * kDiameterToCircumference : shown;
     return metric ? circumference : circumference * 5280.0 * kFeetToMetres * 0.001;
+}
+
+void WorldSizeDisplayRange(int metric, int diameter, double& low, double& high)
+{
+    // The ends as the range message shows them ("%g": six significant digits), rounded
+    // inwards so that the numbers the message gives are taken; each, read into the page's
+    // single precision, gives a world size a world can hold.
+    auto sixDigits = [](double v, bool up) {
+        const double unit = std::pow(10.0, std::floor(std::log10(v)) - 5.0);
+        return (up ? std::ceil(v / unit) : std::floor(v / unit)) * unit;
+    };
+    auto usable = [&](double shown) {
+        return UsableWorldSize(WorldSizeFromDisplay(static_cast<float>(shown), metric, diameter));
+    };
+    const double perShown = WorldSizeFromDisplay(1.0, metric, diameter);
+    low = sixDigits(kSmallestWorldSize / perShown, true);
+    while (!usable(low))
+        low = sixDigits(low * (1.0 + 1e-6), true);
+    high = sixDigits(std::min(kLargestWorldValue / perShown, kLargestWorldValue), false);
+    while (!usable(high))
+        high = sixDigits(high * (1.0 - 1e-6), false);
 }
 
 double RainfallToDisplay(double cmPerYear, int metric) { return metric ? cmPerYear : cmPerYear * kRainToInches; }

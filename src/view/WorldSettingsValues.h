@@ -22,6 +22,10 @@ double ShelfFromDisplay(double shown, int metric);
 // when `diameter` is non-zero.
 double WorldSizeToDisplay(double circumferenceKm, int metric, int diameter);
 double WorldSizeFromDisplay(double shown, int metric, int diameter);
+// The values the size edit takes, in shown units: those that, read as the page's single-
+// precision number, give a world size a world can hold (UsableWorldSize, world/WorldValues.h),
+// the ends rounded inwards to the six digits the range message shows.
+void WorldSizeDisplayRange(int metric, int diameter, double& low, double& high);
 double RainfallToDisplay(double cmPerYear, int metric);
 double RainfallFromDisplay(double shown, int metric);
 double BaseTemperatureToDisplay(double celsius, int metric);

@@ -31,6 +31,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -202,11 +203,14 @@ public:
     // The "FracParms" ... "FracParmsEnd" text block, keywords spelled by the tokenizer.
     // WriteParms: 0, or -1 when the file cannot be written. ReadParms: from the current
     // token, 0 after "FracParmsEnd", -1 when the text ends first (what was read is kept).
+    // Numbers the world cannot hold are replaced by their defaults (world/WorldValues.h),
+    // one note each in `replaced` when given.
     int WriteParms(std::FILE* file, const CTokenizer& tokenizer) const;
-    int ReadParms(CTokenizer& tokenizer);
+    int ReadParms(CTokenizer& tokenizer, std::vector<std::string>* replaced = nullptr);
     // A world parameter file holding one text block. Writing replaces the file only once
     // it is complete: 0, -1 when it cannot be created, -2 when writing fails. Reading:
-    // ReadParms' result, or -2 when the file cannot be opened.
+    // ReadParms' result, or -2 when the file cannot be opened; each value replaced is
+    // reported (a message that begins with the path).
     int WriteParmsFile(const std::string& path) const;
     int ReadParmsFile(const std::string& path);
     // Whether a lacunarity read from outside may replace the current one: one that is not

@@ -5,12 +5,16 @@
 #include "platform/AtomicFile.h"
 #include "platform/CLocale.h"
 #include "base/text/CExpression.h"
+#include "base/MessageService.h"
 #include "base/text/CTokenizer.h"
+#include "world/WorldValues.h"
 
 #include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <cctype>
 #include <cmath>
+#include <limits>
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -20,6 +24,18 @@ namespace kv {
 namespace {
 
 constexpr int kProceduralHead = 5; // H, lacunarity, octaves, extras 1 and 2; extras 3 to 8 follow
+
+// "inf", "infinity" or "nan" in any case: how the C library writes numbers that are not
+// finite, and what the expression reader stops at.
+bool IsNotANumberWord(const CTokenizer& tokenizer)
+{
+    if (tokenizer.GetToken() != kTokIdentifier)
+        return false;
+    std::string word = tokenizer.GetTokenText();
+    for (char& c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return word == "inf" || word == "infinity" || word == "nan";
+}
 
 std::string JoinDoubles(const double* values, int count)
 {
@@ -71,11 +87,13 @@ int SurfMap::WriteParms(std::FILE* file, const CTokenizer& tokenizer) const
     return std::ferror(file) ? -1 : 0;
 }
 
-int SurfMap::ReadParms(CTokenizer& tokenizer)
+int SurfMap::ReadParms(CTokenizer& tokenizer, std::vector<std::string>* replaced)
 {
     // Values are separated by commas (blanks are accepted too). A value whose expression
-    // does not parse, or that overflows ("1e400" would be written back as "inf", which
-    // no reader takes for a number), leaves its field as it was.
+    // does not parse leaves its field as it was. A number the world cannot hold (one that
+    // overflows, such as "1e400", or lies beyond single precision) and the words "inf" and
+    // "nan" (signed or not: what such numbers were once written as) are taken, and replaced
+    // by their defaults once the block is read.
     auto stepOverComma = [&] {
         if (tokenizer.GetToken() == kTokComma)
             tokenizer.NextToken();
@@ -84,8 +102,14 @@ int SurfMap::ReadParms(CTokenizer& tokenizer)
     auto readDouble = [&](double& field) {
         stepOverComma();
         const double value = ReadExpressionDouble(tokenizer);
-        if (!ExpressionError() && std::isfinite(value))
+        if (!ExpressionError()) {
             field = value;
+        } else if (IsNotANumberWord(tokenizer)) {
+            field = std::tolower(static_cast<unsigned char>(tokenizer.GetTokenText()[0])) == 'i'
+                        ? HUGE_VAL
+                        : std::numeric_limits<double>::quiet_NaN();
+            tokenizer.NextToken();
+        }
     };
     // Integers take the whole int range: the block writes INT_MIN as such (a "parms=" list
     // can leave it in the seed or randomOrigin), so it must read back as INT_MIN, where
@@ -105,9 +129,12 @@ int SurfMap::ReadParms(CTokenizer& tokenizer)
         tokenizer.NextToken();
     for (;;) {
         const int token = tokenizer.GetToken();
-        if (token == kTokEnd)
-            return -1;
-        if (token == kw::FracParmsEnd) {
+        if (token == kTokEnd || token == kw::FracParmsEnd) {
+            for (const std::string& note : ReplaceUnusableWorldValues(*this))
+                if (replaced)
+                    replaced->push_back(note);
+            if (token == kTokEnd)
+                return -1;
             tokenizer.NextToken();
             return 0;
         }
@@ -200,7 +227,11 @@ int SurfMap::ReadParmsFile(const std::string& path)
     CTokenizer tokenizer;
     if (tokenizer.Open(path, false) != 0)
         return -2;
-    return ReadParms(tokenizer);
+    std::vector<std::string> replaced;
+    const int result = ReadParms(tokenizer, &replaced);
+    for (const std::string& note : replaced)
+        ShowMessage(path + ": " + note);
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -309,31 +340,22 @@ int ParseTempRainParam(SurfMap& world, const std::string& text, ParmsReading* re
 {
     ClimateParms& climate = world.climate;
     const std::string temp = "temp=", rain = "rain=";
-    const auto reals = [](std::size_t) { return false; };
+    auto d = [](double& field) { return ParmSlot{&field, nullptr}; };
+    auto i = [](int& field) { return ParmSlot{nullptr, &field}; };
+    // Where the items of the value go, in order; the flag of the fixed temperature is set
+    // when its value is given.
+    std::vector<ParmSlot> slots;
+    std::string list = text;
+    TexParms& p = world.sourceParms;
+    double lacunarity = p.lacunarity;
     if (text.compare(0, temp.size(), temp) == 0) {
-        const std::vector<std::string> items = ListItems(text.substr(temp.size()));
-        NoteReading(reading, text.substr(temp.size()), items, 3, reals);
-        if (items.size() > 0) {
-            climate.fixedMeanTemperature = ToDouble(items[0]);
-            climate.useFixedTemperature = 1;
-        }
-        if (items.size() > 1)
-            climate.latitudeRange = ToDouble(items[1]);
-        if (items.size() > 2)
-            climate.temperatureNoise = ToDouble(items[2]);
+        list = text.substr(temp.size());
+        slots = {d(climate.fixedMeanTemperature), d(climate.latitudeRange), d(climate.temperatureNoise)};
     } else if (text.compare(0, rain.size(), rain) == 0) {
-        const std::vector<std::string> items = ListItems(text.substr(rain.size()));
-        NoteReading(reading, text.substr(rain.size()), items, 2, reals);
-        if (items.size() > 0)
-            climate.rainfallNoise = ToDouble(items[0]);
-        if (items.size() > 1)
-            climate.rainfallBase = ToDouble(items[1]);
+        list = text.substr(rain.size());
+        slots = {d(climate.rainfallNoise), d(climate.rainfallBase)};
     } else {
-        TexParms& p = world.sourceParms;
-        double lacunarity = p.lacunarity;
-        auto d = [](double& field) { return ParmSlot{&field, nullptr}; };
-        auto i = [](int& field) { return ParmSlot{nullptr, &field}; };
-        const ParmSlot slots[] = {
+        slots = {
             i(p.seed), d(world.circumference), d(world.waterPercent), d(world.maxAltitude), d(world.minAltitude),
             d(world.landSize), i(world.randomOrigin), d(world.originX), d(world.originY), d(world.originZ),
             d(world.scaleX), d(world.scaleY), d(world.scaleZ), i(world.shapingOn), d(world.shelfAltitude),
@@ -343,17 +365,35 @@ int ParseTempRainParam(SurfMap& world, const std::string& text, ParmsReading* re
             i(world.mirrorLatitude), i(world.mirrorLongitude), d(climate.solarFactor), d(climate.heatFactor),
             d(climate.albedo), d(climate.axialTilt), d(climate.latitudeRange), d(climate.temperatureNoise),
             d(climate.rainfallNoise), d(climate.rainfallBase)};
-        const std::vector<std::string> items = ListItems(text);
-        NoteReading(reading, text, items, std::size(slots), [&](std::size_t k) { return slots[k].whole != nullptr; });
-        for (std::size_t k = 0; k < items.size() && k < std::size(slots); ++k) {
-            if (slots[k].real)
-                *slots[k].real = ToDouble(items[k]);
-            else
-                *slots[k].whole = ToInt(items[k]);
-        }
-        if (SurfMap::UsableLacunarity(lacunarity))
-            p.lacunarity = lacunarity;
     }
+    const std::vector<std::string> items = ListItems(list);
+    NoteReading(reading, list, items, slots.size(), [&](std::size_t k) { return slots[k].whole != nullptr; });
+    const std::size_t used = std::min(items.size(), slots.size());
+
+    // A number the world cannot hold (not finite, beyond single precision, a size not above
+    // 0) refuses the whole value: nothing is set.
+    for (std::size_t k = 0; k < used; ++k) {
+        if (!slots[k].real)
+            continue;
+        const double value = StrToDoubleC(items[k].c_str(), nullptr);
+        const double* target = slots[k].real == &lacunarity ? &p.lacunarity : slots[k].real;
+        const WorldValueField* field = FindWorldValueField(world, *target);
+        if (field != nullptr && !field->Usable(value)) {
+            if (reading)
+                reading->refused = "item " + std::to_string(k + 1) + ": " + WorldValueRefusal(*field, items[k]);
+            return -1;
+        }
+    }
+    for (std::size_t k = 0; k < used; ++k) {
+        if (slots[k].real)
+            *slots[k].real = StrToDoubleC(items[k].c_str(), nullptr);
+        else
+            *slots[k].whole = ToInt(items[k]);
+    }
+    if (used > 0 && slots.front().real == &climate.fixedMeanTemperature)
+        climate.useFixedTemperature = 1;
+    if (SurfMap::UsableLacunarity(lacunarity))
+        p.lacunarity = lacunarity;
     world.sphericalMapping = 1;
     return 0;
 }

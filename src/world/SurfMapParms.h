@@ -19,17 +19,21 @@ namespace kv {
 //       1 to 8, axisLongitude, axisLatitude, exponentAbove, exponentBelow, mirrorLatitude,
 //       mirrorLongitude, climate doubles 1 to 8.
 // A list ends at its first missing item; an empty (or blank) item between commas counts
-// as missing. Numbers convert like atof / atoi (text that is no number gives 0) but
-// saturate at the limits of their type; a lacunarity that is not above 0 keeps the old
-// value. sphericalMapping becomes 1 in every case. Returns 0.
+// as missing. Numbers convert like atof / atoi (text that is no number gives 0), integers
+// saturating at the limits of their type; a lacunarity that is not above 0 keeps the old
+// value. sphericalMapping becomes 1 in every case. Returns 0, or -1 with `world` unchanged
+// when an item gives a number the world cannot hold (world/WorldValues.h: not finite,
+// beyond single precision, a world size not above 0).
 //
 // `reading`, when given, says how the text was taken: how many items began with a
 // number, and one note for each part of the text that gave none (an item that is no
 // number and was read as 0, the rest of an item after its number, the items after the
-// end of the list). A value with no number at all is one the caller refuses.
+// end of the list). A value with no number at all is one the caller refuses. `refused`
+// says which item refused the value and why.
 struct ParmsReading {
     int numbers = 0;
     std::vector<std::string> unread;
+    std::string refused;
 };
 int ParseTempRainParam(SurfMap& world, const std::string& text, ParmsReading* reading = nullptr);
 

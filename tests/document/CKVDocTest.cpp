@@ -13,6 +13,7 @@
 #include "platform/Archive.h"
 #include "world/SurfaceSampler.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -379,6 +380,44 @@ TEST_F(DocumentTest, FirstDocumentReadsDefaultParmsAndTakesTheSeedFromTheClock)
     EXPECT_FALSE(doc.IsModified());
     EXPECT_FALSE(CKVDoc::IsFirstDocument());
     EXPECT_EQ(hints.Hints(), (std::vector<int>{kHintDeleteContents, kHintWorldRecalculated}));
+}
+
+// Numbers a world cannot hold, as earlier versions stored them in "Default.srf" and in world
+// files, are read as their defaults with a note each: the world is drawn, not flat.
+TEST_F(DocumentTest, StoredValuesTheWorldCannotHoldTakeTheirDefaults)
+{
+    const SurfMap defaults;
+    {
+        std::ofstream(env.DefaultParms()) << "FracParms\nWorld 60, -304.8, inf, -9144, 1.2, 40000, 1\nFracParmsEnd\n";
+        MessageRecorder messages;
+        CKVDoc doc;
+        doc.OnNewDocument();
+        EXPECT_EQ(doc.GetWorld().waterPercent, 60.0);
+        EXPECT_EQ(doc.GetWorld().maxAltitude, defaults.maxAltitude);
+        EXPECT_TRUE(std::isfinite(doc.GetWorld().factorAbove));
+        EXPECT_EQ(messages.texts, std::vector<std::string>{env.DefaultParms() +
+                                                           ": The world's highest peak inf cannot be used: the "
+                                                           "default 9144 is used instead."});
+    }
+    CKVDoc saved;
+    CKVDoc::SetFirstDocument(true);
+    saved.OnNewDocument();
+    saved.GetWorld().maxAltitude = 1e40;
+    saved.GetWorld().circumference = 0.0;
+    saved.GetWorld().landSize = 2.5;
+    const std::string path = (env.folder / "old.kvw").string();
+    ASSERT_TRUE(saved.OnSaveDocument(path));
+    MessageRecorder messages;
+    CKVDoc opened;
+    ASSERT_TRUE(opened.OnOpenDocument(path));
+    EXPECT_EQ(opened.GetWorld().maxAltitude, defaults.maxAltitude);
+    EXPECT_EQ(opened.GetWorld().circumference, defaults.circumference);
+    EXPECT_EQ(opened.GetWorld().landSize, 2.5);
+    EXPECT_TRUE(std::isfinite(opened.GetWorld().factorAbove));
+    EXPECT_EQ(messages.texts,
+              (std::vector<std::string>{
+                  "The world's world size 0 cannot be used: the default 40233.6 is used instead.",
+                  "The world's highest peak 1e+40 cannot be used: the default 9144 is used instead."}));
 }
 
 TEST_F(DocumentTest, DefaultParmsSkippedWithCtrlWithoutRSAndWhenUnreadable)

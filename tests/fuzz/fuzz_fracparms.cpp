@@ -1,13 +1,15 @@
 // World parameters as text from arbitrary bytes: a "FracParms" block reads to its end or
 // to the end of the text, and what the world then writes reads back to the same text; the
 // same bytes as a command-line world value ("temp=", "rain=", a "parms=" list) leave
-// numbers the block writes and reads back. No reader leaves a lacunarity that makes the
-// noise NaN.
+// numbers the block writes and reads back, or are refused and leave the world as it was.
+// No reader leaves a lacunarity that makes the noise NaN, or any number a world cannot hold.
 #include "FuzzSupport.h"
 #include "SurfMapSamples.h"
 #include "base/text/CTokenizer.h"
+#include "base/MessageService.h"
 #include "base/text/TextProbe.h"
 #include "world/SurfMapParms.h"
+#include "world/WorldValues.h"
 
 namespace {
 
@@ -39,6 +41,20 @@ int Read(kv::SurfMap& world, const std::string& text)
     return world.ReadParmsFile(fuzz::WriteScratch("read.srf", text));
 }
 
+// Every number of the world is one a world can hold.
+bool HoldsOnlyUsableValues(kv::SurfMap& world)
+{
+    for (const kv::WorldValueField& f : kv::WorldValueFields())
+        if (!f.Usable(f.field(world)))
+            return false;
+    return true;
+}
+
+// The notes of replaced values are not what is checked here.
+struct Quiet : kv::MessageService {
+    void Show(const std::string&) override {}
+};
+
 // Written reads back into a default world and writes the same text.
 void CheckReadsBack(const std::string& written)
 {
@@ -65,6 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace kv;
     const std::string input(reinterpret_cast<const char*>(data), size);
+    static Quiet quiet;
+    SetMessageService(&quiet);
 
     SurfMap world = SmallWorld();
     const int result = Read(world, input);
@@ -72,12 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(result == 0 || result == -1
                || (result == -2 && input.find('\0') < kTextProbeBytes));
     FUZZ_CHECK(SurfMap::UsableLacunarity(world.sourceParms.lacunarity));
+    FUZZ_CHECK(HoldsOnlyUsableValues(world));
     CheckReadsBack(Written(world));
 
     SurfMap parms = SmallWorld();
-    FUZZ_CHECK(ParseTempRainParam(parms, input) == 0);
-    FUZZ_CHECK(parms.sphericalMapping == 1);
+    const int parsed = ParseTempRainParam(parms, input);
+    FUZZ_CHECK(parsed == 0 || parsed == -1);
+    if (parsed == 0)
+        FUZZ_CHECK(parms.sphericalMapping == 1);
+    else
+        FUZZ_CHECK(Written(parms) == Written(SmallWorld()));
     FUZZ_CHECK(SurfMap::UsableLacunarity(parms.sourceParms.lacunarity));
+    FUZZ_CHECK(HoldsOnlyUsableValues(parms));
     CheckReadsBack(Written(parms));
+    SetMessageService(nullptr);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <csignal>
@@ -158,6 +159,23 @@ TEST_F(BatchRun, FailedRunsSayWhyAndLeaveTheUsersFiles)
         {"image=x.png parms=abc", 2, "Invalid world parameters \"abc\": no number in them\n", true},
         {"image=x.png parms=temp=abc", 2, "Invalid world parameters \"temp=abc\": no number in them\n", true},
         {"image=x.png parms=rain=,5", 2, "Invalid world parameters \"rain=,5\": no number in them\n", true},
+        // Numbers a world cannot hold.
+        {"image=x.png parms=1,nan,inf,-inf,1e400", 2,
+         "Invalid world parameters \"1,nan,inf,-inf,1e400\": item 2: world size \"nan\" is not a number between "
+         "1e-05 and 3.40282e+38\n",
+         true},
+        {"image=x.png parms=1,0", 2,
+         "Invalid world parameters \"1,0\": item 2: world size \"0\" is not a number between 1e-05 and "
+         "3.40282e+38\n",
+         true},
+        {"image=x.png parms=1,40000,70,1e40", 2,
+         "Invalid world parameters \"1,40000,70,1e40\": item 4: highest peak \"1e40\" is not a number between "
+         "-3.40282e+38 and 3.40282e+38\n",
+         true},
+        {"image=x.png parms=temp=inf", 2,
+         "Invalid world parameters \"temp=inf\": item 1: base temperature \"inf\" is not a number between "
+         "-3.40282e+38 and 3.40282e+38\n",
+         true},
         {"image=x.png parms=77 color=missing.lgt", 1, "Unable to open missing.lgt: No such file or directory\n",
          true},
         {"image=x.png parms=77 color=junk.lgt", 1,
@@ -192,6 +210,35 @@ TEST_F(BatchRun, FailedRunsSayWhyAndLeaveTheUsersFiles)
         EXPECT_EQ(Bytes("install/Default.lgt"), lighting);
         EXPECT_EQ(Bytes("install/Default.srf"), parms);
     }
+}
+
+// A "Default.srf" holding numbers a world cannot hold (as earlier runs stored them) is read
+// with those numbers replaced by their defaults, a line each: the world is drawn, not flat,
+// and the file written at the end holds the defaults.
+TEST_F(BatchRun, StoredValuesTheWorldCannotHoldTakeTheirDefaults)
+{
+    const std::string huge = "179769313486231570814527423731704356798070567525844996598917476803157260780028538760589"
+                             "558632766878171540458953514382464234321326889464182768467546703537516986049910576551"
+                             "282076245490090389328944075868508455133942304583236903222948165808559332123348274797"
+                             "826204144723168738177180919299881250404026184124858368.00000";
+    std::ofstream(root + "/install/Default.srf") << "FracParms\nWorld 70.00000, -304.80000, " << huge << ", -" << huge
+                                                 << ", 1.20000, 0.00000, 1\nFracParmsEnd\n";
+    std::string errors;
+    ASSERT_EQ(Run("image=a.png imgwidth=64", &errors), 0) << errors;
+    const std::string file = root + "/install/Default.srf: The world's ";
+    EXPECT_EQ(errors, file + "world size 0 cannot be used: the default 40233.6 is used instead.\n" + file +
+                          "highest peak 1.79769e+308 cannot be used: the default 9144 is used instead.\n" + file +
+                          "lowest depth -1.79769e+308 cannot be used: the default -9144 is used instead.\n");
+    VideoBuffer picture;
+    ASSERT_EQ(picture.LoadImageFile(root + "/a.png"), 0);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            colours.insert(picture.GetPixel(x, y));
+    EXPECT_GT(colours.size(), 50u);
+    EXPECT_NE(Bytes("install/Default.srf").find("9144.00011, -9144.00011, 1.20000, 40233.60050"), std::string::npos);
+    ASSERT_EQ(Run("image=b.png imgwidth=64", &errors), 0);
+    EXPECT_EQ(errors, "");
 }
 
 // Runs that work with a warning: an unknown option, a partly readable world list; a later

@@ -33,3 +33,27 @@ TEST(CEditWorldFParmsDlg, ALacunarityOfZeroOrLessIsRefused)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.values.parms.lacunarity, 2.5);
 }
+
+// Numbers without a range of their own are numbers a world can hold: single precision.
+TEST(CEditWorldFParmsDlg, NumbersAWorldCannotHoldAreRefused)
+{
+    TestApp();
+    FractalParmsValues values;
+    values.parms.lacunarity = 2.0;
+    values.parms.octaves = 12.0;
+    values.parms.H = 0.5;
+    CEditWorldFParmsDlg probe(values);
+    for (QLineEdit* edit : {probe.HEdit(), probe.ExtraEdit(0)}) {
+        for (const char* text : {"1e39", "-1e300"}) {
+            MessageRecorder messages;
+            CEditWorldFParmsDlg dialog(values);
+            QLineEdit* field = edit == probe.HEdit() ? dialog.HEdit() : dialog.ExtraEdit(0);
+            field->setText(text);
+            dialog.accept();
+            EXPECT_NE(dialog.result(), QDialog::Accepted) << text;
+            EXPECT_EQ(messages.texts,
+                      std::vector<std::string>{"Please enter a number between -3.40282e+38 and 3.40282e+38."});
+            EXPECT_EQ(dialog.values.parms.H, 0.5);
+        }
+    }
+}

@@ -174,12 +174,22 @@ TEST_F(NewDocSheetTest, SyntheticValuesReachTheWorkingWorldOnlyByNext)
     const int chosenBasis = method->currentData().toInt();
     EXPECT_EQ(sheet.Working().world.maxAltitude, 4000.0f);
 
-    // A refused value: the message, no page change, nothing written.
-    primary->DepthEdit()->setText("nan");
-    Press(sheet, QWizard::NextButton);
-    EXPECT_EQ(sheet.currentId(), kPageSynthetic);
-    EXPECT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(sheet.Working().world.maxAltitude, 4000.0f);
+    // A refused value: the message, no page change, nothing written. Numbers a world cannot
+    // hold are refused as every field refuses them.
+    const struct {
+        QLineEdit* edit;
+        const char* text;
+    } refused[] = {{primary->DepthEdit(), "nan"}, {primary->PeakEdit(), "1e40"}, {primary->SizeEdit(), "0"}};
+    for (const auto& r : refused) {
+        const QString kept = r.edit->text();
+        r.edit->setText(r.text);
+        messages.texts.clear();
+        Press(sheet, QWizard::NextButton);
+        EXPECT_EQ(sheet.currentId(), kPageSynthetic) << r.text;
+        EXPECT_EQ(messages.texts.size(), 1u) << r.text;
+        EXPECT_EQ(sheet.Working().world.maxAltitude, 4000.0f);
+        r.edit->setText(kept);
+    }
     primary->DepthEdit()->setText("-3000");
 
     Press(sheet, QWizard::NextButton);

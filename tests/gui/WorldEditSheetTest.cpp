@@ -17,6 +17,7 @@
 #include "shading/ShaderRegistry.h"
 #include "view/CKVView.h"
 #include "view/DocumentAdapter.h"
+#include "world/WorldValues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -239,7 +240,7 @@ TEST_F(WorldEditSheetTest, TrailingTextInNumberFieldsIsRefused)
         const char* message;
     };
     const Case cases[] = {
-        {sheet->Primary()->PeakEdit(), "Please enter a number."},
+        {sheet->Primary()->PeakEdit(), "Please enter a number between -3.40282e+38 and 3.40282e+38."},
         {sheet->Primary()->SeedEdit(), "Please enter an integer between -2147483648 and 2147483647."},
         {sheet->Editing()->WidthEdit(), "Please enter an integer between 4 and 8190."},
     };
@@ -253,6 +254,66 @@ TEST_F(WorldEditSheetTest, TrailingTextInNumberFieldsIsRefused)
         EXPECT_TRUE(hints.sent.empty()) << c.message;
         EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
         c.edit->setText(kept);
+    }
+}
+
+// Numbers a world cannot hold (not finite, beyond single precision once converted, a size
+// of 0 or below) are refused with the range in the units shown; nothing is applied.
+TEST_F(WorldEditSheetTest, ValuesAWorldCannotHoldAreRefused)
+{
+    MetricUnits = 0;
+    Show();
+    for (CSheetPage* page : {static_cast<CSheetPage*>(sheet->Primary()), static_cast<CSheetPage*>(sheet->Misc()),
+                             static_cast<CSheetPage*>(sheet->FractalBasis()),
+                             static_cast<CSheetPage*>(sheet->Temperature())})
+        ShowPage(page);
+    const std::string any = "Please enter a number between -3.40282e+38 and 3.40282e+38.";
+    // Miles: the largest circumference over the miles a kilometre is.
+    const std::string miles = "Please enter a number between 6.21372e-06 and 2.11441e+38.";
+    const std::string diameterMiles = "Please enter a number between 1.97789e-06 and 6.73039e+37.";
+    struct Case {
+        QLineEdit* edit;
+        const char* text;
+        std::string message;
+        int sizeChoice = 0;
+    };
+    const Case cases[] = {
+        {sheet->Primary()->PeakEdit(), "1e40", any},
+        {sheet->Primary()->PeakEdit(), "inf", any},
+        {sheet->Primary()->DepthEdit(), "-1e39", any},
+        {sheet->Primary()->SizeEdit(), "0", miles},
+        {sheet->Primary()->SizeEdit(), "-25000", miles},
+        {sheet->Primary()->SizeEdit(), "3e38", miles},
+        {sheet->Primary()->SizeEdit(), "1e38", diameterMiles, 1},
+        {sheet->Misc()->ShelfEdit(), "nan", any},
+        {sheet->FractalBasis()->PositionEdit(0), "1e300", any},
+        {sheet->FractalBasis()->ScaleEdit(2), "-1e39", any},
+        {sheet->Temperature()->BaseEdit(), "1e39", any},
+    };
+    const SurfMap before = doc.GetWorld();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        sheet->Primary()->SizeCombo()->setCurrentIndex(c.sizeChoice);
+        const QString kept = c.edit->text();
+        c.edit->setText(c.text);
+        MessageRecorder messages;
+        HintRecorder hints;
+        sheet->ApplyChanges();
+        EXPECT_TRUE(hints.sent.empty());
+        EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
+        EXPECT_TRUE(c.edit->hasFocus() || !sheet->isActiveWindow());
+        c.edit->setText(kept);
+    }
+    EXPECT_EQ(doc.GetWorld().maxAltitude, before.maxAltitude);
+    EXPECT_EQ(doc.GetWorld().circumference, before.circumference);
+    // The smallest and the largest size shown are taken.
+    sheet->Primary()->SizeCombo()->setCurrentIndex(0);
+    for (const char* text : {"6.21372e-06", "2.11441e+38"}) {
+        sheet->Primary()->SizeEdit()->setText(text);
+        MessageRecorder messages;
+        sheet->ApplyChanges();
+        EXPECT_TRUE(messages.texts.empty()) << text;
+        EXPECT_TRUE(UsableWorldSize(doc.GetWorld().circumference)) << text;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "base/text/TextProbe.h"
 #include "platform/Archive.h"
 #include "world/SurfMapParms.h"
+#include "world/WorldValues.h"
 
 #include <gtest/gtest.h>
 
@@ -213,9 +214,17 @@ TEST(MalformedSurfMap, CommandLineValuesNeverLeaveUnusableParameters)
             text += alphabet[rng() % alphabet.size()];
         SCOPED_TRACE(text);
         SurfMap world = bases[1];
-        ASSERT_EQ(ParseTempRainParam(world, text), 0);
-        EXPECT_EQ(world.sphericalMapping, 1);
+        const std::string before = ParmsTextOf(world);
+        const int result = ParseTempRainParam(world, text);
+        ASSERT_TRUE(result == 0 || result == -1);
+        // A refused value (a number the world cannot hold) leaves the world as it was.
+        if (result == 0)
+            EXPECT_EQ(world.sphericalMapping, 1);
+        else
+            EXPECT_EQ(ParmsTextOf(world), before);
         EXPECT_TRUE(SurfMap::UsableLacunarity(world.sourceParms.lacunarity));
+        for (const WorldValueField& f : WorldValueFields())
+            EXPECT_TRUE(f.Usable(f.field(world))) << f.name;
         // Every value read is a number the text form writes and reads back.
         const std::string written = ParmsTextOf(world);
         SurfMap again = bases[0];

@@ -112,7 +112,7 @@ TEST(SurfMapParms, BadValuesAndAnEarlyEnd)
          [](const SurfMap& w) { EXPECT_EQ(w.sourceParms.lacunarity, 2.0); }},
         {"Procedural 0.5, 0.00001, 8, 1, 2\nFracParmsEnd", 0,
          [](const SurfMap& w) { EXPECT_EQ(w.sourceParms.lacunarity, 0.00001); }},
-        // Values that do not parse or overflow keep their fields.
+        // A value that does not parse keeps its field; one that overflows takes its default.
         {"Position 1, (, 3\nRange 1e400, 5, 6\nFracParmsEnd", 0,
          [](const SurfMap& w) {
              EXPECT_EQ(w.originX, 1.0);
@@ -207,7 +207,7 @@ TEST(SurfMapParms, ParmsListsCutShortAtEveryItem)
     }
 }
 
-TEST(SurfMapParms, ParmsItemsConvertLikeTheCLibraryButSaturate)
+TEST(SurfMapParms, ParmsItemsConvertLikeTheCLibrary)
 {
     struct Case {
         const char* text;
@@ -217,9 +217,10 @@ TEST(SurfMapParms, ParmsItemsConvertLikeTheCLibraryButSaturate)
     };
     const Case cases[] = {
         {"77", 77, 40233.60049724579, 70.0},               // one integer: only the seed
-        {"12.9,abc,5e1", 12, 0.0, 50.0},                   // atoi stops at '.', no number gives 0
-        {"99999999999,1e400,-1e400", INT_MAX, DBL_MAX, -DBL_MAX},
-        {"-99999999999, nan", INT_MIN, 0.0, 70.0},
+        {"12.9,abc", 12345, 40233.60049724579, 70.0},      // no size (abc is 0) refuses it all
+        {"12.9,8,abc,5e1", 12, 8.0, 0.0},                  // no number gives 0
+        {"99999999999,3.4e38,-1e38", INT_MAX, 3.4e38, -1e38}, // integers saturate
+        {"-99999999999, 7", INT_MIN, 7.0, 70.0},
         {"5,,7", 5, 40233.60049724579, 70.0},              // an empty item ends the list
         {"5, ,7", 5, 40233.60049724579, 70.0},
         {"5,6,", 5, 6.0, 70.0},
@@ -321,7 +322,7 @@ TEST(SurfMapParms, ReadingNotesWhatTheListDidNotGive)
         {"temp=", 0, {}},
         {"rain=x,y", 0, {"item 1 \"x\" is not a number: read as 0", "item 2 \"y\" is not a number: read as 0"}},
         {"77", 1, {}},
-        {"12.9,abc,5e1", 2, {"item 1 \"12.9\": read as 12, \".9\" ignored", "item 2 \"abc\" is not a number: read as 0"}},
+        {"12.9,8,abc,5e1", 3, {"item 1 \"12.9\": read as 12, \".9\" ignored", "item 3 \"abc\" is not a number: read as 0"}},
         {"5,6x", 2, {"item 2 \"6x\": read as 6, \"x\" ignored"}},
         {"5,,7", 1, {"the values after item 1 ignored (an empty item ends the list)"}},
         {"5,6,", 2, {}},
@@ -346,3 +347,93 @@ TEST(SurfMapParms, ReadingNotesWhatTheListDidNotGive)
     EXPECT_EQ(reading.numbers, 41);
     EXPECT_EQ(reading.unread, std::vector<std::string>{"the values after item 41 ignored (the list sets 41)"});
 }
+
+// A number the world cannot hold (not finite, beyond single precision, a size not above 0)
+// refuses the whole value: the world stays as it was and the reading says which item.
+TEST(SurfMapParms, ValuesTheWorldCannotHoldRefuseTheList)
+{
+    const std::string extremes = "between -3.40282e+38 and 3.40282e+38";
+    const std::string sizes = "between 1e-05 and 3.40282e+38";
+    struct Case {
+        std::string text;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {"1,nan,inf,-inf,1e400", "item 2: world size \"nan\" is not a number " + sizes},
+        {"1,inf", "item 2: world size \"inf\" is not a number " + sizes},
+        {"1,1e400", "item 2: world size \"1e400\" is not a number " + sizes},
+        {"1,0", "item 2: world size \"0\" is not a number " + sizes},
+        {"1,-40000", "item 2: world size \"-40000\" is not a number " + sizes},
+        {"1,abc", "item 2: world size \"abc\" is not a number " + sizes},
+        {"1,40000,70,1e40", "item 4: highest peak \"1e40\" is not a number " + extremes},
+        {"1,40000,70,9000,-3.5e38", "item 5: lowest depth \"-3.5e38\" is not a number " + extremes},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,nan", "item 18: lacunarity \"nan\" is not a number " + extremes},
+        {"temp=inf", "item 1: base temperature \"inf\" is not a number " + extremes},
+        {"temp=10,nan", "item 2: temperature variance \"nan\" is not a number " + extremes},
+        {"rain=5,-1e39", "item 2: base rainfall \"-1e39\" is not a number " + extremes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SurfMap world;
+        world.sphericalMapping = 0;
+        const std::string before = ParmsTextOf(world);
+        ParmsReading reading;
+        EXPECT_EQ(ParseTempRainParam(world, c.text, &reading), -1);
+        EXPECT_EQ(reading.refused, c.refused);
+        EXPECT_EQ(ParmsTextOf(world), before);
+        EXPECT_EQ(world.sphericalMapping, 0);
+        EXPECT_EQ(world.climate.useFixedTemperature, 0);
+    }
+    // The ends of the ranges are taken.
+    SurfMap world;
+    EXPECT_EQ(ParseTempRainParam(world, "1,0.00001,70,3.4028234e38,-3.4028234e38"), 0);
+    EXPECT_EQ(world.circumference, 0.00001);
+    EXPECT_EQ(world.maxAltitude, 3.4028234e38);
+}
+
+// A block holding numbers the world cannot hold (as earlier versions wrote them: "inf",
+// "-nan", 1e40) reads with each replaced by its default and a note; the values after them
+// are read.
+TEST(SurfMapParms, BlockValuesTheWorldCannotHoldTakeTheirDefaults)
+{
+    SurfMap world;
+    CTokenizer tokenizer;
+    ASSERT_EQ(tokenizer.OpenText("FracParms\n"
+                                 "World 50, -200, inf, -nan, 1.5, 0, 0\n"
+                                 "Range 1e40, -INF, 3\n"
+                                 "Climate 1, 1, 0.3, 0.4, 50, 16, 80, 1e400\n"
+                                 "FracParmsEnd\n",
+                                 false),
+              0);
+    std::vector<std::string> replaced;
+    EXPECT_EQ(world.ReadParms(tokenizer, &replaced), 0);
+    const SurfMap defaults;
+    EXPECT_EQ(world.waterPercent, 50.0);
+    EXPECT_EQ(world.shelfAltitude, -200.0);
+    EXPECT_EQ(world.maxAltitude, defaults.maxAltitude);
+    EXPECT_EQ(world.minAltitude, defaults.minAltitude);
+    EXPECT_EQ(world.landSize, 1.5);
+    EXPECT_EQ(world.circumference, defaults.circumference);
+    EXPECT_EQ(world.shapingOn, 0);
+    EXPECT_EQ(world.scaleX, 2.0);
+    EXPECT_EQ(world.scaleY, 2.0);
+    EXPECT_EQ(world.scaleZ, 3.0);
+    EXPECT_EQ(world.climate.rainfallBase, defaults.climate.rainfallBase);
+    EXPECT_EQ(replaced, (std::vector<std::string>{
+                            "The world's world size 0 cannot be used: the default 40233.6 is used instead.",
+                            "The world's highest peak inf cannot be used: the default 9144 is used instead.",
+                            "The world's lowest depth nan cannot be used: the default -9144 is used instead.",
+                            "The world's basis scale x 1e+40 cannot be used: the default 2 is used instead.",
+                            "The world's basis scale y inf cannot be used: the default 2 is used instead.",
+                            "The world's base rainfall inf cannot be used: the default 130 is used instead.",
+                        }));
+    // What it writes reads back with nothing to replace.
+    SurfMap again;
+    CTokenizer text;
+    ASSERT_EQ(text.OpenText(ParmsTextOf(world), false), 0);
+    replaced.clear();
+    EXPECT_EQ(again.ReadParms(text, &replaced), 0);
+    EXPECT_TRUE(replaced.empty());
+    EXPECT_EQ(ParmsTextOf(again), ParmsTextOf(world));
+}
+

@@ -149,8 +149,10 @@ int RunBatch(const CCmdLineInfo& info, const AppSettings* givenProfile)
     SurfMap parameterWorld;
     if (result == 0 && info.hasParms) {
         ParmsReading reading;
-        ParseTempRainParam(parameterWorld, info.parms, &reading);
-        if (reading.numbers == 0) {
+        if (ParseTempRainParam(parameterWorld, info.parms, &reading) != 0) {
+            ShowMessage("Invalid world parameters \"" + info.parms + "\": " + reading.refused);
+            result = 2;
+        } else if (reading.numbers == 0) {
             ShowMessage("Invalid world parameters \"" + info.parms + "\": no number in them");
             result = 2;
         } else {

@@ -200,9 +200,14 @@ bool CKVApp::InitInstance(const CCmdLineInfo& info)
     for (const std::string& ignored : info.ignored)
         ShowMessage("Unknown option ignored: " + ignored);
     if (info.hasParms && !info.parms.empty()) {
-        ParseTempRainParam(m_parameterWorld, info.parms);
-        m_parameterWorldSet = true;
-        SetParameterWorld(&m_parameterWorld);
+        // A value the world cannot hold refuses the whole value: the world starts as usual.
+        ParmsReading reading;
+        if (ParseTempRainParam(m_parameterWorld, info.parms, &reading) != 0) {
+            ShowMessage("Invalid world parameters \"" + info.parms + "\": " + reading.refused);
+        } else {
+            m_parameterWorldSet = true;
+            SetParameterWorld(&m_parameterWorld);
+        }
     }
     m_startupFile = info.startupFile;
     m_startupLine = 0;

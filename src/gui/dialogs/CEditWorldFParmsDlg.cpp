@@ -3,6 +3,7 @@
 
 #include "gui/controls/DialogData.h"
 #include "gui/controls/DialogParts.h"
+#include "world/WorldValues.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -70,7 +71,9 @@ void CEditWorldFParmsDlg::accept()
 {
     DialogData dx;
     TexParms read = values.parms;
-    if (!dx.Double(m_h, read.H) || !dx.Double(m_lacunarity, read.lacunarity, kMinLacunarity, kMaxLacunarity) ||
+    // Numbers without a range of their own are numbers a world can hold.
+    if (!dx.Double(m_h, read.H, -kLargestWorldValue, kLargestWorldValue) ||
+        !dx.Double(m_lacunarity, read.lacunarity, kMinLacunarity, kMaxLacunarity) ||
         !dx.Double(m_octaves, read.octaves, kMinOctaves, kMaxOctaves))
         return;
     // A lacunarity of 0 gives infinite octave weights and noise that is not a number.
@@ -81,7 +84,7 @@ void CEditWorldFParmsDlg::accept()
         return;
     }
     for (int i = 0; i < kTexExtraCount; ++i) {
-        if (!dx.Double(m_extras[i], read.extras[i]))
+        if (!dx.Double(m_extras[i], read.extras[i], -kLargestWorldValue, kLargestWorldValue))
             return;
     }
     values.parms = read;

@@ -1,9 +1,7 @@
 #include "gui/sheets/CSettingsSheet.h"
 
-#include "base/MessageService.h"
 #include "gui/controls/DialogData.h"
 #include "platform/CLocale.h"
-#include "view/WorldSettingsValues.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -13,9 +11,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cmath>
 
 namespace kv {
 
@@ -135,37 +131,21 @@ void SetEditNumber(QLineEdit* edit, double value, int digits)
 
 std::optional<double> ReadEditNumber(QLineEdit* edit, std::optional<double> low, std::optional<double> high)
 {
-    // An untouched field gives back the value it was shown with, to the last digit.
-    const std::optional<double> shown = ShownNumber(edit);
-    const auto value = shown ? shown : ParseEditNumber(edit->text().toStdString());
-    // A field with a range answers text that is no number ("12abc") with its range.
-    if (!value && !low && !high) {
-        ShowMessage("Please enter a number.");
-        edit->setFocus();
-        return std::nullopt;
-    }
-    if (!value || (low && *value < *low) || (high && *value > *high)) {
-        ShowMessage(FormatC("Please enter a number between %g and %g.", low.value_or(-HUGE_VAL),
-                            high.value_or(HUGE_VAL)));
-        edit->setFocus();
-        return std::nullopt;
-    }
-    return value;
+    // The dialogs' own reader: an untouched field gives back the value it was shown with, to
+    // the last digit; a field with a range answers text that is no number ("12abc") with
+    // its range.
+    DialogData dx;
+    double value = 0.0;
+    const bool read = low || high ? dx.Double(edit, value, low.value_or(-HUGE_VAL), high.value_or(HUGE_VAL))
+                                  : dx.Double(edit, value);
+    return read ? std::optional<double>(value) : std::nullopt;
 }
 
 std::optional<int> ReadEditInt(QLineEdit* edit, int low, int high)
 {
-    const std::string text = edit->text().trimmed().toStdString();
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text.c_str(), &end, 10);
-    // Text that is no whole number ("12abc") is answered with the field's range too.
-    if (end == text.c_str() || *end != '\0' || errno == ERANGE || value < low || value > high) {
-        ShowMessage(FormatC("Please enter an integer between %d and %d.", low, high));
-        edit->setFocus();
-        return std::nullopt;
-    }
-    return static_cast<int>(value);
+    DialogData dx;
+    int value = 0;
+    return dx.Int(edit, value, low, high) ? std::optional<int>(value) : std::nullopt;
 }
 
 } // namespace kv

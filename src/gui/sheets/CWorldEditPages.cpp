@@ -6,6 +6,7 @@
 #include "base/noise/TexRecords.h"
 #include "platform/CLocale.h"
 #include "view/WorldSettingsValues.h"
+#include "world/WorldValues.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -42,6 +43,13 @@ QLineEdit* AddEditRow(QGridLayout* grid, int row, const char* label, QLabel** un
 }
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+// A world value without a range of its own: a number a world can hold, within single
+// precision (the conversions from the shown units make no value larger).
+std::optional<double> ReadWorldValue(QLineEdit* edit)
+{
+    return ReadEditNumber(edit, -kLargestWorldValue, kLargestWorldValue);
+}
 
 // The sizes of the Editing page's buttons: small, medium, large.
 constexpr int kButtonWidths[3] = {256, 512, 1024};
@@ -166,14 +174,16 @@ void CWorldEditPrimary::UpdateLabels()
 
 bool CWorldEditPrimary::ReadControls()
 {
-    const auto peak = ReadEditNumber(m_peak);
-    const auto depth = peak ? ReadEditNumber(m_depth) : std::nullopt;
-    const auto size = depth ? ReadEditNumber(m_size) : std::nullopt;
+    const int metric = Metric();
+    double sizeLow = 0.0, sizeHigh = 0.0;
+    WorldSizeDisplayRange(metric, m_sizeChoice, sizeLow, sizeHigh);
+    const auto peak = ReadWorldValue(m_peak);
+    const auto depth = peak ? ReadWorldValue(m_depth) : std::nullopt;
+    const auto size = depth ? ReadEditNumber(m_size, sizeLow, sizeHigh) : std::nullopt;
     const auto seed = size ? ReadEditInt(m_seed, INT32_MIN, INT32_MAX) : std::nullopt;
     if (!seed)
         return false;
     SurfMap& w = Working();
-    const int metric = Metric();
     w.maxAltitude = HeightFromDisplay(static_cast<float>(*peak), metric);
     w.minAltitude = HeightFromDisplay(static_cast<float>(*depth), metric);
     w.circumference = WorldSizeFromDisplay(static_cast<float>(*size), metric, m_sizeChoice);
@@ -263,7 +273,7 @@ void CWorldEditMisc::RefreshControls()
 
 bool CWorldEditMisc::ReadControls()
 {
-    const auto level = ReadEditNumber(m_level);
+    const auto level = ReadWorldValue(m_level);
     const auto latitude = level ? ReadEditNumber(m_latitude, -360.0, 360.0) : std::nullopt;
     const auto longitude = latitude ? ReadEditNumber(m_longitude, -360.0, 360.0) : std::nullopt;
     if (!longitude)
@@ -458,7 +468,7 @@ bool CWorldEditFractalBasis::ReadControls()
 {
     double values[6];
     for (size_t i = 0; i < 6; ++i) {
-        const auto v = ReadEditNumber(i < 3 ? m_position[i] : m_scale[i - 3]);
+        const auto v = ReadWorldValue(i < 3 ? m_position[i] : m_scale[i - 3]);
         if (!v)
             return false;
         values[i] = *v;
@@ -556,7 +566,8 @@ bool CWorldEditTemperature::ReadControls()
         std::optional<double> low, high;
     };
     const Field fields[7] = {{m_tilt, -90.0, 90.0},      {m_albedo, 0.0, 1.0},  {m_light, 0.00001, 10000.0},
-                             {m_greenhouse, 0.0, 1000.0}, {m_base, {}, {}},      {m_random, 0.0, 1000.0},
+                             {m_greenhouse, 0.0, 1000.0}, {m_base, -kLargestWorldValue, kLargestWorldValue},
+                             {m_random, 0.0, 1000.0},
                              {m_variance, 0.0, 1000.0}};
     double v[7];
     for (size_t i = 0; i < 7; ++i) {

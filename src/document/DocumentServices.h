@@ -98,6 +98,10 @@ struct FractalParmsValues {
 };
 
 struct ImageSaveValues {
+    // The sides a saved picture may have, in pixels.
+    static constexpr int kMinSide = 1;
+    static constexpr int kMaxSide = 65500;
+
     int width = 768;
     int height = 1024;
     bool keepProportions = false;

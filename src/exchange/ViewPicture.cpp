@@ -3,6 +3,7 @@
 #include "base/AppSettings.h"
 #include "base/MessageService.h"
 #include "document/CKVDoc.h"
+#include "document/DocumentServices.h"
 #include "exchange/ExportCommon.h"
 #include "view/CRawImage.h"
 #include "world/SurfaceSampler.h"
@@ -12,12 +13,6 @@
 #include <cmath>
 
 namespace kv {
-
-namespace {
-
-constexpr int kMaxPictureSide = 65500;
-
-} // namespace
 
 bool ShowImageSaveParms(CRawImage& image, int width, int height, int withQuality)
 {
@@ -31,9 +26,11 @@ bool ShowImageSaveParms(CRawImage& image, int width, int height, int withQuality
     parms.mainHeight = height;
     if (!GetExportDialogs().ImageSaveParameters(parms, withQuality))
         return false;
-    if (parms.width < 1 || parms.width > kMaxPictureSide || parms.height < 1 || parms.height > kMaxPictureSide) {
-        ShowMessage("The picture's width and height must lie between 1 and " + std::to_string(kMaxPictureSide) +
-                    " pixels.");
+    // The window's dialog refuses other sizes itself; any other dialog is answered here.
+    constexpr int kMinSide = ImageSaveValues::kMinSide, kMaxSide = ImageSaveValues::kMaxSide;
+    if (parms.width < kMinSide || parms.width > kMaxSide || parms.height < kMinSide || parms.height > kMaxSide) {
+        ShowMessage("The picture's width and height must lie between " + std::to_string(kMinSide) + " and " +
+                    std::to_string(kMaxSide) + " pixels.");
         return false;
     }
     image.SetSize(parms.width, parms.height);

@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <functional>
+#include <memory>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -168,12 +171,12 @@ TEST(ExportFileDlgs, EditsReadAsTheirTextChanges)
     EXPECT_EQ(movie.windowTitle(), "Save Spin View Sequence Files");
     EXPECT_EQ(movie.SizeEdit()->text(), "192");
     EXPECT_EQ(movie.FramesEdit()->text(), "12");
-    movie.FramesEdit()->setText("0");
-    movie.SizeEdit()->setText("64px");
+    movie.FramesEdit()->setText("24");
+    movie.SizeEdit()->setText("64px"); // no number: the size stays
     movie.LatitudeEdit()->setText("22.5");
     movie.ShadedCheck()->click();
-    EXPECT_EQ(movie.frames, 0); // the command makes it one frame
-    EXPECT_EQ(movie.size, 64);
+    EXPECT_EQ(movie.frames, 24);
+    EXPECT_EQ(movie.size, 192);
     EXPECT_EQ(movie.latitude, 22.5f);
     EXPECT_TRUE(movie.shaded);
     EXPECT_EQ(movie.background, 0xFFFF00u);
@@ -207,3 +210,60 @@ TEST(ExportFileDlgs, EditsReadAsTheirTextChanges)
     EXPECT_EQ(sky.defaultSuffix(), "fcw");
     EXPECT_EQ(sky.Settings().fileType, WorldImageSettings::kBmpType);
 }
+
+// OK reads every edit again with its range: text with anything after its number ("12abc")
+// or a number outside the range shows the range message, and the dialog stays open with the
+// value as it was; a value in range is taken.
+TEST(ExportFileDlgs, RefusedValuesKeepTheDialogOpen)
+{
+    TestApp();
+    ScratchFolder dir;
+    struct Case {
+        std::function<std::unique_ptr<ExtendedSaveDialog>()> make;
+        std::function<QLineEdit*(ExtendedSaveDialog&)> edit;
+        std::vector<const char*> refused;
+        std::string message;
+        const char* taken;
+    };
+    const Case cases[] = {
+        {[] { return std::make_unique<CVRMLExportDlg>("", 768); },
+         [](ExtendedSaveDialog& d) { return static_cast<CVRMLExportDlg&>(d).WidthEdit(); },
+         {"12abc", "63", "2049", "1e3"}, "Please enter an integer between 64 and 2048.", "1024"},
+        {[] {
+             return std::make_unique<CIcosahedralFileDlg>("Save Icosahedral Image",
+                                                          CIcosahedralFileDlg::kIcosahedralTemplate,
+                                                          WorldImageSettings());
+         },
+         [](ExtendedSaveDialog& d) { return static_cast<CIcosahedralFileDlg&>(d).WidthEdit(); },
+         {"512px", "15", "16385"}, "Please enter an integer between 16 and 16384.", "512"},
+        {[] { return std::make_unique<CMovieDlg>(SpinSettings()); },
+         [](ExtendedSaveDialog& d) { return static_cast<CMovieDlg&>(d).SizeEdit(); },
+         {"64px", "31", "4097"}, "Please enter an integer between 32 and 4096.", "64"},
+        {[] { return std::make_unique<CMovieDlg>(SpinSettings()); },
+         [](ExtendedSaveDialog& d) { return static_cast<CMovieDlg&>(d).FramesEdit(); },
+         {"0", "1", "361", "2.5"}, "Please enter an integer between 2 and 360.", "24"},
+        {[] { return std::make_unique<CMovieDlg>(SpinSettings()); },
+         [](ExtendedSaveDialog& d) { return static_cast<CMovieDlg&>(d).LatitudeEdit(); },
+         {"22.5deg", "-181", "361", "nan"}, "Please enter a number between -180 and 360.", "-45"},
+    };
+    for (const Case& c : cases) {
+        for (const char* text : c.refused) {
+            SCOPED_TRACE(text);
+            MessageRecorder messages;
+            std::unique_ptr<ExtendedSaveDialog> dialog = c.make();
+            dialog->selectFile(QString::fromStdString(dir / "out.bmp"));
+            c.edit(*dialog)->setText(text);
+            QMetaObject::invokeMethod(dialog.get(), "accept", Qt::DirectConnection);
+            EXPECT_NE(dialog->result(), QDialog::Accepted);
+            EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
+        }
+        MessageRecorder messages;
+        std::unique_ptr<ExtendedSaveDialog> dialog = c.make();
+        dialog->selectFile(QString::fromStdString(dir / "out.bmp"));
+        c.edit(*dialog)->setText(c.taken);
+        QMetaObject::invokeMethod(dialog.get(), "accept", Qt::DirectConnection);
+        EXPECT_EQ(dialog->result(), QDialog::Accepted) << c.taken;
+        EXPECT_TRUE(messages.texts.empty());
+    }
+}
+

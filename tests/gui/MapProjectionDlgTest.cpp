@@ -4,6 +4,7 @@
 #include "projection/ProjectionRegistry.h"
 
 #include "QtTestApp.h"
+#include "WorldFixtures.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +46,26 @@ TEST(CMapProjectionDlg, EditsDragsFitAndList)
     EXPECT_EQ(dlg.parms.GetScale(), 2.0);
     dlg.Edit(4)->setText("-3");
     EXPECT_EQ(dlg.parms.GetScale(), 2.0);
+    // Text after the number makes it no number: the field keeps its value, and OK refuses the
+    // text with the range message, the dialog left open.
+    dlg.Edit(4)->setText("3x");
+    EXPECT_EQ(dlg.parms.GetScale(), 2.0);
+    dlg.Edit(0)->setText("12abc");
+    dlg.parms.GetCenter(lat, lon);
+    EXPECT_EQ(lat, 12.5);
+    {
+        MessageRecorder messages;
+        dlg.accept();
+        dlg.Edit(0)->setText("12.5");
+        dlg.Edit(4)->setText("0");
+        dlg.accept();
+        EXPECT_EQ(messages.texts, (std::vector<std::string>{"Please enter a number.",
+                                                            "Please enter a number between 1.17549e-38 and "
+                                                            "3.40282e+38."}));
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        EXPECT_TRUE(dlg.Timer()->isActive());
+    }
+    dlg.Edit(4)->setText("2");
 
     // Offset drag: dx = scale x pixels / smaller side, offset + 2 dx.
     const int unit = dlg.Preview().SmallerSide();

@@ -73,6 +73,16 @@ TEST(TerrainDialogFaces, FindRiversRunsThroughBothWindows)
             EXPECT_FALSE(dlg->WidthEdit()->isEnabled());
             dlg->Radio(CRiverEditSizeDlg::kCustomRadio)->click();
             EXPECT_TRUE(dlg->WidthEdit()->isEnabled());
+            // A width the river grids cannot have keeps the dialog open on it.
+            {
+                MessageRecorder messages;
+                for (const char* refused : {"2", "8191", "64x"}) {
+                    dlg->WidthEdit()->setText(refused);
+                    dlg->accept();
+                    EXPECT_TRUE(dlg->isVisible()) << refused;
+                }
+                EXPECT_EQ(messages.texts, std::vector<std::string>(3, "Please enter an integer between 4 and 8190."));
+            }
             dlg->WidthEdit()->setText("64");
             dlg->accept();
         },

@@ -323,7 +323,8 @@ TEST(WindowDialogs, ImageSaveKeepsTheMainWindowsProportions)
     values.jpeg = false;
     values.width = -1000;
     values.height = 5;
-    ModalAnswerer answer([](QDialog* d) {
+    MessageRecorder messages;
+    ModalAnswerer answer([&messages](QDialog* d) {
         auto* dlg = As<CImageSaveParmsDlg>(d);
         EXPECT_FALSE(dlg->QualitySlider()->isEnabledTo(dlg));
         EXPECT_TRUE(dlg->HeightEdit()->isEnabled());
@@ -331,6 +332,14 @@ TEST(WindowDialogs, ImageSaveKeepsTheMainWindowsProportions)
         EXPECT_EQ(dlg->WidthEdit()->text(), "1000");
         EXPECT_EQ(dlg->HeightEdit()->text(), "750");
         EXPECT_FALSE(dlg->HeightEdit()->isEnabled());
+        // A size no picture may have keeps the dialog open on it.
+        for (const char* refused : {"0", "65501", "12abc"}) {
+            dlg->WidthEdit()->setText(refused);
+            dlg->accept();
+            EXPECT_TRUE(dlg->isVisible()) << refused;
+        }
+        EXPECT_EQ(messages.texts, std::vector<std::string>(3, "Please enter an integer between 1 and 65500."));
+        dlg->WidthEdit()->setText("1000");
         dlg->accept();
     });
     ASSERT_TRUE(Dialogs().ImageSaveParms(values));

@@ -4,6 +4,7 @@
 #include "base/MessageService.h"
 #include "base/raster/VideoBuffer.h"
 #include "exchange/OverlayImageFiles.h"
+#include "gui/controls/DialogData.h"
 #include "gui/dialogs/FileChoice.h"
 #include "gui/exchange/ExchangeDialogParts.h"
 
@@ -15,14 +16,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include <cctype>
-#include <cmath>
-#include <cstdio>
 
 namespace kv {
 
@@ -30,27 +27,6 @@ namespace {
 
 constexpr char kImageFilter[] = "Image Files (*.bmp;*.jpg;*.png)|*.bmp;*.jpg;*.png|Windows BMP Files (*.bmp)|*.bmp|"
                                 "JPEG Files (*.jpg)|*.jpg|PNG Files (*.png)|*.png|All Files (*.*)|*.*||";
-
-// A real edit within low..high; "nan", "inf" and overflowing texts are refused.
-bool TakeReal(QLineEdit* edit, double low, double high, bool ranged, double& value)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(edit->text().trimmed(), &ok);
-    if (ok && std::isfinite(v) && (!ranged || (v >= low && v <= high))) {
-        value = v;
-        return true;
-    }
-    if (ranged) {
-        char text[96];
-        std::snprintf(text, sizeof text, "Please enter a number between %g and %g.", low, high);
-        ShowMessage(text);
-    } else {
-        ShowMessage("Please enter a number.");
-    }
-    edit->setFocus();
-    edit->selectAll();
-    return false;
-}
 
 } // namespace
 
@@ -173,12 +149,13 @@ bool CImageOverlayEditDlg::StoreControls()
 {
     OverlayEditFields f;
     double alt[4];
-    if (!TakeInt(m_width, 16, 5100, f.width) || !TakeInt(m_height, 16, 5100, f.height) ||
-        !TakeReal(m_north, -90, 90, true, f.north) || !TakeReal(m_west, -180, 180, true, f.west) ||
-        !TakeReal(m_east, -180, 180, true, f.east) || !TakeReal(m_south, -90, 90, true, f.south))
+    DialogData dx;
+    if (!dx.Int(m_width, f.width, 16, 5100) || !dx.Int(m_height, f.height, 16, 5100) ||
+        !dx.Double(m_north, f.north, -90, 90) || !dx.Double(m_west, f.west, -180, 180) ||
+        !dx.Double(m_east, f.east, -180, 180) || !dx.Double(m_south, f.south, -90, 90))
         return false;
     for (int k = 0; k < 4; ++k)
-        if (!TakeReal(m_alt[k], 0, 0, false, alt[k]))
+        if (!dx.Double(m_alt[k], alt[k]))
             return false;
     f.visible = m_visible->isChecked();
     f.name = m_name->text().toStdString();

@@ -75,9 +75,11 @@ void CImageSaveParmsDlg::OnKeepToggled()
 
 void CImageSaveParmsDlg::accept()
 {
+    // A size no picture may have is refused here, the dialog open on it.
     DialogData dx;
     int width = 0, height = 0;
-    if (!dx.Int(m_width, width) || !dx.Int(m_height, height))
+    if (!dx.Int(m_width, width, ImageSaveValues::kMinSide, ImageSaveValues::kMaxSide) ||
+        !dx.Int(m_height, height, ImageSaveValues::kMinSide, ImageSaveValues::kMaxSide))
         return;
     values.width = width;
     values.height = height;

@@ -1,5 +1,6 @@
 #include "gui/dialogs/CMapProjectionDlg.h"
 
+#include "gui/controls/DialogData.h"
 #include "projection/MapProject.h"
 #include "projection/ProjectionRegistry.h"
 
@@ -17,8 +18,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace kv {
 
@@ -26,23 +29,14 @@ namespace {
 
 enum Field { kLat, kLon, kXOfs, kYOfs, kScale, kLat0, kLat1 };
 
+// The smallest scale taken: a scale must lie above 0.
+constexpr float kSmallestScale = FLT_MIN;
+
 QString Fixed(const char* format, double v)
 {
     char text[400];
     std::snprintf(text, sizeof text, format, v);
     return QString::fromLatin1(text);
-}
-
-// "%f" in single precision: false when the text does not start with a finite number.
-bool ScanFloat(const QString& text, double& value)
-{
-    float v = 0;
-    char rest = 0;
-    const QByteArray bytes = text.trimmed().toLatin1();
-    if (std::sscanf(bytes.constData(), "%f%c", &v, &rest) < 1 || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
 }
 
 } // namespace
@@ -177,9 +171,11 @@ void CMapProjectionDlg::OnEditChanged(int index)
 {
     if (m_inEdit)
         return;
-    double v = 0;
-    if (ScanFloat(m_edits[static_cast<std::size_t>(index)]->text(), v) && !(index == kScale && v <= 0.0)) {
-        m_values[static_cast<std::size_t>(index)] = v;
+    // Read in single precision by the dialogs' reader: a text with anything after its number
+    // ("12abc") is no number and changes nothing.
+    const std::optional<float> v = ParseFloat(m_edits[static_cast<std::size_t>(index)]->text());
+    if (v && !(index == kScale && *v < kSmallestScale)) {
+        m_values[static_cast<std::size_t>(index)] = *v;
         Apply();
     }
     RewriteEdits(index);
@@ -304,6 +300,22 @@ bool CMapProjectionDlg::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CMapProjectionDlg::accept()
+{
+    // The values were taken as they were typed; here only a text that is no number keeps the
+    // dialog open, on its edit.
+    DialogData dx;
+    for (int k = 0; k < 7; ++k) {
+        QLineEdit* edit = m_edits[static_cast<std::size_t>(k)];
+        float value = 0.0f;
+        if (!edit->isEnabled())
+            continue;
+        if (!(k == kScale ? dx.Float(edit, value, kSmallestScale, FLT_MAX) : dx.Float(edit, value)))
+            return;
+    }
+    QDialog::accept();
 }
 
 int CMapProjectionDlg::exec()

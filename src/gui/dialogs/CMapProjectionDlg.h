@@ -50,6 +50,9 @@ public:
     void OnTick();
 
     int exec() override;
+    // OK: every enabled edit must read as a number (single precision, a scale above 0); a
+    // refused one shows the range message and keeps the dialog open on it.
+    void accept() override;
 
     QLineEdit* Edit(int index) const { return m_edits[static_cast<std::size_t>(index)]; }
     QListWidget* ProjectionList() const { return m_list; }

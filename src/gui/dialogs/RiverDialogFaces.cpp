@@ -3,6 +3,7 @@
 #include "gui/controls/ColorSwatch.h"
 #include "gui/controls/DialogData.h"
 #include "gui/controls/DialogParts.h"
+#include "world/SurfMap.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -64,9 +65,10 @@ void CRiverEditSizeDlgFace::Show()
 
 void CRiverEditSizeDlgFace::accept()
 {
+    // A width the river grids cannot have is refused here, the dialog open on it.
     DialogData dx;
     int width = 0;
-    if (!dx.Int(m_width, width))
+    if (!dx.Int(m_width, width, SurfMap::kMinGridWidth, SurfMap::kMaxGridWidth))
         return;
     logic.width = width;
     QDialog::accept();

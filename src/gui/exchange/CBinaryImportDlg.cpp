@@ -1,5 +1,6 @@
 #include "gui/exchange/CBinaryImportDlg.h"
 
+#include "gui/controls/DialogData.h"
 #include "gui/exchange/ExchangeDialogParts.h"
 
 #include <QCheckBox>
@@ -161,24 +162,25 @@ void CBinaryImportDlg::RefreshControls()
 bool CBinaryImportDlg::ReadControls()
 {
     BinaryImportValues v = values;
-    double noData = 0.0, newValue = 0.0;
+    float noData = 0.0f, newValue = 0.0f;
     v.fileName = m_fileName->text().toStdString();
     v.sampleType = m_sampleType->currentIndex();
     v.littleEndian = m_littleEndian->isChecked();
     v.isSigned = m_signed->isChecked();
     v.wrap = m_wrap->isChecked();
     v.replace = m_replace->isChecked();
+    DialogData dx;
     const bool ok =
-        TakeInt(m_lineWidth, BinaryImportValues::kMinLineWidth, BinaryImportValues::kMaxLineWidth, v.lineWidth) &&
-        TakeInt(m_headerLength, kIntMin, kIntMax, v.headerLength) && TakeInt(m_xStart, kIntMin, kIntMax, v.xStart) &&
-        TakeInt(m_yStart, kIntMin, kIntMax, v.yStart) && TakeInt(m_width, kIntMin, kIntMax, v.width) &&
-        TakeInt(m_height, kIntMin, kIntMax, v.height) && TakeDouble(m_north, v.north) &&
-        TakeDouble(m_west, v.west) && TakeDouble(m_east, v.east) && TakeDouble(m_south, v.south) &&
-        TakeDouble(m_noData, noData) && TakeDouble(m_newValue, newValue);
+        dx.Int(m_lineWidth, v.lineWidth, BinaryImportValues::kMinLineWidth, BinaryImportValues::kMaxLineWidth) &&
+        dx.Int(m_headerLength, v.headerLength, kIntMin, kIntMax) && dx.Int(m_xStart, v.xStart, kIntMin, kIntMax) &&
+        dx.Int(m_yStart, v.yStart, kIntMin, kIntMax) && dx.Int(m_width, v.width, kIntMin, kIntMax) &&
+        dx.Int(m_height, v.height, kIntMin, kIntMax) && dx.Double(m_north, v.north) &&
+        dx.Double(m_west, v.west) && dx.Double(m_east, v.east) && dx.Double(m_south, v.south) &&
+        dx.Float(m_noData, noData) && dx.Float(m_newValue, newValue);
     if (!ok)
         return false;
-    v.noData = static_cast<float>(noData);
-    v.newValue = static_cast<float>(newValue);
+    v.noData = noData;
+    v.newValue = newValue;
     values = v;
     return true;
 }

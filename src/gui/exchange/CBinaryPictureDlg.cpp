@@ -1,5 +1,6 @@
 #include "gui/exchange/CBinaryPictureDlg.h"
 
+#include "gui/controls/DialogData.h"
 #include "gui/exchange/ExchangeDialogParts.h"
 
 #include <QCheckBox>
@@ -82,11 +83,12 @@ void CBinaryPictureDlg::RefreshControls()
 
 bool CBinaryPictureDlg::ReadControls()
 {
+    DialogData dx;
     double n = 0, s = 0, w = 0, e = 0;
     int x = 0, y = 0, wd = 0, ht = 0;
-    if (!(TakeDouble(m_north, n) && TakeDouble(m_south, s) && TakeDouble(m_west, w) && TakeDouble(m_east, e) &&
-          TakeInt(m_xStart, kIntMin, kIntMax, x) && TakeInt(m_yStart, kIntMin, kIntMax, y) &&
-          TakeInt(m_width, kIntMin, kIntMax, wd) && TakeInt(m_height, kIntMin, kIntMax, ht)))
+    if (!(dx.Double(m_north, n) && dx.Double(m_south, s) && dx.Double(m_west, w) && dx.Double(m_east, e) &&
+          dx.Int(m_xStart, x, kIntMin, kIntMax) && dx.Int(m_yStart, y, kIntMin, kIntMax) &&
+          dx.Int(m_width, wd, kIntMin, kIntMax) && dx.Int(m_height, ht, kIntMin, kIntMax)))
         return false;
     north = n;
     south = s;

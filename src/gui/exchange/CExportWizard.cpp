@@ -385,12 +385,12 @@ void CExportPageSimple::Load()
 
 void CExportPageSimple::OnIntervalChanged(const QString& text)
 {
-    double value = 0.0;
-    if (!ScanDouble(text, value)) {
+    const std::optional<float> value = ParseFloat(text);
+    if (!value) {
         count->clear();
         return;
     }
-    m_record.interval = static_cast<float>(value);
+    m_record.interval = *value;
     count->setText(Text(ContourCountLine(m_record.interval, !IsMetric(), lowest, highest)));
     preview->update();
 }
@@ -689,9 +689,8 @@ void CExportPageGrid::OnSave()
     g_lastGridSave = path;
     // The file holds the page's current settings.
     CRectGrid current = m_record.grid;
-    double cap = 0.0;
-    if (ScanDouble(endcap->text(), cap) && std::isfinite(cap) && cap >= 0.0 && cap <= 90.0)
-        current.polarEndcap = cap;
+    if (const std::optional<double> cap = ParseDouble(endcap->text()); cap && *cap >= 0.0 && *cap <= 90.0)
+        current.polarEndcap = *cap;
     current.subdivisionLevel = level->value();
     current.adaptive = adaptive->isChecked() ? 1 : 0;
     if (current.Save(path) != 0)

@@ -1,5 +1,6 @@
 #include "gui/exchange/CSuperMDRDlg.h"
 
+#include "gui/controls/DialogData.h"
 #include "gui/exchange/ExchangeDialogParts.h"
 
 #include <QCheckBox>
@@ -34,8 +35,9 @@ void CSuperMDRDlg::showEvent(QShowEvent* event)
 
 void CSuperMDRDlg::accept()
 {
+    DialogData dx;
     int w = 0;
-    if (!TakeInt(m_width, 0, kMaxWidth, w))
+    if (!dx.Int(m_width, w, 0, kMaxWidth))
         return;
     width = w;
     sixteenBit = m_sixteenBit->isChecked();

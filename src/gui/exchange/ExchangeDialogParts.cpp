@@ -1,6 +1,5 @@
 #include "gui/exchange/ExchangeDialogParts.h"
 
-#include "base/MessageService.h"
 #include "platform/CLocale.h"
 
 #include <QGridLayout>
@@ -8,66 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace kv {
-
-bool ScanInt(const QString& text, int& value)
-{
-    const std::string s = text.toStdString();
-    CLocaleScope c;
-    int v = 0;
-    if (std::sscanf(s.c_str(), "%d", &v) != 1)
-        return false;
-    value = v;
-    return true;
-}
-
-bool ScanDouble(const QString& text, double& value)
-{
-    const std::string s = text.toStdString();
-    char* end = nullptr;
-    const double v = StrToDoubleC(s.c_str(), &end);
-    if (end == s.c_str())
-        return false;
-    value = v;
-    return true;
-}
 
 QString FormatReal(double value)
 {
     return QString::fromStdString(FormatC("%g", value));
-}
-
-bool TakeInt(QLineEdit* edit, int low, int high, int& value)
-{
-    int v = 0;
-    bool whole = false;
-    const long long parsed = edit->text().trimmed().toLongLong(&whole);
-    if (whole && parsed >= low && parsed <= high) {
-        v = static_cast<int>(parsed);
-        value = v;
-        return true;
-    }
-    ShowMessage("Please enter an integer between " + std::to_string(low) + " and " + std::to_string(high) + ".");
-    edit->setFocus();
-    edit->selectAll();
-    return false;
-}
-
-bool TakeDouble(QLineEdit* edit, double& value)
-{
-    bool ok = false;
-    const double v = QLocale::c().toDouble(edit->text().trimmed(), &ok);
-    if (ok) {
-        value = v;
-        return true;
-    }
-    ShowMessage("Please enter a number.");
-    edit->setFocus();
-    edit->selectAll();
-    return false;
 }
 
 QGroupBox* MapEdgesGroup(QWidget* parent, QLineEdit* north, QLineEdit* west, QLineEdit* east, QLineEdit* south)

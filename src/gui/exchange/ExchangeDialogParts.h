@@ -1,5 +1,5 @@
-// Pieces the import and export dialogs share: number edits read in the C locale, the
-// standard refusal of a value out of range, and save-file dialogs with extra controls.
+// Pieces the import and export dialogs share: reals shown in the C locale, the map-edges
+// group and save-file dialogs with extra controls.
 #pragma once
 
 #include <QFileDialog>
@@ -13,17 +13,9 @@ class QWidget;
 
 namespace kv {
 
-// Integer and real texts as the system reads them ("%d", "%f"): false when the text does
-// not start with a number.
-bool ScanInt(const QString& text, int& value);
-bool ScanDouble(const QString& text, double& value);
+// A real as the dialogs show it ("%g"). Numbers are read through the dialogs' one reader
+// (gui/controls/DialogData.h).
 QString FormatReal(double value);
-
-// Reads an integer edit within low..high; false with the standard message and the focus
-// on the edit when the text is not such an integer.
-bool TakeInt(QLineEdit* edit, int low, int high, int& value);
-// Reads a real edit; false with the standard message when it is not a number.
-bool TakeDouble(QLineEdit* edit, double& value);
 
 // The group "Map Edges (degrees)": "Top:" above, "Left:" and "Right:" beside each other,
 // "Bottom:" below, around the four given edits.

@@ -1,6 +1,7 @@
 #include "gui/exchange/ExportFileDlgs.h"
 
 #include "base/color/CColorList.h"
+#include "gui/controls/DialogData.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -8,7 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <algorithm>
+#include <optional>
 
 namespace kv {
 
@@ -28,6 +29,14 @@ QLineEdit* AddEditRow(QWidget* row, QHBoxLayout* layout, const char* label, cons
     return edit;
 }
 
+// While an edit is typed in, a text that reads as a whole number replaces the value; any
+// other keeps it (OK then refuses it).
+void TakeIfNumber(const QString& text, int& value)
+{
+    if (const std::optional<int> read = ParseInt(text))
+        value = *read;
+}
+
 } // namespace
 
 CVRMLExportDlg::CVRMLExportDlg(const QString& fileName, int initialWidth, QWidget* parent)
@@ -40,13 +49,15 @@ CVRMLExportDlg::CVRMLExportDlg(const QString& fileName, int initialWidth, QWidge
     layout->addStretch();
     AddExtraRow(row);
     m_width->setText(QString::number(width));
-    connect(m_width, &QLineEdit::textChanged, this, [this](const QString& text) { ScanInt(text, width); });
+    connect(m_width, &QLineEdit::textChanged, this, [this](const QString& text) { TakeIfNumber(text, width); });
     setSizeGripEnabled(true);
 }
 
 void CVRMLExportDlg::accept()
 {
-    width = std::min(width, kMaxWidth);
+    DialogData dx;
+    if (!dx.Int(m_width, width, kMinWidth, kMaxWidth))
+        return;
     ExtendedSaveDialog::accept();
 }
 
@@ -75,7 +86,7 @@ CIcosahedralFileDlg::CIcosahedralFileDlg(const QString& title, int id, const Wor
     layout->addStretch();
     AddExtraRow(row);
     m_width->setText(QString::number(width));
-    connect(m_width, &QLineEdit::textChanged, this, [this](const QString& text) { ScanInt(text, width); });
+    connect(m_width, &QLineEdit::textChanged, this, [this](const QString& text) { TakeIfNumber(text, width); });
     SetFilterIndex(settings.fileType);
     setSizeGripEnabled(true);
 }
@@ -99,7 +110,9 @@ void CIcosahedralFileDlg::OnColorButton()
 
 void CIcosahedralFileDlg::accept()
 {
-    width = std::min(width, WorldImageSettings::kMaxWidth);
+    DialogData dx;
+    if (!dx.Int(m_width, width, WorldImageSettings::kMinWidth, WorldImageSettings::kMaxWidth))
+        return;
     ExtendedSaveDialog::accept();
 }
 
@@ -130,12 +143,11 @@ CMovieDlg::CMovieDlg(const SpinSettings& settings, QWidget* parent)
     m_frames->setText(QString::number(frames));
     m_latitude->setText(FormatReal(latitude));
     m_shaded->setChecked(shaded);
-    connect(m_size, &QLineEdit::textChanged, this, [this](const QString& text) { ScanInt(text, size); });
-    connect(m_frames, &QLineEdit::textChanged, this, [this](const QString& text) { ScanInt(text, frames); });
+    connect(m_size, &QLineEdit::textChanged, this, [this](const QString& text) { TakeIfNumber(text, size); });
+    connect(m_frames, &QLineEdit::textChanged, this, [this](const QString& text) { TakeIfNumber(text, frames); });
     connect(m_latitude, &QLineEdit::textChanged, this, [this](const QString& text) {
-        double value = 0.0;
-        if (ScanDouble(text, value))
-            latitude = static_cast<float>(value);
+        if (const std::optional<float> value = ParseFloat(text))
+            latitude = *value;
     });
     connect(m_shaded, &QCheckBox::clicked, this, [this](bool checked) { shaded = checked; });
     connect(m_color, &QPushButton::clicked, this, &CMovieDlg::OnColorButton);
@@ -164,10 +176,11 @@ void CMovieDlg::OnColorButton()
 
 void CMovieDlg::accept()
 {
-    // Counts below the range reach the command, which raises them (0 frames gives one).
-    size = std::min(size, SpinSettings::kMaxSize);
-    frames = std::min(frames, SpinSettings::kMaxFrames);
-    latitude = std::clamp(latitude, SpinSettings::kMinLatitude, SpinSettings::kMaxLatitude);
+    DialogData dx;
+    if (!dx.Int(m_size, size, SpinSettings::kMinSize, SpinSettings::kMaxSize) ||
+        !dx.Int(m_frames, frames, SpinSettings::kMinFrames, SpinSettings::kMaxFrames) ||
+        !dx.Float(m_latitude, latitude, SpinSettings::kMinLatitude, SpinSettings::kMaxLatitude))
+        return;
     ExtendedSaveDialog::accept();
 }
 

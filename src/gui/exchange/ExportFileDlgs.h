@@ -2,8 +2,9 @@
 // file list: the VRML texture width (CVRMLExportDlg), the sphere-map or icosahedral width
 // and paper colour (CIcosahedralFileDlg), the spin sequence's size, colour, frames,
 // latitude and shading (CMovieDlg). Edits are read whenever their text changes: a text that
-// reads as a number replaces the value, any other keeps it. On OK a value above its range
-// is brought down to it; values below reach the commands, which raise them.
+// reads as a number (the dialogs' one reader: nothing may follow it) replaces the value, any
+// other keeps it. OK reads each edit again with its range: a text that is no number or lies
+// outside the range shows the range message and keeps the dialog open on that edit.
 #pragma once
 
 #include "exchange/ExportDialogs.h"

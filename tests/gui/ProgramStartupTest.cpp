@@ -278,6 +278,22 @@ TEST(ProgramStartup, BadStartupFilesAreReportedAndTheMapShows)
     }
 }
 
+// A "parms=" value with a number a world cannot hold is reported and not taken: the world
+// starts as it would without it.
+TEST(ProgramStartup, RefusedWorldParametersAreReportedAndNotTaken)
+{
+    CCmdLineInfo info;
+    info.parms = "1,nan";
+    info.hasParms = true;
+    App run(info);
+    ASSERT_TRUE(run.started);
+    EXPECT_EQ(run.app->Messages().Shown(),
+              std::vector<std::string>{"Invalid world parameters \"1,nan\": item 2: world size \"nan\" is not a "
+                                       "number between 1e-05 and 3.40282e+38"});
+    ASSERT_NE(run.app->GetActiveDoc(), nullptr);
+    EXPECT_EQ(run.app->GetActiveDoc()->GetWorld().circumference, SurfMap().circumference);
+}
+
 TEST(ProgramStartup, StartupPagesAreDrawnAndPagedUntilClosed)
 {
     ScratchFolder folder;

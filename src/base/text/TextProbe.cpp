@@ -1,5 +1,7 @@
 #include "base/text/TextProbe.h"
 
+#include "platform/RegularFile.h"
+
 #include <cstring>
 
 namespace kv {
@@ -18,7 +20,7 @@ bool StartsAsText(std::FILE* file)
 
 bool FileStartsAsText(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenRegularFile(path);
     if (file == nullptr)
         return false;
     const bool text = StartsAsText(file);

@@ -18,7 +18,7 @@ constexpr const char* kNotTextReason = "not a text file (it holds NUL bytes)";
 // then put back) hold no NUL byte. False when one is there, or when the position cannot be
 // put back (a stream that cannot seek is no settings file either).
 bool StartsAsText(std::FILE* file);
-// The same for the file at `path`; false when it cannot be opened.
+// The same for the file at `path`; false when it cannot be opened or is not a regular file.
 bool FileStartsAsText(const std::string& path);
 
 } // namespace kv

@@ -250,7 +250,9 @@ public:
     int FillGridValue(Grid2D* grid, float value, int threads = 0);
     // o + w x amount (o + amount without a selection), clamped to low .. high.
     int AddToGrid(Grid2D* grid, float amount, float low, float high, int threads = 0);
-    // Gaussian blur with sigma = radius, weighted by the selection while one is active.
+    // Gaussian blur with sigma = radius, weighted by the selection while one is active. A
+    // long one reports its progress and stops on the abort value, leaving the grid as it
+    // was and the abort value set (BlurProgress); -1 then.
     int BlurGrid(Grid2D* grid, float radius);
     int ClampGrid(Grid2D* grid, float low, float high, int threads = 0);
     // Cells whose value e has e - floor >= 0.01, row by row, each drawing r (|gaussian| or

@@ -7,6 +7,7 @@
 #include "exchange/ExportCommon.h"
 #include "exchange/IcosahedralNet.h"
 #include "exchange/VRMLScene.h"
+#include "platform/AtomicFile.h"
 #include "view/CRawImage.h"
 
 #include <algorithm>
@@ -52,22 +53,23 @@ int WriteWorldImage(CKVDoc& doc, const WorldImageSettings& settings, bool icosah
 {
     ViewBusyScope busy;
     const int width = settings.width;
-    CRawImage image;
-    if (doc.RenderWorldImage(width, image, -1) != 0)
-        return -1;
-    const VideoBuffer* picture = &image.ColorBuffer();
-    VideoBuffer net;
-    if (icosahedral) {
-        if (net.Create(width, IcosahedralNetHeight(width), 32) != 0 || !StretchToNet(image.ColorBuffer(), net))
-            return -2;
-        // An abort leaves the rows not reached as stretched rows; the picture is written.
-        RemapIcosahedral(net, settings.background);
-        image.Free();
-        picture = &net;
-    }
     const bool jpeg = settings.fileType == WorldImageSettings::kJpegType;
     const std::string path = CutExtension(settings.path) + (jpeg ? ".jpg" : ".bmp");
-    const int result = jpeg ? picture->SaveJPEG(path, kWorldImageJpegQuality) : picture->SaveOpaqueBMP(path);
+    // A file that cannot be made is reported before the long render, not after it.
+    if (!AtomicFile::CanCreate(path)) {
+        ShowMessage(kErrorWritingFile + path);
+        return -3;
+    }
+    CRawImage image;
+    image.SetColourOnly(true);
+    if (doc.RenderWorldImage(width, image, -1) != 0)
+        return -1;
+    VideoBuffer& picture = image.ColorBuffer();
+    if (icosahedral) {
+        if (!MakeIcosahedralNet(picture, settings.background))
+            return -2;
+    }
+    const int result = jpeg ? picture.SaveJPEG(path, kWorldImageJpegQuality) : picture.SaveOpaqueBMP(path);
     if (result != 0) {
         ShowMessage(kErrorWritingFile + path);
         return -3;

@@ -205,4 +205,12 @@ void AtomicFile::Discard()
     }
 }
 
+bool AtomicFile::CanCreate(const std::string& target)
+{
+    AtomicFile probe;
+    const bool ok = probe.Open(target);
+    probe.Discard();
+    return ok;
+}
+
 } // namespace kv

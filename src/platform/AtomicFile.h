@@ -36,6 +36,11 @@ public:
     int Error() const { return m_error; }
     std::string ErrorText() const;
 
+    // Whether a save to `target` could begin now (its folder exists and takes a new file):
+    // the temporary file is made and removed again. For work that would otherwise be
+    // done before a failing save finds out.
+    static bool CanCreate(const std::string& target);
+
 private:
     bool Fail(int error);
 

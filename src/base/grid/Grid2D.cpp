@@ -2,6 +2,7 @@
 
 #include "platform/ZeroedPages.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,19 @@ Grid2D::~Grid2D()
 }
 
 void Grid2D::Clear() { std::memset(m_data.get(), 0, ByteCount()); }
+
+void Grid2D::DiscardRows(std::size_t first, std::size_t end)
+{
+    end = std::min(end, m_height);
+    if (first >= end)
+        return;
+    std::byte* from = m_data.get() + first * m_width * m_elementSize;
+    const std::size_t bytes = (end - first) * m_width * m_elementSize;
+    if (m_data.get_deleter().mapped != 0)
+        ReleaseZeroedPages(from, bytes);
+    else
+        std::memset(from, 0, bytes);
+}
 
 Grid2DPtr Alloc2D(std::size_t width, std::size_t height, std::size_t elementSize)
 {

@@ -102,6 +102,9 @@ public:
 
     // Sets every byte of the cell block to zero.
     void Clear();
+    // Sets the cells of rows [first, end) to zero; the whole pages among them go back to
+    // the system until they are written again (a large grid is its own mapping).
+    void DiscardRows(std::size_t first, std::size_t end);
 
 private:
     friend std::unique_ptr<Grid2D> Alloc2D(std::size_t, std::size_t, std::size_t);

@@ -119,6 +119,10 @@ public:
     explicit SurfMap(SurfMapOwner* owner = nullptr);
     SurfMap(const SurfMap& other);
     SurfMap& operator=(const SurfMap& other);
+    // Assignment that moves the channel grids out of `other` instead of copying them (a
+    // world just read, say): `other` keeps its parameters and layers, and of its grids at
+    // most a prescale grid that is not enabled.
+    void TakeFrom(SurfMap& other);
     ~SurfMap() override;
 
     // ---- parameters ----
@@ -326,6 +330,8 @@ public:
 
 private:
     void SetDefaultSourceParms();
+    // The selection and the two imported surfaces of `other` (mapped again when mapped there).
+    void CopyLayers(const SurfMap& other);
     static void LinearTaps(const Grid2D& grid, double latitude, double longitude, int& c0, int& c1, int& r0,
                            int& r1, double& fx, double& fy);
     // The bilinear sample of a grid at a point.

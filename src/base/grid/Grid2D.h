@@ -155,4 +155,11 @@ int Copy2D(Grid2D* destination, const Grid2D* source);
 // A new grid of the same sizes and contents, or null for a null grid or when allocation fails.
 Grid2DPtr Clone2D(const Grid2D* grid);
 
+// The bytes of cells that all grids alive hold now, and the most they held at once since
+// the last ResetGrid2DPeakBytes (for measurements of what an operation takes).
+std::size_t Grid2DBytesInUse();
+std::size_t Grid2DPeakBytes();
+// Sets the peak to the bytes in use now.
+void ResetGrid2DPeakBytes();
+
 } // namespace kv

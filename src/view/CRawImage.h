@@ -123,7 +123,7 @@ protected:
     int m_threads = 0;
     bool m_colourOnly = false;
     // Rows a picture alone is computed in at a time.
-    static constexpr int kBandRows = 64;
+    static constexpr int kBandRows = 128;
 
     VideoBuffer* Mask() { return m_colourOnly ? nullptr : &m_mask; }
 };

@@ -170,9 +170,9 @@ TEST_F(RawImageTest, APictureAloneHasTheFullComputationsPixels)
         int w, h;
         bool shading;
     } cases[] = {
-        {"whole map", &projection, 200, 100, true},  {"whole map, no shading", &projection, 200, 100, false},
-        {"off the map", &smaller, 96, 150, true},     {"seam inside", &shifted, 150, 170, true},
-        {"a last band of one row", &shifted, 150, 129, true}, {"seam across the map", &turned, 160, 140, true},
+        {"whole map", &projection, 200, 300, true},  {"whole map, no shading", &projection, 200, 300, false},
+        {"off the map", &smaller, 96, 290, true},     {"seam inside", &shifted, 150, 330, true},
+        {"a last band of one row", &shifted, 300, 129, true}, {"seam across the map", &turned, 160, 280, true},
         {"one band", &turned, 64, 40, true},
     };
     for (const Case& c : cases) {

@@ -141,8 +141,8 @@ bool RunRows(std::vector<std::unique_ptr<RowWorker>>& workers, int first, int la
 // A render of the picture alone, band by band of `bandRows` rows: every value the band's
 // colours read (kNormalRowsBelow rows ahead), its colours (with the shading pass), its
 // overlays; then the rows of the `discard` grids that no later row reads are discarded, so
-// that only a few bands of them are ever held. Each pixel is made from the same values as in passes over the
-// whole image. False when aborted.
+// that only a few bands of them are ever held. Each pixel is made from the same values as
+// in passes over the whole image. False when aborted.
 template <class Evaluate, class Shade, class ColourTargets, class Overlays>
 bool RenderInBands(std::vector<std::unique_ptr<RowWorker>>& workers, const std::vector<Grid2D*>& discard, int height,
                    int bandRows, bool shadingPass, double& done, double total, Evaluate evaluate, Shade shade,

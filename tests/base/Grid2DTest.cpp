@@ -128,7 +128,8 @@ TEST(Grid2D, DiscardedRowsReadAsZeroAndTheOthersStay)
                 const float expected = gone ? 0.0f : static_cast<float>((r * width + c) % 1000) + 1.0f;
                 ASSERT_EQ(g->Row<float>(r)[c], expected) << width << " " << r << "," << c;
             }
-            ASSERT_EQ(g->Row<float>(r)[width - 1], gone ? 0.0f : static_cast<float>((r * width + width - 1) % 1000) + 1.0f);
+            const float last = static_cast<float>((r * width + width - 1) % 1000) + 1.0f;
+            ASSERT_EQ(g->Row<float>(r)[width - 1], gone ? 0.0f : last);
         }
         // Discarded rows are written again like any others.
         g->Row<float>(5)[2] = 4.0f;

@@ -36,7 +36,10 @@ void CountBytes(std::size_t bytes)
 
 std::size_t Grid2DBytesInUse() { return g_bytesInUse.load(std::memory_order_relaxed); }
 std::size_t Grid2DPeakBytes() { return g_peakBytes.load(std::memory_order_relaxed); }
-void ResetGrid2DPeakBytes() { g_peakBytes.store(g_bytesInUse.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+void ResetGrid2DPeakBytes()
+{
+    g_peakBytes.store(g_bytesInUse.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
 
 Grid2D::~Grid2D()
 {

@@ -375,7 +375,8 @@ int Blur(Grid2D& grid, float sigma, const BlurProgress* progress, Store store)
         first = Alloc2D(grid.Width(), static_cast<std::size_t>(std::max(radius, 1)), sizeof(float));
     if (first) {
         // Runs of rows: blurred into a band, then moved where no later row reads.
-        const int bandRows = std::min(report.Run(static_cast<double>(width) * (2 * radius + 1), height), kColumnBandRows);
+        const double bandRowWork = static_cast<double>(width) * (2 * radius + 1);
+        const int bandRows = std::min(report.Run(bandRowWork, height), kColumnBandRows);
         Grid2DPtr band = Alloc2D(grid.Width(), static_cast<std::size_t>(bandRows), sizeof(float));
         if (!band)
             return kFilterBadGrid;

@@ -399,9 +399,13 @@ public:
     void Serialize(CArchive& ar);
     // The framework's open and save: false (with a message) when the file cannot be read or
     // written. A world read clears the undo steps (a refused file changes nothing). Saving
-    // goes through the atomic-save path (AtomicFile).
+    // goes through the atomic-save path (AtomicFile). Opening a file of kLargeOpenBytes or
+    // more reports its reading through the progress hooks under kOpenProgressText; the
+    // user's abort stops it there (false, no message), the document keeping what it held.
     bool OnOpenDocument(const std::string& path);
     bool OnSaveDocument(const std::string& path);
+    static constexpr char kOpenProgressText[] = "Reading World File";
+    static constexpr std::uint64_t kLargeOpenBytes = std::uint64_t(32) << 20;
 
     // "Default.srf": the install folder (Settings\Install, default the program's folder)
     // when it is writable, else the profile folder (Settings\ProfileDir).

@@ -1,4 +1,5 @@
 // The whole-world channel edits of the global adjust commands and the paint steps.
+#include "base/Progress.h"
 #include "document/CKVDoc.h"
 
 #include "world/ChannelDeterrace.h"
@@ -119,8 +120,11 @@ int CKVDoc::EditChannel(const char* step, int channel, const std::function<int()
 
 int CKVDoc::SmoothGlobal(int channel, float amount)
 {
-    return EditChannel(StepName(kSmoothSteps, channel), channel,
-                       [&] { return m_world.SmoothChannel(channel, amount); });
+    // Esc during a long smoothing leaves the channel as it was, under its undo step.
+    const int result = EditChannel(StepName(kSmoothSteps, channel), channel,
+                                   [&] { return m_world.SmoothChannel(channel, amount); });
+    g_abortValue = 0;
+    return result;
 }
 
 int CKVDoc::SetGlobal(int channel, float value)

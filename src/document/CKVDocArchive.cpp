@@ -6,6 +6,7 @@
 #include "base/AppSettings.h"
 #include "base/DisplayUnits.h"
 #include "base/MessageService.h"
+#include "base/Progress.h"
 #include "base/Undo.h"
 #include "document/DocumentContext.h"
 #include "platform/Archive.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 namespace kv {
 
@@ -33,6 +35,11 @@ constexpr uint32_t kLastOldCalculationVersion = 260;
 constexpr uint32_t kOverlaysVersion = 262;
 constexpr uint32_t kRiversVersion = 263;
 constexpr uint32_t kRiversHiddenVersion = 264;
+
+// Raised from the progress of a large open when the user stops it.
+struct OpenStopped : std::runtime_error {
+    OpenStopped() : std::runtime_error("stopped by the user") {}
+};
 } // namespace
 
 // Everything a file holds, read before the document takes it. What an older file does not
@@ -149,7 +156,7 @@ void CKVDoc::Adopt(Loaded& in)
         ResetHeader();
     }
     m_ownSampler.reset();
-    m_world = in.world;
+    m_world.TakeFrom(in.world);
     m_viewSettings = in.view;
     m_surface1 = in.surface1;
     m_surface2 = in.surface2;
@@ -191,12 +198,35 @@ bool CKVDoc::OnOpenDocument(const std::string& path)
     }
     DeleteContents();
     bool ok = true;
+    std::error_code sizeError;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, sizeError);
+    const bool reported = !sizeError && bytes >= kLargeOpenBytes;
+    if (reported) {
+        g_abortValue = 0;
+        ProgressBeginHook(kOpenProgressText, 1);
+    }
     try {
         CArchive ar(file, CArchive::load);
+        if (reported) {
+            ar.SetReadReport(
+                [bytes](uint64_t read) {
+                    ProgressStepHook(static_cast<double>(read), static_cast<double>(bytes));
+                    ProgressPollHook();
+                    if (AbortRequested())
+                        throw OpenStopped();
+                },
+                bytes / 100);
+        }
         Serialize(ar);
+    } catch (const OpenStopped&) {
+        ok = false; // the user's choice: nothing to tell
     } catch (const std::exception& e) {
         ShowMessage("Unable to read " + path + ": " + e.what());
         ok = false;
+    }
+    if (reported) {
+        ProgressEndHook();
+        g_abortValue = 0;
     }
     std::fclose(file);
     if (ok) {

@@ -39,9 +39,9 @@ void CKVDoc::FillOffsetBasins()
         g_abortValue.store(0);
         return;
     }
-    Grid2DPtr level = Clone2D(water);
+    // The fill only reads the water level: the channel itself serves.
     Grid2DPtr filled = Alloc2D(z->Width(), z->Height(), sizeof(float));
-    if (level && filled && FillBasins(z.get(), level.get(), filled.get(), w, h, 0.0f)) {
+    if (filled && FillBasins(z.get(), water, filled.get(), w, h, 0.0f)) {
         RecordUndo(kFillOffsetStep, kChannelLandOffset);
         SetModifiedFlag(true);
         float* out = offset->DataAs<float>();

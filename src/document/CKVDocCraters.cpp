@@ -75,8 +75,9 @@ int CKVDoc::RunBombardment(const BombardmentSettings& settings)
         stamper.Draw(latitude, longitude, extent, true, true, IsMetric());
         ++drawn;
         SetModifiedFlag(true);
-        // An interval below 1 never smooths.
-        if (i > 0 && s.smoothingInterval >= 1 && i % s.smoothingInterval == 0)
+        // An interval below 1 never smooths. Neither does a run the user has just stopped:
+        // the smoothing would clear the abort value the crater's polls saw.
+        if (i > 0 && s.smoothingInterval >= 1 && i % s.smoothingInterval == 0 && !AbortRequested())
             m_world.SmoothChannel(kChannelLandOffset, static_cast<float>(s.smoothingAmount));
         GetStepProgress().SetTotalPos(static_cast<int>(static_cast<double>(i) / count * 100.0));
     }

@@ -59,6 +59,8 @@ bool CKVDoc::RunLandExpansion(int passes)
         !IsFloatGridOf(water, w, h))
         return false;
 
+    // An abort value left by an earlier operation does not stop this one.
+    g_abortValue.store(0);
     Grid2DPtr level = Clone2D(water);
     Grid2DPtr filled = Alloc2D(static_cast<std::size_t>(w), static_cast<std::size_t>(h), sizeof(float));
     CSelection mask;
@@ -80,6 +82,13 @@ bool CKVDoc::RunLandExpansion(int passes)
         StepProgressScope progress;
         for (int pass = 1; pass <= passes && completed; ++pass) {
             GetStepProgress().SetTotalPos(pass * 100 / passes);
+            // An Esc seen during the set-up or the pass before (the dialog takes it while it
+            // pumps events) ends the command here, before the heights clear the abort value.
+            ProgressPollHook();
+            if (AbortRequested()) {
+                completed = false;
+                break;
+            }
             Grid2DPtr z = ComputeHeightGrid(m_world, w, h, kHeightsProgressText);
             if (!z) {
                 completed = false;
@@ -90,15 +99,17 @@ bool CKVDoc::RunLandExpansion(int passes)
             // The cells under water, closed by one cell.
             g_abortValue.store(0);
             ProgressBeginHook(kSecondaryProcessingText, 1);
-            for (int r = 0; r < h; ++r) {
+            for (int r = 0; r < h && !AbortRequested(); ++r) {
                 const std::size_t row = static_cast<std::size_t>(r) * width;
                 for (std::size_t c = 0; c < width; ++c)
                     cells[row + c] = lv[row + c] > a[row + c] ? kWaterMask : 0;
                 ProgressStepHook(r, h);
                 ProgressPollHook();
             }
-            mask.Expand(1);
-            mask.Contract(1);
+            if (!AbortRequested()) {
+                mask.Expand(1);
+                mask.Contract(1);
+            }
             ProgressEndHook();
             if (AbortRequested()) {
                 completed = false;

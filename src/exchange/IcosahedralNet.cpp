@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace kv {
@@ -28,6 +30,40 @@ bool StretchToNet(const VideoBuffer& sphere, VideoBuffer& net, int threads)
                 net.SetPixelFast(j, i, sphere.SampleBilinear(static_cast<float>(j), y));
         },
         [](int, int) { return true; });
+    return true;
+}
+
+bool StretchToNetInPlace(VideoBuffer& picture)
+{
+    const int w = picture.GetWidth(), sphereHeight = picture.GetHeight();
+    const int h = IcosahedralNetHeight(w);
+    const int bytes = picture.BytesPerPixel();
+    if (picture.IsEmpty() || bytes < 3 || sphereHeight != w / 2 || h < kVideoBufferMinHeight || h > sphereHeight)
+        return false;
+    // Net row i samples the picture at whole pixels of row y(i) = ((i w) >> 1) / h: the
+    // bilinear sample is that pixel with its fourth byte cleared. Going up from the last
+    // net row, row i is written into the picture's row sphereHeight - h + i, below every
+    // row still to be read (y(i) < sphereHeight - h + i, and y never grows going up); the
+    // net ends as the bottom h rows.
+    const std::size_t rowBytes = picture.RowBytes();
+    for (int i = h - 1; i >= 0; --i) {
+        const int y = static_cast<int>(((static_cast<int64_t>(i) * w) >> 1) / h);
+        const uint8_t* from = picture.RowPointer(y);
+        uint8_t* to = picture.RowPointer(sphereHeight - h + i);
+        std::memcpy(to, from, rowBytes);
+        if (bytes == 4)
+            for (std::size_t x = 3; x < rowBytes; x += 4)
+                to[x] = 0;
+    }
+    picture.KeepBottomRows(h);
+    return true;
+}
+
+bool MakeIcosahedralNet(VideoBuffer& picture, uint32_t background)
+{
+    if (!StretchToNetInPlace(picture))
+        return false;
+    RemapIcosahedral(picture, background);
     return true;
 }
 

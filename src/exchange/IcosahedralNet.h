@@ -21,6 +21,18 @@ int IcosahedralNetHeight(int width);
 // the widths differ or either picture is empty.
 bool StretchToNet(const VideoBuffer& sphere, VideoBuffer& net, int threads = 0);
 
+// StretchToNet without a second picture: the 24- or 32-bit equirectangular picture (W x W/2)
+// becomes the stretched net (W x H) in its own memory, with the same pixels StretchToNet
+// gives. false (the picture unchanged) for an empty or 8-bit picture or one whose height
+// is not W / 2.
+bool StretchToNetInPlace(VideoBuffer& picture);
+
+// The whole step from the rendered sphere map to the net, in the picture's own memory:
+// StretchToNetInPlace, then RemapIcosahedral with `background`. An abort of the remap
+// leaves the rows not reached as stretched rows (the net is still made). false when the
+// stretch refuses the picture.
+bool MakeIcosahedralNet(VideoBuffer& picture, uint32_t background);
+
 // Rewrites a 24- or 32-bit picture in place from the stretched picture into the net, the
 // paper around the triangles in `background` (0x00BBGGRR, stored as given). Progress
 // "Processing Icosahedral Projection" with a step and a poll per run of rows; an abort

@@ -105,13 +105,12 @@ int ExportSkyloomTemplateCommand(CKVDoc& doc)
     ViewBusyScope busy;
     const int width = std::clamp(settings.width, WorldImageSettings::kMinWidth, WorldImageSettings::kMaxWidth);
     CRawImage image;
+    image.SetColourOnly(true);
     if (doc.RenderWorldImage(width, image, -1) != 0)
         return -1;
-    VideoBuffer net;
-    if (net.Create(width, IcosahedralNetHeight(width), 32) != 0 || !StretchToNet(image.ColorBuffer(), net))
+    VideoBuffer& net = image.ColorBuffer();
+    if (!MakeIcosahedralNet(net, WorldImageMemory().background))
         return -2;
-    image.Free();
-    RemapIcosahedral(net, WorldImageMemory().background);
     const std::string picture = CutExtension(settings.path) + ".bmp";
     errno = 0;
     if (net.SaveOpaqueBMP(picture) != 0) {

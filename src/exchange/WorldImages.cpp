@@ -7,6 +7,7 @@
 #include "exchange/ExportCommon.h"
 #include "exchange/IcosahedralNet.h"
 #include "exchange/VRMLScene.h"
+#include "platform/AtomicFile.h"
 #include "view/CRawImage.h"
 
 #include <algorithm>
@@ -53,23 +54,24 @@ int WriteWorldImage(CKVDoc& doc, const WorldImageSettings& settings, bool icosah
 {
     ViewBusyScope busy;
     const int width = settings.width;
-    CRawImage image;
-    if (doc.RenderWorldImage(width, image, -1) != 0)
-        return -1;
-    const VideoBuffer* picture = &image.ColorBuffer();
-    VideoBuffer net;
-    if (icosahedral) {
-        if (net.Create(width, IcosahedralNetHeight(width), 32) != 0 || !StretchToNet(image.ColorBuffer(), net))
-            return -2;
-        // An abort leaves the rows not reached as stretched rows; the picture is written.
-        RemapIcosahedral(net, settings.background);
-        image.Free();
-        picture = &net;
-    }
     const bool jpeg = settings.fileType == WorldImageSettings::kJpegType;
     const std::string path = CutExtension(settings.path) + (jpeg ? ".jpg" : ".bmp");
+    // A file that cannot be made is reported before the long render, not after it.
+    if (int error = 0; !AtomicFile::CanCreate(path, &error)) {
+        ShowMessage(ErrorWritingFile(path, error));
+        return -3;
+    }
+    CRawImage image;
+    image.SetColourOnly(true);
+    if (doc.RenderWorldImage(width, image, -1) != 0)
+        return -1;
+    VideoBuffer& picture = image.ColorBuffer();
+    if (icosahedral) {
+        if (!MakeIcosahedralNet(picture, settings.background))
+            return -2;
+    }
     errno = 0;
-    const int result = jpeg ? picture->SaveJPEG(path, kWorldImageJpegQuality) : picture->SaveOpaqueBMP(path);
+    const int result = jpeg ? picture.SaveJPEG(path, kWorldImageJpegQuality) : picture.SaveOpaqueBMP(path);
     if (result != 0) {
         ShowMessage(ErrorWritingFile(path, errno));
         return -3;

@@ -1,5 +1,6 @@
 #include "platform/Archive.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -63,18 +64,31 @@ size_t CArchive::Read(void* data, size_t size)
         Throw(CArchiveException::generic, "archive: read from an archive opened for storing");
     if (size == 0)
         return 0;
+    size_t got = 0;
     if (m_file) {
-        size_t got = std::fread(data, 1, size, m_file);
+        got = std::fread(data, 1, size, m_file);
         if (m_fileRemaining != UINT64_MAX)
             m_fileRemaining -= std::min<uint64_t>(m_fileRemaining, got);
-        return got;
+    } else {
+        size_t avail = m_inSize - m_inPos;
+        got = size < avail ? size : avail;
+        if (got)
+            std::memcpy(data, m_in + m_inPos, got);
+        m_inPos += got;
     }
-    size_t avail = m_inSize - m_inPos;
-    size_t n = size < avail ? size : avail;
-    if (n)
-        std::memcpy(data, m_in + m_inPos, n);
-    m_inPos += n;
-    return n;
+    m_loaded += got;
+    if (m_loaded >= m_nextReport) {
+        m_nextReport = m_loaded + m_reportEvery;
+        m_report(m_loaded);
+    }
+    return got;
+}
+
+void CArchive::SetReadReport(std::function<void(uint64_t)> report, uint64_t every)
+{
+    m_report = std::move(report);
+    m_reportEvery = std::max<uint64_t>(every, 1);
+    m_nextReport = m_report ? m_loaded + m_reportEvery : UINT64_MAX;
 }
 
 void CArchive::ReadExact(void* data, size_t size)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ public:
     uint64_t Remaining() const;
     // Raises the archive error unless at least `bytes` more can be loaded.
     void Require(uint64_t bytes) const;
+    // While loading: report(bytes loaded so far) after every read that passes another
+    // `every` bytes, for a long load to show its progress (a report may raise to stop the
+    // load). A null report stops the reports.
+    void SetReadReport(std::function<void(uint64_t)> report, uint64_t every);
     void Flush();
 
     CArchive& operator<<(uint8_t v);
@@ -100,6 +105,10 @@ private:
     size_t m_inPos = 0;
     std::FILE* m_file = nullptr;
     uint64_t m_fileRemaining = UINT64_MAX;
+    std::function<void(uint64_t)> m_report;
+    uint64_t m_reportEvery = 0;
+    uint64_t m_loaded = 0;
+    uint64_t m_nextReport = UINT64_MAX;
 };
 
 } // namespace kv

@@ -205,4 +205,14 @@ void AtomicFile::Discard()
     }
 }
 
+bool AtomicFile::CanCreate(const std::string& target, int* error)
+{
+    AtomicFile probe;
+    const bool ok = probe.Open(target);
+    if (error != nullptr)
+        *error = ok ? 0 : probe.Error();
+    probe.Discard();
+    return ok;
+}
+
 } // namespace kv

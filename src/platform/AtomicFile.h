@@ -36,6 +36,12 @@ public:
     int Error() const { return m_error; }
     std::string ErrorText() const;
 
+    // Whether a save to `target` could begin now (its folder exists and takes a new file):
+    // the temporary file is made and removed again. For work that would otherwise be
+    // done before a failing save finds out. `error` (may be null) takes the system's error
+    // number of a refusal.
+    static bool CanCreate(const std::string& target, int* error = nullptr);
+
 private:
     bool Fail(int error);
 

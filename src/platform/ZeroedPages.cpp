@@ -1,6 +1,7 @@
 #include "platform/ZeroedPages.h"
 
 #include <cstdint>
+#include <cstring>
 #include <sys/mman.h>
 
 namespace kv {
@@ -33,6 +34,23 @@ void UnmapZeroedPages(void* block, std::size_t mapped)
 {
     if (block != nullptr && mapped != 0)
         munmap(block, mapped);
+}
+
+void ReleaseZeroedPages(void* at, std::size_t bytes)
+{
+    constexpr uintptr_t kSmallPage = 4096;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(at);
+    const uintptr_t end = start + bytes;
+    const uintptr_t pagesStart = (start + kSmallPage - 1) & ~(kSmallPage - 1);
+    const uintptr_t pagesEnd = end & ~(kSmallPage - 1);
+    if (pagesEnd <= pagesStart) {
+        std::memset(at, 0, bytes);
+        return;
+    }
+    std::memset(at, 0, pagesStart - start);
+    std::memset(reinterpret_cast<void*>(pagesEnd), 0, end - pagesEnd);
+    if (madvise(reinterpret_cast<void*>(pagesStart), pagesEnd - pagesStart, MADV_DONTNEED) != 0)
+        std::memset(reinterpret_cast<void*>(pagesStart), 0, pagesEnd - pagesStart);
 }
 
 void TouchPages(void* block, std::size_t bytes)

@@ -15,6 +15,10 @@ constexpr std::size_t kZeroedPagesMinBytes = std::size_t(1) << 21;
 // null when the system refuses.
 void* MapZeroedPages(std::size_t bytes, std::size_t& mapped);
 void UnmapZeroedPages(void* block, std::size_t mapped);
+// Zeroes `bytes` bytes at `at`, inside a block from MapZeroedPages: the whole small pages
+// among them are handed back to the system (they come back zeroed when next touched), the
+// bytes of the pages at either end that they share with other data are cleared.
+void ReleaseZeroedPages(void* at, std::size_t bytes);
 // Writes one zero byte per small page of a block that is still zero (fresh from
 // MapZeroedPages), so that its pages are taken now, by this thread.
 void TouchPages(void* block, std::size_t bytes);

@@ -56,14 +56,17 @@ std::atomic<bool>& RenderPoolBusy()
     return busy;
 }
 
-// Runs body(worker, row) for every row of [0, rows) on the workers, which take short runs
-// of rows in turn. The calling thread steps progress by rows done (from `progressBase` of
-// `progressTotal`; no steps when `progressTotal` is 0) every 20 ms and at the end and, with
-// `poll`, polls; an abort stops the workers between runs. False when aborted.
+// Runs body(worker, row) for every row of [first, last) on the workers, which take short
+// runs of rows in turn. The calling thread steps progress by rows done (from `progressBase`
+// of `progressTotal`; no steps when `progressTotal` is 0) every 20 ms and at the end and,
+// with `poll`, polls; an abort stops the workers between runs. False when aborted.
 template <class Body>
-bool RunRows(std::vector<std::unique_ptr<RowWorker>>& workers, int rows, double progressBase,
+bool RunRows(std::vector<std::unique_ptr<RowWorker>>& workers, int first, int last, double progressBase,
              double progressTotal, bool poll, Body body)
 {
+    const int rows = last - first;
+    if (rows <= 0)
+        return !AbortRequested();
     const int n = static_cast<int>(workers.size());
     const int runRows = std::max(1, rows / (n * 16));
     const int runs = (rows + runRows - 1) / runRows;
@@ -75,8 +78,8 @@ bool RunRows(std::vector<std::unique_ptr<RowWorker>>& workers, int rows, double 
     int finished = 0;
     bool aborted = false;
 
-    auto share = [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
+    auto share = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
             if (i == 0) {
                 // The calling thread: progress and polls until every worker is done.
                 int reported = 0;
@@ -107,11 +110,11 @@ bool RunRows(std::vector<std::unique_ptr<RowWorker>>& workers, int rows, double 
             for (int run = next.fetch_add(1, std::memory_order_relaxed);
                  run < runs && !stop.load(std::memory_order_relaxed);
                  run = next.fetch_add(1, std::memory_order_relaxed)) {
-                const int first = run * runRows;
-                const int last = std::min(first + runRows, rows);
-                for (int y = first; y < last; ++y)
-                    body(worker, y);
-                rowsDone.fetch_add(last - first, std::memory_order_relaxed);
+                const int begin = run * runRows;
+                const int end = std::min(begin + runRows, rows);
+                for (int y = begin; y < end; ++y)
+                    body(worker, first + y);
+                rowsDone.fetch_add(end - begin, std::memory_order_relaxed);
             }
             std::lock_guard<std::mutex> lock(mutex);
             ++finished;
@@ -133,6 +136,49 @@ bool RunRows(std::vector<std::unique_ptr<RowWorker>>& workers, int rows, double 
         ParallelRows(n + 1, share, n + 1);
     }
     return !aborted && next.load() >= runs;
+}
+
+// A render of the picture alone, band by band of `bandRows` rows: every value the band's
+// colours read (kNormalRowsBelow rows ahead), its colours (with the shading pass), its
+// overlays; then the rows of the `discard` grids that no later row reads are discarded, so
+// that only a few bands of them are ever held. Each pixel is made from the same values as
+// in passes over the whole image. False when aborted.
+template <class Evaluate, class Shade, class ColourTargets, class Overlays>
+bool RenderInBands(std::vector<std::unique_ptr<RowWorker>>& workers, const std::vector<Grid2D*>& discard, int height,
+                   int bandRows, bool shadingPass, double& done, double total, Evaluate evaluate, Shade shade,
+                   ColourTargets colourTargets, Overlays overlays)
+{
+    const int below = SurfaceSampler::kNormalRowsBelow;
+    const int keepTop = below + 1; // read again by a seam step wrapping from the last rows
+    int evaluated = 0, discarded = keepTop;
+    for (int y0 = 0; y0 < height; y0 += bandRows) {
+        const int y1 = std::min(height, y0 + bandRows);
+        const int ahead = std::min(height, y1 + below);
+        if (shadingPass) {
+            for (auto& worker : workers)
+                worker->sampler.SetTarget(&worker->view, nullptr, nullptr);
+        }
+        if (!RunRows(workers, evaluated, ahead, done, total, true, evaluate))
+            return false;
+        done += ahead - evaluated;
+        evaluated = ahead;
+        colourTargets();
+        if (shadingPass) {
+            if (!RunRows(workers, y0, y1, done, total, true, shade))
+                return false;
+            done += y1 - y0;
+        }
+        if (!overlays(y0, y1))
+            return false;
+        // Row y1 - 1 is read again by the last row only; the rows above it by none.
+        const int dead = y1 - 1;
+        if (dead > discarded) {
+            for (Grid2D* grid : discard)
+                grid->DiscardRows(static_cast<std::size_t>(discarded), static_cast<std::size_t>(dead));
+            discarded = dead;
+        }
+    }
+    return true;
 }
 
 std::string LowerExtension(const std::string& path)
@@ -189,13 +235,13 @@ void CRawImage::CopySource()
 {
     if (m_source == nullptr) {
         if (m_own)
-            m_own->SetTarget(&m_geo, &m_colour, &m_mask);
+            m_own->SetTarget(&m_geo, &m_colour, Mask());
         return;
     }
     m_own = std::make_unique<SurfaceSampler>(*m_source);
     if (m_projection)
         m_own->SetProjection(m_projection.get());
-    m_own->SetTarget(&m_geo, &m_colour, &m_mask);
+    m_own->SetTarget(&m_geo, &m_colour, Mask());
 }
 
 void CRawImage::CopyEdgePixels()
@@ -263,18 +309,24 @@ void CRawImage::Free()
 {
     m_colour.Free();
     m_mask.Free();
-    m_third.Free();
     m_geo.Free();
     m_computed = false;
+}
+
+void CRawImage::SetColourOnly(bool colourOnly)
+{
+    if (colourOnly != m_colourOnly)
+        Free();
+    m_colourOnly = colourOnly;
 }
 
 bool CRawImage::Allocate()
 {
     // Buffers of the same size are kept: their rows are cleared by the render itself, on
-    // its threads, rather than mapped and faulted in again.
-    const bool sameSize = m_colour.GetWidth() == m_width && m_colour.GetHeight() == m_height &&
+    // its threads, rather than mapped and faulted in again. (A picture alone keeps none:
+    // its render drops the geo buffers.)
+    const bool sameSize = !m_colourOnly && m_colour.GetWidth() == m_width && m_colour.GetHeight() == m_height &&
                           m_mask.GetWidth() == m_width && m_mask.GetHeight() == m_height &&
-                          m_third.GetWidth() == m_width && m_third.GetHeight() == m_height &&
                           m_geo.width == m_width && m_geo.height == m_height && m_geo.altitude && m_geo.latitude &&
                           m_geo.longitude && m_geo.rawBasis && m_geo.valid;
     m_geoStale = false;
@@ -286,8 +338,11 @@ bool CRawImage::Allocate()
         m_geoStale = true;
     } else {
         Free();
-        if (m_colour.CreateMapped(m_width, m_height) != 0 || m_mask.CreateMapped(m_width, m_height) != 0 ||
-            m_third.CreateMapped(m_width, m_height) != 0 || m_geo.Allocate(m_width, m_height) == nullptr) {
+        // A picture alone has no coverage mask, and its cells' positions are never read
+        // back (no raw basis).
+        if (m_colour.CreateMapped(m_width, m_height) != 0 ||
+            (!m_colourOnly && m_mask.CreateMapped(m_width, m_height) != 0) ||
+            m_geo.Allocate(m_width, m_height, !m_colourOnly) == nullptr) {
             Free();
             return false;
         }
@@ -328,45 +383,64 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
     // With the shading pass every colour is made there: the first pass only evaluates.
     for (int i = 0; i < threads; ++i) {
         workers.push_back(std::make_unique<RowWorker>(*m_own, m_geo));
-        workers.back()->sampler.SetTarget(&workers.back()->view, shadingPass ? nullptr : &m_colour, &m_mask);
+        workers.back()->sampler.SetTarget(&workers.back()->view, shadingPass ? nullptr : &m_colour, Mask());
     }
     const int width = m_width;
     double done = 0.0;
-
-    bool ok = RunRows(workers, m_height, done, total, true, [this, width](RowWorker& w, int y) {
+    auto evaluate = [this, width](RowWorker& w, int y) {
         ClearRow(y);
         NoiseEvaluationScope evaluating;
         // Once this thread has seen land, the water level need not be sampled again.
         bool above = false;
         w.sampler.ComputeRun(y, 0, width - 1, 0, w.land ? nullptr : &above);
         w.land = w.land || above;
-    });
-    done += m_height;
-    if (ok && shadingPass) {
+    };
+    auto shade = [width](RowWorker& w, int y) {
+        NoiseEvaluationScope evaluating;
+        w.sampler.ComputeRun(y, 0, width - 1, kCellColour, nullptr);
+    };
+    auto colourTargets = [&] {
         for (auto& worker : workers)
-            worker->sampler.SetTarget(&worker->view, &m_colour, &m_mask);
-        ok = RunRows(workers, m_height, done, total, true, [width](RowWorker& w, int y) {
-            NoiseEvaluationScope evaluating;
-            w.sampler.ComputeRun(y, 0, width - 1, kCellColour, nullptr);
-        });
-        done += m_height;
-    }
-    for (auto& worker : workers)
-        worker->sampler.SetTarget(&worker->view, &m_colour, &m_mask);
-    if (ok) {
-        // The overlays are read by the workers while this thread holds their lock; no
-        // events are pumped meanwhile, so nothing changes them.
-        std::lock_guard<std::recursive_mutex> overlays(OverlayLock());
+            worker->sampler.SetTarget(&worker->view, &m_colour, Mask());
+    };
+    // The overlays over rows [first, last). They are read by the workers while this thread
+    // holds their lock; no events are pumped meanwhile, so nothing changes them.
+    auto overlays = [&](int first, int last) {
+        std::lock_guard<std::recursive_mutex> lock(OverlayLock());
         if (workers.front()->sampler.ShowsOverlays()) {
-            ok = RunRows(workers, m_height, done, total, false, [width](RowWorker& w, int y) {
+            const bool ran = RunRows(workers, first, last, done, total, false, [width](RowWorker& w, int y) {
                 for (int x = 0; x < width; ++x)
                     w.sampler.ColorPixel(x, y);
             });
-        } else {
-            // Nothing to composite: the pass only steps the progress, a step per row.
-            for (int y = 0; y < m_height; ++y)
-                ProgressStepHook(done + y + 1, total);
+            done += last - first;
+            return ran;
         }
+        // Nothing to composite: the pass only steps the progress, a step per row.
+        for (int y = first; y < last; ++y)
+            ProgressStepHook(++done, total);
+        return true;
+    };
+
+    bool ok = true;
+    if (!m_colourOnly) {
+        // Every pass over the whole image in turn.
+        ok = RunRows(workers, 0, m_height, done, total, true, evaluate);
+        done += m_height;
+        if (ok && shadingPass) {
+            colourTargets();
+            ok = RunRows(workers, 0, m_height, done, total, true, shade);
+            done += m_height;
+        }
+        colourTargets();
+        if (ok)
+            ok = overlays(0, m_height);
+    } else {
+        // Grid lines are drawn where the altitude allows: then the altitudes are kept.
+        std::vector<Grid2D*> discard = {m_geo.latitude.get(), m_geo.longitude.get()};
+        if (!riversAndGrids)
+            discard.push_back(m_geo.altitude.get());
+        ok = RenderInBands(workers, discard, m_height, kBandRows, shadingPass, done, total, evaluate, shade,
+                           colourTargets, overlays);
     }
     for (auto& worker : workers)
         m_land |= worker->land ? 1 : 0;
@@ -378,10 +452,25 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
             m_geo.maxValue = std::max(m_geo.maxValue, worker->view.maxValue);
         }
     }
+    workers.clear();
     ProgressEndHook();
+    if (m_colourOnly) {
+        // The picture needs no more of the cells than whether they lie on the map (for its
+        // dead edges), and the altitudes for grid lines.
+        m_geo.latitude.reset();
+        m_geo.longitude.reset();
+        if (!(ok && riversAndGrids))
+            m_geo.altitude.reset();
+    }
     if (ok) {
         FillDeadEdges();
         DrawRiversAndGrids(riversAndGrids);
+    }
+    if (m_colourOnly) {
+        const float low = m_geo.minValue, high = m_geo.maxValue;
+        m_geo.Free();
+        m_geo.minValue = low;
+        m_geo.maxValue = high;
     }
     m_computed = ok;
     g_abortValue = 0;
@@ -441,7 +530,7 @@ int CRawImage::ColorFromGeo(bool lighting)
         return -2;
     ViewBusyScope busy;
     g_abortValue = 0;
-    m_own->SetTarget(&m_geo, &m_colour, &m_mask);
+    m_own->SetTarget(&m_geo, &m_colour, Mask());
     const int w = std::min(m_geo.width, m_colour.GetWidth());
     const int h = std::min(m_geo.height, m_colour.GetHeight());
     // Every pixel is shaded from the stored grids alone: the rows go to all cores.
@@ -450,9 +539,9 @@ int CRawImage::ColorFromGeo(bool lighting)
     std::vector<std::unique_ptr<RowWorker>> workers;
     for (int i = 0; i < threads; ++i) {
         workers.push_back(std::make_unique<RowWorker>(*m_own, m_geo));
-        workers.back()->sampler.SetTarget(&m_geo, &m_colour, &m_mask);
+        workers.back()->sampler.SetTarget(&m_geo, &m_colour, Mask());
     }
-    const bool aborted = !RunRows(workers, h, 0.0, 0.0, true, [this, w, lighting](RowWorker& worker, int y) {
+    const bool aborted = !RunRows(workers, 0, h, 0.0, 0.0, true, [this, w, lighting](RowWorker& worker, int y) {
         NoiseEvaluationScope evaluating;
         const auto row = static_cast<size_t>(y);
         const float* lat = m_geo.latitude->Row<float>(row);
@@ -486,7 +575,7 @@ int CRawImage::SaveBMP(const std::string& path, bool riversAndGrids)
 
 int CRawImage::SavePNG(const std::string& path, bool riversAndGrids)
 {
-    if (!m_computed && Compute(nullptr, true, riversAndGrids) != 0)
+    if (m_colourOnly || (!m_computed && Compute(nullptr, true, riversAndGrids) != 0))
         return -1;
     const int w = m_colour.GetWidth(), h = m_colour.GetHeight();
     // One block of rows, top first; a large one comes on pages of 2 MB, which the threads
@@ -527,7 +616,7 @@ int CRawImage::SavePNG(const std::string& path, bool riversAndGrids)
 
 int CRawImage::SaveMDR(const std::string& path)
 {
-    if (!m_computed && Compute("Creating MDR data", false, false) != 0)
+    if (m_colourOnly || (!m_computed && Compute("Creating MDR data", false, false) != 0))
         return -1;
     AtomicFile file;
     if (!file.Open(path))

@@ -47,6 +47,13 @@ public:
     void SetDocument(ViewDocument* document) { m_document = document; }
     // Threads used by Compute (0: every core).
     void SetThreads(int threads) { m_threads = threads; }
+    // For a caller that reads the picture alone (the colour buffer, saved as BMP or JPEG):
+    // Compute then makes no coverage mask, holds the geo buffers only for the rows it is
+    // working on (besides one byte a pixel until its edges are filled) and drops them at
+    // the end, so that the picture's own memory is nearly all it takes. The pixels are
+    // those of a full computation; SavePNG and SaveMDR refuse such an image (-1).
+    void SetColourOnly(bool colourOnly);
+    bool IsColourOnly() const { return m_colourOnly; }
 
     // 0; -1 aborted; -2 no sampler; -3 the buffers refused the size.
     virtual int Compute(const char* progressText, bool shadingPass, bool riversAndGrids);
@@ -106,7 +113,6 @@ protected:
     std::unique_ptr<ProjectionParms> m_projection;
     VideoBuffer m_colour;
     VideoBuffer m_mask;
-    VideoBuffer m_third;
     int m_quality = kDefaultQuality;
     bool m_computed = false;
     GeoBuffers m_geo;
@@ -115,6 +121,11 @@ protected:
     int m_land = 0;
     ViewDocument* m_document = nullptr;
     int m_threads = 0;
+    bool m_colourOnly = false;
+    // Rows a picture alone is computed in at a time.
+    static constexpr int kBandRows = 128;
+
+    VideoBuffer* Mask() { return m_colourOnly ? nullptr : &m_mask; }
 };
 
 } // namespace kv

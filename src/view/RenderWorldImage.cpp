@@ -46,6 +46,7 @@ int CKVDoc::RenderWorldImage(int width, CRawImage& image, int height)
 int RawWorldImageRenderer::Render(CKVDoc& doc, int width, int height, VideoBuffer& image)
 {
     CRawImage raw;
+    raw.SetColourOnly(true);
     if (doc.RenderWorldImage(width, raw, height) != 0 || raw.ColorBuffer().IsEmpty())
         return -1;
     image.Swap(raw.ColorBuffer());

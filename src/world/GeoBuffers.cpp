@@ -2,7 +2,7 @@
 
 namespace kv {
 
-Grid2D* GeoBuffers::Allocate(int w, int h)
+Grid2D* GeoBuffers::Allocate(int w, int h, bool withRawBasis)
 {
     Free();
     if (w < 1 || h < 1)
@@ -10,10 +10,10 @@ Grid2D* GeoBuffers::Allocate(int w, int h)
     const auto uw = static_cast<std::size_t>(w);
     const auto uh = static_cast<std::size_t>(h);
     std::shared_ptr<Grid2D> grids[5] = {Alloc2D(uw, uh, sizeof(float)), Alloc2D(uw, uh, sizeof(float)),
-                                        Alloc2D(uw, uh, sizeof(float)), Alloc2D(uw, uh, sizeof(float)),
-                                        Alloc2D(uw, uh, 1)};
-    for (const auto& grid : grids)
-        if (!grid)
+                                        Alloc2D(uw, uh, sizeof(float)),
+                                        withRawBasis ? Alloc2D(uw, uh, sizeof(float)) : nullptr, Alloc2D(uw, uh, 1)};
+    for (int i = 0; i < 5; ++i)
+        if (!grids[i] && (i != 3 || withRawBasis))
             return nullptr;
     altitude = grids[0];
     latitude = grids[1];

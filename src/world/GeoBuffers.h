@@ -26,9 +26,10 @@ struct GeoBuffers {
     bool positionsValid = false;
 
     // Sets minimum 0, maximum 1, the flag off and the size, and allocates the four float
-    // grids and the byte grid (zeroed). Returns the validity grid, or null (and no grids)
-    // when a size is below 1 or memory cannot be had.
-    Grid2D* Allocate(int w, int h);
+    // grids and the byte grid (zeroed); without `withRawBasis` the raw basis grid is left out
+    // (a target whose positions are never read back needs none). Returns the validity
+    // grid, or null (and no grids) when a size is below 1 or memory cannot be had.
+    Grid2D* Allocate(int w, int h, bool withRawBasis = true);
     // Drops the grids and zeroes the fields (maximum 1).
     void Free();
 };

@@ -235,6 +235,26 @@ SurfMap& SurfMap::operator=(const SurfMap& other)
             continue;
         grids[ch] = Clone2D(other.grids[ch].get());
     }
+    CopyLayers(other);
+    return *this;
+}
+
+void SurfMap::TakeFrom(SurfMap& other)
+{
+    if (this == &other)
+        return;
+    CopyParms(other);
+    for (int ch = 0; ch < kChannelGridCount; ++ch) {
+        grids[ch].reset();
+        if (ch == kChannelPrescale && !prescaleEnabled)
+            continue;
+        grids[ch] = std::move(other.grids[ch]);
+    }
+    CopyLayers(other);
+}
+
+void SurfMap::CopyLayers(const SurfMap& other)
+{
     selection = other.selection;
     surface1 = other.surface1;
     surface2 = other.surface2;
@@ -242,7 +262,6 @@ SurfMap& SurfMap::operator=(const SurfMap& other)
         surface1.MapFile();
     if (other.surface2.IsMapped())
         surface2.MapFile();
-    return *this;
 }
 
 void SurfMap::SetUnitBasis(double x, double y, double z, double scale)

@@ -120,6 +120,10 @@ public:
     explicit SurfMap(SurfMapOwner* owner = nullptr);
     SurfMap(const SurfMap& other);
     SurfMap& operator=(const SurfMap& other);
+    // Assignment that moves the channel grids out of `other` instead of copying them (a
+    // world just read, say): `other` keeps its parameters and layers, and of its grids at
+    // most a prescale grid that is not enabled.
+    void TakeFrom(SurfMap& other);
     ~SurfMap() override;
 
     // ---- parameters ----
@@ -254,7 +258,9 @@ public:
     int FillGridValue(Grid2D* grid, float value, int threads = 0);
     // o + w x amount (o + amount without a selection), clamped to low .. high.
     int AddToGrid(Grid2D* grid, float amount, float low, float high, int threads = 0);
-    // Gaussian blur with sigma = radius, weighted by the selection while one is active.
+    // Gaussian blur with sigma = radius, weighted by the selection while one is active. A
+    // long one reports its progress and stops on the abort value, leaving the grid as it
+    // was and the abort value set (BlurProgress); -1 then.
     int BlurGrid(Grid2D* grid, float radius);
     int ClampGrid(Grid2D* grid, float low, float high, int threads = 0);
     // Cells whose value e has e - floor >= 0.01, row by row, each drawing r (|gaussian| or
@@ -328,6 +334,8 @@ public:
 
 private:
     void SetDefaultSourceParms();
+    // The selection and the two imported surfaces of `other` (mapped again when mapped there).
+    void CopyLayers(const SurfMap& other);
     static void LinearTaps(const Grid2D& grid, double latitude, double longitude, int& c0, int& c1, int& r0,
                            int& r1, double& fx, double& fy);
     // The bilinear sample of a grid at a point.

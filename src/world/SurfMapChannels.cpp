@@ -252,14 +252,16 @@ int SurfMap::BlurGrid(Grid2D* grid, float radius)
 {
     if (!IsFloatGrid(grid))
         return -1;
+    // A long smoothing shows its progress and stops on Esc with the grid as it was.
+    const BlurProgress progress;
     int result;
     if (selection.IsActive()) {
         const Grid2D* mask = selection.Cells();
         if (mask == nullptr)
             return -1;
-        result = MaskedBlurFloatGrid(*grid, radius, *mask);
+        result = MaskedBlurFloatGrid(*grid, radius, *mask, &progress);
     } else {
-        result = GaussianBlurFloatGrid(*grid, radius);
+        result = GaussianBlurFloatGrid(*grid, radius, &progress);
     }
     return result == kFilterOk ? 0 : -1;
 }

@@ -32,9 +32,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegToRad = 0.017453292519943295;
 constexpr double kRadToDeg = 180.0 * (1.0 / kPi);
-// Diagonal steps SurfaceNormal takes past a neighbour far away on the globe (a cell off
-// the map holds no position of its own) before giving up.
-constexpr int kFarRetries = 4;
+constexpr int kFarRetries = SurfaceSampler::kFarRetries;
 // Below this fraction of the larger of a cell's latitude and longitude (about 256 steps of
 // single precision) a difference of stored positions may turn a normal by more than a
 // colour level: the positions are unprojected again in double precision.

@@ -130,6 +130,13 @@ public:
 
     // The weight of the altitude colour handed to the shaders (16/255).
     static constexpr float kShaderConstant = 16.0f / 255.0f;
+    // Diagonal steps a surface normal takes past a neighbour far away on the globe (a cell
+    // off the map holds no position of its own) before giving up.
+    static constexpr int kFarRetries = 4;
+    // The target rows the colouring pass of row r reads besides r: up to this many below
+    // it, the row above it when r is the last row, and rows 0 .. kNormalRowsBelow when a
+    // diagonal step from one of the last rows wraps around to the top.
+    static constexpr int kNormalRowsBelow = kFarRetries + 1;
 
 private:
     void ReadProjectionOffsets();

@@ -106,3 +106,33 @@ TEST(Grid2D, CopyCompareAndClone)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(c->DataAs<int32_t>()[i], 0);
 }
+
+// Discarded rows read as zero and the others keep their cells, in a small grid and in a
+// large one (its own mapping, whose whole pages go back to the system), for ranges that
+// start and end inside pages.
+TEST(Grid2D, DiscardedRowsReadAsZeroAndTheOthersStay)
+{
+    for (std::size_t width : {std::size_t(7), std::size_t(3001)}) {
+        const std::size_t height = 700; // 3001 x 700 floats: 8.4 MB
+        Grid2DPtr g = Alloc2D(width, height, sizeof(float));
+        ASSERT_TRUE(g);
+        float* cells = g->DataAs<float>();
+        for (std::size_t i = 0; i < g->CellCount(); ++i)
+            cells[i] = static_cast<float>(i % 1000) + 1.0f;
+        g->DiscardRows(3, 401);
+        g->DiscardRows(650, 900); // clipped to the height
+        g->DiscardRows(20, 10);   // nothing
+        for (std::size_t r = 0; r < height; ++r) {
+            const bool gone = (r >= 3 && r < 401) || r >= 650;
+            for (std::size_t c = 0; c < width; c += (width > 100 ? 97 : 1)) {
+                const float expected = gone ? 0.0f : static_cast<float>((r * width + c) % 1000) + 1.0f;
+                ASSERT_EQ(g->Row<float>(r)[c], expected) << width << " " << r << "," << c;
+            }
+            const float last = static_cast<float>((r * width + width - 1) % 1000) + 1.0f;
+            ASSERT_EQ(g->Row<float>(r)[width - 1], gone ? 0.0f : last);
+        }
+        // Discarded rows are written again like any others.
+        g->Row<float>(5)[2] = 4.0f;
+        EXPECT_EQ(g->Row<float>(5)[2], 4.0f);
+    }
+}

@@ -282,6 +282,81 @@ TEST(DeterraceSurface, ReportsEveryRowAndStopsWhenAborted)
     SetProgressHooks(old);
 }
 
+// A blur its caller reports follows the long-loop protocol; the user's abort stops it in
+// either pass with the grid exactly as it was, and one that runs to the end gives the
+// silent blur's cells. Both column passes: a short kernel (R <= height / 8) and a tall one.
+TEST(GaussianBlur, AReportedBlurStopsOnTheAbortValueWithTheGridAsItWas)
+{
+    ProgressHooks old = SetProgressHooks(LoggingHooks());
+    struct Case {
+        const char* name;
+        float sigma;
+        bool masked;
+        double abortPast; // the first poll after this share of the work aborts; > 1 never
+    };
+    const Case cases[] = {
+        {"short kernel, first poll", 1.0f, false, 0.0},     {"short kernel, column pass", 1.0f, false, 0.75},
+        {"short kernel, masked", 1.0f, true, 0.75},          {"short kernel, to the end", 1.0f, true, 2.0},
+        {"tall kernel, first poll", 6.0f, false, 0.0},      {"tall kernel, column pass", 6.0f, true, 0.75},
+        {"tall kernel, to the end", 6.0f, false, 2.0},
+    };
+    const int w = 150, h = 64; // ten strips of columns, the last one narrower
+    std::vector<float> cells(static_cast<size_t>(w) * h);
+    std::vector<uint8_t> weights(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        cells[i] = static_cast<float>((i * 2654435761u) % 9973) - 5000.0f;
+        weights[i] = static_cast<uint8_t>((i * 40503u) >> 3);
+    }
+    const Grid2DPtr mask = MakeGrid<uint8_t>(w, h, weights);
+    BlurProgress progress;
+    progress.minWork = 0.0;
+    for (const Case& c : cases) {
+        ProgressLog::calls.clear();
+        ProgressLog::polls = 0;
+        ProgressLog::abortAtPoll = -1;
+        static double s_abortPast;
+        s_abortPast = c.abortPast;
+        ProgressHooks hooks = LoggingHooks();
+        hooks.step = [](double done, double total) {
+            ProgressLog::calls.push_back("step");
+            if (ProgressLog::abortAtPoll < 0 && done / total >= s_abortPast)
+                ProgressLog::abortAtPoll = ProgressLog::polls; // the poll that follows
+            return 0;
+        };
+        SetProgressHooks(hooks);
+        g_abortValue = kAbortValue; // left by an earlier operation: cleared at the start
+        Grid2DPtr g = MakeGrid<float>(w, h, cells);
+        const int result = c.masked ? MaskedBlurFloatGrid(*g, c.sigma, *mask, &progress)
+                                    : GaussianBlurFloatGrid(*g, c.sigma, &progress);
+        ASSERT_GE(ProgressLog::calls.size(), 3u) << c.name;
+        EXPECT_EQ(ProgressLog::calls.front(), "begin Smoothing Surface 1") << c.name;
+        EXPECT_EQ(ProgressLog::calls.back(), "end") << c.name;
+        if (c.abortPast <= 1.0) {
+            EXPECT_EQ(result, kFilterAborted) << c.name;
+            EXPECT_TRUE(AbortRequested()) << c.name; // for the caller to see
+            EXPECT_EQ(std::memcmp(g->Data(), cells.data(), g->ByteCount()), 0) << c.name;
+        } else {
+            EXPECT_EQ(result, kFilterOk) << c.name;
+            EXPECT_GT(ProgressLog::polls, 2) << c.name; // through both passes
+            Grid2DPtr silent = MakeGrid<float>(w, h, cells);
+            ASSERT_EQ(c.masked ? MaskedBlurFloatGrid(*silent, c.sigma, *mask) : GaussianBlurFloatGrid(*silent, c.sigma),
+                      kFilterOk);
+            EXPECT_EQ(Equal2D(g.get(), silent.get()), 1) << c.name;
+        }
+        g_abortValue = 0;
+    }
+    // Below the caller's least work a blur reports nothing, and an abort value stops it not.
+    ProgressLog::calls.clear();
+    progress.minWork = 1e18;
+    g_abortValue = kAbortValue;
+    Grid2DPtr g = MakeGrid<float>(w, h, cells);
+    EXPECT_EQ(GaussianBlurFloatGrid(*g, 6.0f, &progress), kFilterOk);
+    EXPECT_TRUE(ProgressLog::calls.empty());
+    EXPECT_NE(std::memcmp(g->Data(), cells.data(), g->ByteCount()), 0);
+    g_abortValue = 0;
+    SetProgressHooks(old);
+}
+
 TEST(ResizeGrid, FloatResizeIsBilinearAndKeepsASameSizeGrid)
 {
     // 4 col + 2 row sampled on 3 x 2; on 5 x 3 the new cell (j, i) lies at (j / 2, i / 2).

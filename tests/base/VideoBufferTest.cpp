@@ -234,6 +234,34 @@ TEST(VideoBuffer, SavesThe32BitLayoutExactly)
     EXPECT_EQ(U32At(f, 54), (bottomLeft & 0xFF00FF00u) | (bottomLeft >> 16 & 0xFF) | (bottomLeft & 0xFF) << 16);
 }
 
+// A picture handed to other programs is written opaque: the bytes of the plain BMP with
+// every fourth one 255, however many runs of rows it takes, and the picture is left as it
+// was. Other depths are written as they are.
+TEST(VideoBuffer, AnOpaqueBmpIsThePlainOneWithEveryFourthByte255)
+{
+    TempDir temp("kv_videobuffer_opaque");
+    for (int w : {10, 700}) {
+        VideoBuffer b(w, 401); // 700 x 401 x 4 bytes: more than one run, the last one short
+        for (int r = 0; r < 401; ++r)
+            for (int c = 0; c < w; ++c)
+                b.SetPixel(c, r, uint32_t(r * 7919 + c * 104729) * 0x01030507u);
+        const std::vector<uint8_t> pixels(b.GetBits(), b.GetBits() + b.RowBytes() * 401);
+        ASSERT_EQ(b.SaveOpaqueBMP((temp.path / "opaque.bmp").string()), 0);
+        ASSERT_EQ(b.SaveBMP((temp.path / "plain.bmp").string()), 0);
+        std::vector<uint8_t> expected = ReadBytes(temp.path / "plain.bmp");
+        for (size_t i = 54 + 3; i < expected.size(); i += 4)
+            expected[i] = 0xFF;
+        EXPECT_EQ(ReadBytes(temp.path / "opaque.bmp"), expected) << w;
+        EXPECT_EQ(std::memcmp(b.GetBits(), pixels.data(), pixels.size()), 0) << w;
+    }
+    VideoBuffer rgb;
+    ASSERT_EQ(rgb.Create(5, 3, 24), 0);
+    rgb.SetPixel(1, 1, 0x123456);
+    ASSERT_EQ(rgb.SaveOpaqueBMP((temp.path / "rgb-opaque.bmp").string()), 0);
+    ASSERT_EQ(rgb.SaveBMP((temp.path / "rgb.bmp").string()), 0);
+    EXPECT_EQ(ReadBytes(temp.path / "rgb-opaque.bmp"), ReadBytes(temp.path / "rgb.bmp"));
+}
+
 TEST(VideoBuffer, Saves8And24BitRowsPaddedToFourBytes)
 {
     TempDir temp("kv_videobuffer_save_pad");

@@ -60,7 +60,11 @@ TEST_F(BasinsTest, OffsetRisesByTheFillDepthAndUndoTakesItBack)
 {
     Grid2DPtr before = Clone2D(doc.GetWorld().Channel(kChannelLandOffset));
     Grid2DPtr water = Clone2D(doc.GetWorld().Channel(kChannelWaterLevel));
+    // The heights, the filled surface and the undo step: the water level is read in place.
+    const std::size_t start = Grid2DBytesInUse();
+    ResetGrid2DPeakBytes();
     doc.FillOffsetBasins();
+    EXPECT_LE(Grid2DPeakBytes() - start, 3 * before->ByteCount() + before->ByteCount() / 10);
     const float* old = before->DataAs<float>();
     for (std::size_t i = 0; i < before->CellCount(); ++i) {
         const float expected = old[i] + (F(i) - Z(i));

@@ -58,8 +58,15 @@ struct PassCounter : StepProgress {
     }
     void Begin() override { ++opened; }
     void End() override { ++closed; }
-    void SetTotalPos(int percent) override { totals.push_back(percent); }
+    void SetTotalPos(int percent) override
+    {
+        totals.push_back(percent);
+        // The window's total bar pumps events: an Esc waiting among them is taken there.
+        if (static_cast<int>(totals.size()) == escAtTotal)
+            g_abortValue.store(kAbortValue);
+    }
     static inline int s_heights = 0;
+    int escAtTotal = 0;
     int opened = 0, closed = 0;
     std::vector<int> totals;
 
@@ -215,4 +222,34 @@ TEST_F(LandExpansionTest, EscInTheSecondPassKeepsTheFirstAndUndoRestoresAll)
     EXPECT_EQ(GetUndoList().GetUndoCount(), 1);
     ASSERT_TRUE(GetUndoList().Undo());
     EXPECT_EQ(Equal2D(before.get(), Offset()), 1);
+}
+
+// Esc pressed during the set-up (the undo step of a large world takes a while) reaches the
+// command when the dialog's total bar first pumps events, and Esc in a pass that is ending
+// when the bar moves for the next: either ends the run there, before the next pass's
+// heights clear the abort value. The passes before stay; undo restores the offset.
+TEST_F(LandExpansionTest, EscTakenByTheTotalBarEndsTheRunBeforeTheNextPass)
+{
+    Grid2DPtr before = Clone2D(Offset());
+    ASSERT_TRUE(doc.RunLandExpansion(1));
+    Grid2DPtr onePass = Clone2D(Offset());
+    ASSERT_TRUE(GetUndoList().Undo());
+    GetUndoList().Clear();
+    for (int escAt : {1, 2}) {
+        PassCounter counter;
+        counter.escAtTotal = escAt;
+        EXPECT_FALSE(doc.RunLandExpansion(3)) << escAt;
+        EXPECT_EQ(PassCounter::s_heights, escAt - 1) << escAt;
+        EXPECT_EQ(Equal2D(escAt == 1 ? before.get() : onePass.get(), Offset()), 1) << escAt;
+        EXPECT_EQ(counter.closed, 1);
+        EXPECT_EQ(g_abortValue.load(), 0);
+        EXPECT_EQ(GetUndoList().GetUndoDescription(), "Expand Land in Offset");
+        ASSERT_TRUE(GetUndoList().Undo());
+        EXPECT_EQ(Equal2D(before.get(), Offset()), 1);
+        GetUndoList().Clear();
+    }
+    // An abort value left over from an earlier operation stops nothing.
+    g_abortValue.store(kAbortValue);
+    EXPECT_TRUE(doc.RunLandExpansion(1));
+    EXPECT_EQ(Equal2D(onePass.get(), Offset()), 1);
 }

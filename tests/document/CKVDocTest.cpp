@@ -3,6 +3,7 @@
 #include "ArchiveBytes.h"
 #include "DocumentFixtures.h"
 #include "WorldFixtures.h"
+#include "ProgressFixtures.h"
 
 #include "base/DisplayUnits.h"
 #include "base/Random.h"
@@ -174,6 +175,63 @@ TEST_F(DocumentTest, FailedSaveGivesTheSystemsReason)
         EXPECT_FALSE(doc.OnSaveDocument(c.path));
         EXPECT_EQ(messages.texts, std::vector<std::string>{"Unable to save " + c.path + ": " + c.reason});
     }
+}
+
+// A large world file opens with the grids it was read into moved into the document, not
+// copied: the grids never take much more than the world's own bytes. Its reading shows
+// progress, and Esc while it reads stops the open with the document as it was.
+TEST_F(DocumentTest, ALargeWorldOpensWithoutASecondCopyAndShowsItsReading)
+{
+    CKVDoc doc;
+    doc.OnNewDocument();
+    ASSERT_EQ(doc.GetWorld().SetResolution(2048, false), 0);
+    ASSERT_TRUE(doc.GetWorld().SetCellValue(5, 7, 123.0f, kChannelLandOffset));
+    const std::string path = (env.folder / "large.kvw").string();
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    ASSERT_GE(std::filesystem::file_size(path), CKVDoc::kLargeOpenBytes);
+    std::size_t worldBytes = 0;
+    for (int ch = 0; ch < kChannelGridCount; ++ch)
+        if (const Grid2D* grid = doc.GetWorld().Channel(ch))
+            worldBytes += grid->ByteCount();
+
+    static std::vector<std::string> begun;
+    static std::vector<double> shares;
+    begun.clear();
+    shares.clear();
+    ProgressHooks hooks = SilentProgressHooks();
+    hooks.begin = [](const char* text, int) { begun.emplace_back(text); };
+    hooks.step = [](double done, double total) {
+        shares.push_back(done / total);
+        return 0;
+    };
+    const ProgressHooks previous = SetProgressHooks(hooks);
+    MessageRecorder messages;
+    CKVDoc opened;
+    ASSERT_EQ(opened.GetWorld().SetResolution(64, false), 0);
+    const std::size_t start = Grid2DBytesInUse();
+    ResetGrid2DPeakBytes();
+    ASSERT_TRUE(opened.OnOpenDocument(path));
+    EXPECT_LE(Grid2DPeakBytes() - start, worldBytes + worldBytes / 5);
+    EXPECT_EQ(opened.GetWorld().GetCellValue(5, 7, kChannelLandOffset), 123.0f);
+    ASSERT_FALSE(begun.empty());
+    EXPECT_EQ(begun.front(), CKVDoc::kOpenProgressText);
+    ASSERT_GE(shares.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GT(shares.back(), 0.9);
+    SetProgressHooks(previous);
+
+    CKVDoc other;
+    ASSERT_EQ(other.GetWorld().SetResolution(64, false), 0);
+    {
+        AbortDuring esc(CKVDoc::kOpenProgressText, 3);
+        EXPECT_FALSE(other.OnOpenDocument(path));
+    }
+    int w = 0, h = 0;
+    other.GetWorld().GetGridSize(w, h);
+    EXPECT_EQ(w, 64);
+    EXPECT_TRUE(other.GetPathName().empty());
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(g_abortValue.load(), 0);
 }
 
 TEST_F(DocumentTest, SameStateWritesSameBytesWithOrWithoutAView)

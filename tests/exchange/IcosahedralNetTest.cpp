@@ -104,6 +104,35 @@ TEST(IcosahedralNet, StretchedRowsOfTheSphereMap)
     EXPECT_FALSE(StretchToNet(sphere, narrow));
 }
 
+// The net stretched within the sphere map's own memory equals the one stretched into a
+// second picture, the fourth byte cleared as the bilinear sample clears it; a picture that
+// is not W x W/2, or 8-bit, is refused unchanged.
+TEST(IcosahedralNet, StretchedInPlaceAsIntoASecondPicture)
+{
+    for (int w : {16, 17, 101, 1024, 1025}) {
+        for (int bits : {32, 24}) {
+            VideoBuffer sphere = Pattern(w, w / 2, bits);
+            if (bits == 32)
+                for (int y = 0; y < w / 2; ++y)
+                    for (int x = 0; x < w; ++x)
+                        sphere.SetPixel(x, y, sphere.GetPixel(x, y) | static_cast<uint32_t>((x + y) & 0xFF) << 24);
+            VideoBuffer net(w, IcosahedralNetHeight(w));
+            ASSERT_TRUE(StretchToNet(sphere, net));
+            ASSERT_TRUE(StretchToNetInPlace(sphere)) << w;
+            EXPECT_EQ(sphere.GetHeight(), IcosahedralNetHeight(w));
+            for (int y = 0; y < net.GetHeight(); ++y)
+                for (int x = 0; x < w; ++x)
+                    ASSERT_EQ(sphere.GetPixel(x, y), net.GetPixel(x, y)) << w << " " << bits << " " << x << "," << y;
+        }
+    }
+    VideoBuffer tall = Pattern(64, 40), grey = Pattern(64, 32, 8);
+    const VideoBuffer tallBefore = tall, greyBefore = grey;
+    EXPECT_FALSE(StretchToNetInPlace(tall));
+    EXPECT_FALSE(StretchToNetInPlace(grey));
+    EXPECT_TRUE(SamePixels(tall, tallBefore));
+    EXPECT_TRUE(SamePixels(grey, greyBefore));
+}
+
 TEST(IcosahedralNet, ApexesOfTheFirstAndLastRows)
 {
     VideoBuffer net = Pattern(1024, 483);

@@ -1,4 +1,5 @@
 #include "base/AppSettings.h"
+#include "base/Progress.h"
 #include "base/raster/ImageCodecs.h"
 #include "base/raster/VideoBuffer.h"
 #include "document/CKVDoc.h"
@@ -362,6 +363,35 @@ TEST_F(WorldExportCommands, SphereMapAndIcosahedralNet)
     dialogs.world.path = dir / "missing/globe";
     SaveSphereMapCommand(doc);
     EXPECT_EQ(messages.texts, std::vector<std::string>{"Error writing file " + (dir / "missing/globe.jpg") + ": No such file or directory"});
+}
+
+// A picture for a folder that does not exist is refused before the world is rendered:
+// nothing begins the render's progress, and the message names the file.
+TEST_F(WorldExportCommands, APictureForAMissingFolderFailsBeforeRendering)
+{
+    static std::vector<std::string> begun;
+    begun.clear();
+    ProgressHooks hooks = SilentProgressHooks();
+    hooks.begin = [](const char* text, int) { begun.push_back(text != nullptr ? text : ""); };
+    const ProgressHooks previous = SetProgressHooks(hooks);
+    for (bool icosahedral : {false, true}) {
+        WorldImageSettings settings;
+        settings.path = dir / "missing/globe.bmp";
+        settings.width = 256;
+        EXPECT_EQ(WriteWorldImage(doc, settings, icosahedral), -3);
+    }
+    EXPECT_TRUE(begun.empty());
+    EXPECT_EQ(messages.texts,
+              std::vector<std::string>(2, "Error writing file " + (dir / "missing/globe.bmp") + ": No such file or directory"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    // With the folder there, the same settings render and write.
+    std::filesystem::create_directories(dir / "missing");
+    WorldImageSettings settings;
+    settings.path = dir / "missing/globe.bmp";
+    settings.width = 256;
+    EXPECT_EQ(WriteWorldImage(doc, settings, false), 0);
+    EXPECT_FALSE(begun.empty());
+    SetProgressHooks(previous);
 }
 
 TEST_F(WorldExportCommands, SpinSequenceDefaults)

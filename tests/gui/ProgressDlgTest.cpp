@@ -5,9 +5,12 @@
 
 #include "QtTestApp.h"
 
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTimer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +60,39 @@ TEST(ProgressDlg, QueuedCancelStopsALoopAndEnablesTheOwner)
     EXPECT_TRUE(owner.isEnabled());
     g_abortValue = 0;
     RemoveProgressWindows();
+}
+
+// The user presses Esc while a long operation moves a bar: the key goes to the window that
+// had the focus (the owner, disabled meanwhile), and every event pump of either dialog
+// takes it as the abort value, as the poll does.
+TEST(ProgressDlg, EscForAnotherWindowDuringAnyPumpAborts)
+{
+    TestApp();
+    QMainWindow owner;
+    owner.show();
+    const std::pair<const char*, std::function<void(CProgressMultiDlg&)>> pumps[] = {
+        {"SetPos", [](CProgressMultiDlg& d) { d.SetPos(40); }},
+        {"Step", [](CProgressMultiDlg& d) { d.Step(); }},
+        {"SetTotalPos", [](CProgressMultiDlg& d) { d.SetTotalPos(50); }},
+        {"PollCancel", [](CProgressMultiDlg& d) { EXPECT_EQ(d.PollCancel(), 1); }},
+        {"inner step hook", [](CProgressMultiDlg&) { ProgressStepHook(30, 100); }},
+    };
+    for (const auto& [name, pump] : pumps) {
+        CProgressMultiDlg dlg;
+        ASSERT_EQ(dlg.Begin(&owner), 1);
+        ASSERT_FALSE(owner.isEnabled());
+        g_abortValue = 0;
+        QCoreApplication::postEvent(&owner, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        pump(dlg);
+        EXPECT_TRUE(AbortRequested()) << name;
+        dlg.End();
+        EXPECT_TRUE(owner.isEnabled());
+    }
+    g_abortValue = 0;
+    // Outside a pump of a progress dialog Esc is an ordinary key again.
+    QCoreApplication::postEvent(&owner, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(AbortRequested());
 }
 
 namespace {

@@ -152,6 +152,58 @@ TEST_F(RawImageTest, AComputeAgainEqualsAFreshImage)
     EXPECT_EQ(valid[0], 0);
 }
 
+// A picture alone is computed band by band with only a few rows of the geo buffers held:
+// its pixels are those of a full computation, with and without the shading pass, for maps
+// that fill the picture, leave cells off it or bring the seam inside it, at heights that
+// end in a short band; it keeps no mask and no geo buffers, so it is saved as a picture.
+TEST_F(RawImageTest, APictureAloneHasTheFullComputationsPixels)
+{
+    ProjectionParms smaller, shifted, turned;
+    smaller.SetScale(2.0);
+    shifted.SetScale(0.5);
+    shifted.SetOffset(0.6, 0.0);
+    turned.SetScale(0.5);
+    turned.SetCenter(0.0, 100.0); // the longitude seam runs down the middle of the map
+    struct Case {
+        const char* name;
+        const ProjectionParms* projection;
+        int w, h;
+        bool shading;
+    } cases[] = {
+        {"whole map", &projection, 200, 300, true},  {"whole map, no shading", &projection, 200, 300, false},
+        {"off the map", &smaller, 96, 290, true},     {"seam inside", &shifted, 150, 330, true},
+        {"a last band of one row", &shifted, 300, 129, true}, {"seam across the map", &turned, 160, 280, true},
+        {"one band", &turned, 64, 40, true},
+    };
+    for (const Case& c : cases) {
+        CRawImage full(sampler.get());
+        full.SetDocument(&doc);
+        full.SetProjection(c.projection);
+        full.SetSize(c.w, c.h);
+        ASSERT_EQ(full.Compute(nullptr, c.shading, false), 0) << c.name;
+        CRawImage alone(sampler.get());
+        alone.SetDocument(&doc);
+        alone.SetProjection(c.projection);
+        alone.SetColourOnly(true);
+        alone.SetSize(c.w, c.h);
+        ASSERT_EQ(alone.Compute(nullptr, c.shading, false), 0) << c.name;
+        const size_t bytes = full.ColorBuffer().RowBytes() * static_cast<size_t>(c.h);
+        ASSERT_EQ(alone.ColorBuffer().RowBytes() * static_cast<size_t>(c.h), bytes);
+        EXPECT_EQ(std::memcmp(alone.ColorBuffer().GetBits(), full.ColorBuffer().GetBits(), bytes), 0) << c.name;
+        EXPECT_EQ(alone.HasLand(), full.HasLand()) << c.name;
+        EXPECT_EQ(alone.Geo().minValue, full.Geo().minValue) << c.name;
+        EXPECT_EQ(alone.Geo().maxValue, full.Geo().maxValue) << c.name;
+        EXPECT_TRUE(alone.MaskBuffer().IsEmpty());
+        EXPECT_FALSE(alone.Geo().altitude || alone.Geo().latitude || alone.Geo().valid) << c.name;
+    }
+    CRawImage alone(sampler.get());
+    alone.SetColourOnly(true);
+    alone.SetSize(32, 16);
+    EXPECT_EQ(alone.SavePNG(TempPath("alone.png"), false), -1);
+    EXPECT_EQ(alone.SaveMDR(TempPath("alone.mdr")), -1);
+    EXPECT_EQ(alone.SaveBMP(TempPath("alone.bmp"), false), 0);
+}
+
 TEST_F(RawImageTest, FailuresOfComputeAndAbort)
 {
     CRawImage none;

@@ -1,9 +1,11 @@
 // The Global submenus, the Shift paint table and the paint steps: what each command asks,
 // remembers, converts and does to the channel, with one undo step each.
 #include "DocumentFixtures.h"
+#include "ProgressFixtures.h"
 
 #include "base/DisplayUnits.h"
 #include "base/Undo.h"
+#include "base/grid/GridFilters.h"
 #include "document/CKVDoc.h"
 #include "document/DocumentServices.h"
 #include "document/TerrainDialogs.h"
@@ -291,4 +293,25 @@ TEST_F(GlobalCommandsTest, AStrokeOfSeveralStepsIsOneUndoStep)
     ASSERT_TRUE(GetUndoList().Undo());
     for (std::size_t i = 0; i < Channel(2).CellCount(); ++i)
         ASSERT_EQ(Cell(2, i), 0.0f);
+}
+
+// Global Smooth of a large channel takes long enough to report its progress; Esc stops it
+// with the channel as it was, under the undo step already recorded, and the document not
+// marked modified.
+TEST_F(GlobalCommandsTest, EscDuringALongSmoothLeavesTheChannelAsItWas)
+{
+    ASSERT_EQ(doc.GetWorld().SetResolution(2048, false), 0);
+    for (std::size_t i = 0; i < Channel(1).CellCount(); ++i)
+        Channel(1).DataAs<float>()[i] = static_cast<float>((i * 2654435761u) % 4001) - 2000.0f;
+    const Grid2DPtr before = Clone2D(&Channel(1));
+    doc.SetModifiedFlag(false);
+    {
+        AbortDuring esc(kBlurProgressText, 1);
+        EXPECT_LT(doc.SmoothGlobal(1, 100.0f), 0);
+        EXPECT_EQ(AbortDuring::s_matchingPolls, 1);
+    }
+    EXPECT_EQ(Equal2D(before.get(), &Channel(1)), 1);
+    EXPECT_EQ(GetUndoList().GetUndoDescription(), "Smooth Global Offset");
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(g_abortValue.load(), 0);
 }

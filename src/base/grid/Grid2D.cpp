@@ -2,6 +2,8 @@
 
 #include "platform/ZeroedPages.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,14 +19,51 @@ void Grid2D::FreeBlock::operator()(std::byte* p) const
         std::free(p);
 }
 
+namespace {
+
+std::atomic<std::size_t> g_bytesInUse{0};
+std::atomic<std::size_t> g_peakBytes{0};
+
+void CountBytes(std::size_t bytes)
+{
+    const std::size_t now = g_bytesInUse.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    std::size_t peak = g_peakBytes.load(std::memory_order_relaxed);
+    while (now > peak && !g_peakBytes.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+    }
+}
+
+} // namespace
+
+std::size_t Grid2DBytesInUse() { return g_bytesInUse.load(std::memory_order_relaxed); }
+std::size_t Grid2DPeakBytes() { return g_peakBytes.load(std::memory_order_relaxed); }
+void ResetGrid2DPeakBytes()
+{
+    g_peakBytes.store(g_bytesInUse.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
 Grid2D::~Grid2D()
 {
+    if (m_data)
+        g_bytesInUse.fetch_sub(ByteCount(), std::memory_order_relaxed);
     // Cells first, then the row table that points into them.
     m_data.reset();
     m_rows.reset();
 }
 
 void Grid2D::Clear() { std::memset(m_data.get(), 0, ByteCount()); }
+
+void Grid2D::DiscardRows(std::size_t first, std::size_t end)
+{
+    end = std::min(end, m_height);
+    if (first >= end)
+        return;
+    std::byte* from = m_data.get() + first * m_width * m_elementSize;
+    const std::size_t bytes = (end - first) * m_width * m_elementSize;
+    if (m_data.get_deleter().mapped != 0)
+        ReleaseZeroedPages(from, bytes);
+    else
+        std::memset(from, 0, bytes);
+}
 
 Grid2DPtr Alloc2D(std::size_t width, std::size_t height, std::size_t elementSize)
 {
@@ -61,6 +100,7 @@ Grid2DPtr Alloc2D(std::size_t width, std::size_t height, std::size_t elementSize
     grid->m_width = width;
     grid->m_height = height;
     grid->m_elementSize = elementSize;
+    CountBytes(totalBytes);
     std::byte* row = grid->m_data.get();
     for (std::size_t i = 0; i < height; ++i, row += rowBytes)
         grid->m_rows[i] = row;

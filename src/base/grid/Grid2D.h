@@ -102,6 +102,9 @@ public:
 
     // Sets every byte of the cell block to zero.
     void Clear();
+    // Sets the cells of rows [first, end) to zero; the whole pages among them go back to
+    // the system until they are written again (a large grid is its own mapping).
+    void DiscardRows(std::size_t first, std::size_t end);
 
 private:
     friend std::unique_ptr<Grid2D> Alloc2D(std::size_t, std::size_t, std::size_t);
@@ -151,5 +154,12 @@ int Copy2D(Grid2D* destination, const Grid2D* source);
 
 // A new grid of the same sizes and contents, or null for a null grid or when allocation fails.
 Grid2DPtr Clone2D(const Grid2D* grid);
+
+// The bytes of cells that all grids alive hold now, and the most they held at once since
+// the last ResetGrid2DPeakBytes (for measurements of what an operation takes).
+std::size_t Grid2DBytesInUse();
+std::size_t Grid2DPeakBytes();
+// Sets the peak to the bytes in use now.
+void ResetGrid2DPeakBytes();
 
 } // namespace kv

@@ -4,6 +4,7 @@
 #include "base/Progress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -58,26 +59,59 @@ std::vector<float> FoldedKernel(const std::vector<float>& kernel, int width)
     return std::vector<float>(sums.begin(), sums.end());
 }
 
-// Horizontal pass: out[r][c] = sum over d of w(d) x in[r][(c + d) mod width] / sum of w.
-// Each row is copied once into a buffer padded on both sides with the wrapped cells, so
-// the inner loop needs no modulo whatever the radius.
+// Runs body(begin, end, scratch) over rows [first, last) on every core, the threads taking
+// runs of `run` rows in turn (so that a thread the rest of the machine slows down takes
+// fewer); `scratch` is made once a thread by makeScratch(). Rows are independent, so the
+// results do not depend on who computes them.
+template <class MakeScratch, class Body>
+void ShareRuns(int first, int last, int run, MakeScratch makeScratch, Body body)
+{
+    const int count = last - first;
+    if (count <= 0)
+        return;
+    const int parts = std::min(HardwareThreads(), (count + run - 1) / run);
+    std::atomic<int> next{0};
+    ParallelRows(parts, [&](int, int) {
+        auto scratch = makeScratch();
+        for (int b = next.fetch_add(run); b < count; b = next.fetch_add(run))
+            body(first + b, first + std::min(b + run, count), scratch);
+    });
+}
+
+// Rows a thread takes at a time in the row-wise passes.
+constexpr int kRunRows = 4;
+
+// The horizontal pass's kernel: the Gaussian one, folded when it is wider than the row it
+// wraps around.
+struct RowKernel {
+    RowKernel(const std::vector<float>& full, int width)
+        : weights(full.size() > static_cast<std::size_t>(width) + 2 ? FoldedKernel(full, width) : full),
+          radius(static_cast<int>(weights.size() / 2)), taps(static_cast<int>(weights.size())),
+          sum(WeightSum(weights.data(), 0, taps - 1))
+    {
+    }
+    std::vector<float> weights;
+    int radius, taps;
+    float sum;
+};
+
+// Horizontal pass over rows [first, end): out[r][c] = sum over d of w(d) x
+// in[r][(c + d) mod width] / sum of w. Each row is copied once into a buffer padded on both
+// sides with the wrapped cells, so the inner loop needs no modulo whatever the radius.
 template <class T>
-void BlurRows(const Grid2D& in, Grid2D& out, const std::vector<float>& fullKernel)
+void BlurRows(const Grid2D& in, Grid2D& out, const RowKernel& kernel, int first, int end)
 {
     const int width = static_cast<int>(in.Width());
-    const int height = static_cast<int>(in.Height());
-    const bool fold = fullKernel.size() > static_cast<std::size_t>(width) + 2;
-    const std::vector<float> foldedKernel = fold ? FoldedKernel(fullKernel, width) : std::vector<float>();
-    const std::vector<float>& kernel = fold ? foldedKernel : fullKernel;
-    const int radius = static_cast<int>(kernel.size() / 2);
-    const int taps = static_cast<int>(kernel.size());
-    const float* w = kernel.data();
-    const float sum = WeightSum(w, 0, taps - 1);
+    const int radius = kernel.radius;
+    const int taps = kernel.taps;
+    const float* w = kernel.weights.data();
+    const float sum = kernel.sum;
     GridRows<const T> src = in.Rows<T>();
     GridRows<float> dst = out.Rows<float>();
-    ParallelRows(height, [&](int begin, int end) {
-        std::vector<float> padded(static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(radius));
-        for (int r = begin; r < end; ++r) {
+    const auto padding = static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(radius);
+    ShareRuns(first, end, kRunRows, [&] { return std::vector<float>(padding); },
+              [&](int begin, int stop, std::vector<float>& padded) {
+        for (int r = begin; r < stop; ++r) {
             const T* row = src[r];
             float* centre = padded.data() + radius;
             for (int c = 0; c < width; ++c)
@@ -102,29 +136,101 @@ void BlurRows(const Grid2D& in, Grid2D& out, const std::vector<float>& fullKerne
     });
 }
 
-// Vertical pass over the float buffer: rows outside the grid are left out and the
-// weights renormalised over those taken. `store(row, column, value)` writes the result.
-template <class Store>
-void BlurColumns(const Grid2D& buffer, const std::vector<float>& kernel, Store store)
+// The vertical pass's taps: rows outside the grid are left out and the weights
+// renormalised over those taken. Row r takes kernel indices first[r]..last[r] (index k
+// reads row r + k - radius), whose weights add up to sum[r].
+struct ColumnKernel {
+    ColumnKernel(const std::vector<float>& kernel, int height)
+        : weights(kernel), radius(static_cast<int>(kernel.size() / 2)), first(static_cast<std::size_t>(height)),
+          last(static_cast<std::size_t>(height)), sum(static_cast<std::size_t>(height))
+    {
+        for (int r = 0; r < height; ++r) {
+            first[r] = std::max(0, radius - r);
+            last[r] = static_cast<int>(std::min<int64_t>(2 * static_cast<int64_t>(radius),
+                                                         static_cast<int64_t>(radius) + height - 1 - r));
+            sum[r] = WeightSum(weights.data(), first[r], last[r]);
+            taps += last[r] - first[r] + 1;
+        }
+    }
+    std::vector<float> weights;
+    int radius;
+    std::vector<int> first, last;
+    std::vector<float> sum;
+    double taps = 0.0; // over all rows of one column
+};
+
+// Vertical pass over output rows [first, end), row by row across the whole width: each
+// row's blurred cells go to emit(row, cells) as soon as they are known (the pass reads the
+// buffer only).
+template <class Emit>
+void BlurColumnRows(const Grid2D& buffer, const ColumnKernel& kernel, int first, int end, Emit emit)
+{
+    const int width = static_cast<int>(buffer.Width());
+    const int radius = kernel.radius;
+    const float* w = kernel.weights.data();
+    GridRows<const float> src = buffer.Rows<float>();
+    ShareRuns(first, end, kRunRows, [&] { return std::vector<float>(static_cast<std::size_t>(width)); },
+              [&](int begin, int stop, std::vector<float>& acc) {
+        for (int r = begin; r < stop; ++r) {
+            std::fill(acc.begin(), acc.end(), 0.0f);
+            for (int k = kernel.first[r]; k <= kernel.last[r]; ++k)
+                AddScaled(acc.data(), src[r + k - radius], w[k], width);
+            const float sum = kernel.sum[r];
+            for (int c = 0; c < width; ++c)
+                acc[c] /= sum;
+            emit(r, acc.data());
+        }
+    });
+}
+
+// Columns a strip of the vertical pass holds: one cache line of floats in every row, added
+// up in registers down the whole kernel.
+constexpr int kStripColumns = 16;
+
+// Vertical pass over the strips [first, end) of kStripColumns columns, in place in the
+// buffer: each strip is copied out row by row, blurred down its columns into a second
+// copy and written back, so the buffer holds the blurred grid once every strip is done and
+// the grid itself is not touched.
+void BlurStrips(Grid2D& buffer, const ColumnKernel& kernel, int first, int end)
 {
     const int width = static_cast<int>(buffer.Width());
     const int height = static_cast<int>(buffer.Height());
-    const int radius = static_cast<int>(kernel.size() / 2);
-    const float* w = kernel.data();
-    GridRows<const float> src = buffer.Rows<float>();
-    ParallelRows(height, [&](int begin, int end) {
-        std::vector<float> acc(static_cast<std::size_t>(width));
-        for (int r = begin; r < end; ++r) {
-            // Kernel index k reads row r + k - radius.
-            const int first = std::max(0, radius - r);
-            const int last = static_cast<int>(std::min<int64_t>(2 * static_cast<int64_t>(radius),
-                                                                static_cast<int64_t>(radius) + height - 1 - r));
-            std::fill(acc.begin(), acc.end(), 0.0f);
-            for (int k = first; k <= last; ++k)
-                AddScaled(acc.data(), src[r + k - radius], w[k], width);
-            const float sum = WeightSum(w, first, last);
-            for (int c = 0; c < width; ++c)
-                store(r, c, acc[c] / sum);
+    const int radius = kernel.radius;
+    const float* w = kernel.weights.data();
+    GridRows<float> rows = buffer.Rows<float>();
+    const auto stripCells = static_cast<std::size_t>(height) * kStripColumns;
+    struct Strip {
+        std::vector<float> in, out;
+    };
+    ShareRuns(first, end, 1, [&] { return Strip{std::vector<float>(stripCells), std::vector<float>(stripCells)}; },
+              [&](int begin, int stop, Strip& strip) {
+        float* in = strip.in.data();
+        float* out = strip.out.data();
+        for (int s = begin; s < stop; ++s) {
+            const int c0 = s * kStripColumns;
+            const int n = std::min(kStripColumns, width - c0);
+            for (int r = 0; r < height; ++r) {
+                float* to = in + static_cast<std::size_t>(r) * kStripColumns;
+                std::copy(rows[r] + c0, rows[r] + c0 + n, to);
+                std::fill(to + n, to + kStripColumns, 0.0f); // a last, narrower strip
+            }
+            for (int r = 0; r < height; ++r) {
+                // Each cell adds its taps in kernel order, as AddScaled does.
+                float acc[kStripColumns] = {};
+                for (int k = kernel.first[r]; k <= kernel.last[r]; ++k) {
+                    const float* p = in + static_cast<std::size_t>(r + k - radius) * kStripColumns;
+                    const float wk = w[k];
+                    for (int c = 0; c < kStripColumns; ++c)
+                        acc[c] += wk * p[c];
+                }
+                const float sum = kernel.sum[r];
+                float* o = out + static_cast<std::size_t>(r) * kStripColumns;
+                for (int c = 0; c < n; ++c)
+                    o[c] = acc[c] / sum;
+            }
+            for (int r = 0; r < height; ++r)
+                std::copy(out + static_cast<std::size_t>(r) * kStripColumns,
+                          out + static_cast<std::size_t>(r) * kStripColumns + n, rows[r] + c0);
         }
     });
 }
@@ -157,19 +263,157 @@ std::vector<float> GaussianKernel(float sigma)
 
 namespace {
 
+// The most work of a reported blur between two polls (cells x taps): a small part of a
+// second on the machine's cores.
+constexpr double kBlurStepWork = 5e8;
+// A column kernel is short when its radius is at most this share of the height: the
+// reported column pass then keeps R rows beside the buffer.
+constexpr int kShortKernelShare = 8;
+// Most rows of one band of a short kernel's column pass.
+constexpr int kColumnBandRows = 256;
+
+// The progress of one blur: silent below the caller's least work, else the long-loop
+// protocol of the progress hooks.
+class BlurReport {
+public:
+    BlurReport(const BlurProgress* progress, double work)
+        : m_on(progress != nullptr && work >= progress->minWork), m_total(work),
+          m_stepWork(std::min(kBlurStepWork, work / 100.0))
+    {
+        if (!m_on)
+            return;
+        g_abortValue = 0;
+        ProgressBeginHook(progress->text != nullptr ? progress->text : kBlurProgressText, 1);
+    }
+    ~BlurReport()
+    {
+        if (m_on)
+            ProgressEndHook();
+    }
+    BlurReport(const BlurReport&) = delete;
+    BlurReport& operator=(const BlurReport&) = delete;
+
+    bool On() const { return m_on; }
+    // How many units of `unitWork` each to do between steps: all of them when silent.
+    int Run(double unitWork, int units) const
+    {
+        if (!m_on)
+            return units;
+        const int least = HardwareThreads();
+        const double fit = unitWork > 0.0 ? std::floor(m_stepWork / unitWork) : units;
+        return std::clamp(static_cast<int>(std::min<double>(fit, units)), std::min(least, units), units);
+    }
+    // After `work` more: a step and a poll (once a step's work is done); false when the
+    // user stopped the blur.
+    bool Done(double work)
+    {
+        if (!m_on)
+            return true;
+        m_done += work;
+        m_sincePoll += work;
+        if (m_sincePoll >= m_stepWork || m_done >= m_total) {
+            m_sincePoll = 0.0;
+            ProgressStepHook(m_done, m_total);
+            ProgressPollHook();
+        }
+        return !AbortRequested();
+    }
+
+private:
+    bool m_on;
+    double m_total;
+    double m_stepWork; // work between polls: a percent of the whole, or less
+    double m_done = 0.0;
+    double m_sincePoll = 0.0;
+};
+
 // Both passes of a blur of `grid` (cells of type T): rows into a float buffer, then
-// columns handed to store(row, column, value). Sigma was checked to be positive.
+// columns, every cell handed to store(row, column, value). Sigma was checked to be
+// positive.
+//
+// A silent blur stores each row of the column pass as soon as it is known. A reported one
+// leaves the grid untouched until both passes are done, so that a blur the user stops
+// leaves it as it was: the column pass keeps its results in rows of the buffer that no
+// later row reads (row r in row r - R, the first R rows beside it) for a short kernel, or
+// blurs strips of columns in place for a tall one; the cells are stored at the end.
 template <class T, class Store>
-int Blur(Grid2D& grid, float sigma, Store store)
+int Blur(Grid2D& grid, float sigma, const BlurProgress* progress, Store store)
 {
     const std::vector<float> kernel = GaussianKernel(sigma);
     if (kernel.empty())
         return kFilterBadParameter;
+    const int width = static_cast<int>(grid.Width());
+    const int height = static_cast<int>(grid.Height());
+    const RowKernel rowKernel(kernel, width);
+    const ColumnKernel columnKernel(kernel, height);
+    const double rowWork = static_cast<double>(width) * rowKernel.taps;
+    BlurReport report(progress, rowWork * height + columnKernel.taps * width);
     Grid2DPtr buffer = Alloc2D(grid.Width(), grid.Height(), sizeof(float));
     if (!buffer)
         return kFilterBadGrid;
-    BlurRows<T>(grid, *buffer, kernel);
-    BlurColumns(*buffer, kernel, store);
+    auto storeRow = [&](int r, const float* cells) {
+        for (int c = 0; c < width; ++c)
+            store(r, c, cells[c]);
+    };
+    if (!report.On()) {
+        BlurRows<T>(grid, *buffer, rowKernel, 0, height);
+        BlurColumnRows(*buffer, columnKernel, 0, height, storeRow);
+        return kFilterOk;
+    }
+
+    const int rowRun = report.Run(rowWork, height);
+    for (int r = 0; r < height; r += rowRun) {
+        const int end = std::min(height, r + rowRun);
+        BlurRows<T>(grid, *buffer, rowKernel, r, end);
+        if (!report.Done(rowWork * (end - r)))
+            return kFilterAborted;
+    }
+    GridRows<float> rows = buffer->Rows<float>();
+    const int radius = columnKernel.radius;
+    Grid2DPtr first; // the results of rows 0..R-1 of a short kernel
+    if (radius <= height / kShortKernelShare)
+        first = Alloc2D(grid.Width(), static_cast<std::size_t>(std::max(radius, 1)), sizeof(float));
+    if (first) {
+        // Runs of rows: blurred into a band, then moved where no later row reads.
+        const double bandRowWork = static_cast<double>(width) * (2 * radius + 1);
+        const int bandRows = std::min(report.Run(bandRowWork, height), kColumnBandRows);
+        Grid2DPtr band = Alloc2D(grid.Width(), static_cast<std::size_t>(bandRows), sizeof(float));
+        if (!band)
+            return kFilterBadGrid;
+        GridRows<float> bandCells = band->Rows<float>();
+        GridRows<float> firstCells = first->Rows<float>();
+        for (int b = 0; b < height; b += bandRows) {
+            const int end = std::min(height, b + bandRows);
+            BlurColumnRows(*buffer, columnKernel, b, end,
+                           [&](int r, const float* cells) { std::copy(cells, cells + width, bandCells[r - b]); });
+            for (int r = b; r < end; ++r)
+                std::copy(bandCells[r - b], bandCells[r - b] + width, r < radius ? firstCells[r] : rows[r - radius]);
+            double work = 0.0;
+            for (int r = b; r < end; ++r)
+                work += static_cast<double>(width) * (columnKernel.last[r] - columnKernel.first[r] + 1);
+            if (!report.Done(work))
+                return kFilterAborted;
+        }
+        ParallelRows(height, [&](int begin, int end) {
+            for (int r = begin; r < end; ++r)
+                storeRow(r, r < radius ? firstCells[r] : rows[r - radius]);
+        });
+        return kFilterOk;
+    }
+    const double stripWork = kStripColumns * columnKernel.taps;
+    const int strips = (width + kStripColumns - 1) / kStripColumns;
+    const int stripRun = report.Run(stripWork, strips);
+    for (int s = 0; s < strips; s += stripRun) {
+        const int end = std::min(strips, s + stripRun);
+        BlurStrips(*buffer, columnKernel, s, end);
+        const int columns = std::min(width, end * kStripColumns) - s * kStripColumns;
+        if (!report.Done(columnKernel.taps * columns))
+            return kFilterAborted;
+    }
+    ParallelRows(height, [&](int begin, int end) {
+        for (int r = begin; r < end; ++r)
+            storeRow(r, rows[r]);
+    });
     return kFilterOk;
 }
 
@@ -182,33 +426,31 @@ int GaussianBlurBytes(Grid2D& grid, float sigma)
     if (!(sigma > 0.0f))
         return kFilterOk;
     GridRows<uint8_t> out = grid.Rows<uint8_t>();
-    return Blur<uint8_t>(grid, sigma, [&](int r, int c, float v) {
+    return Blur<uint8_t>(grid, sigma, nullptr, [&](int r, int c, float v) {
         out[r][c] = static_cast<uint8_t>(std::clamp(std::trunc(v + 0.5f), 0.0f, 255.0f));
     });
 }
 
-int GaussianBlurFloatGrid(Grid2D& grid, float sigma)
+int GaussianBlurFloatGrid(Grid2D& grid, float sigma, const BlurProgress* progress)
 {
     if (!IsGrid(grid, sizeof(float)))
         return kFilterBadGrid;
     if (!(sigma > 0.0f))
         return kFilterOk;
     GridRows<float> out = grid.Rows<float>();
-    return Blur<float>(grid, sigma, [&](int r, int c, float v) { out[r][c] = v; });
+    return Blur<float>(grid, sigma, progress, [&](int r, int c, float v) { out[r][c] = v; });
 }
 
-int MaskedBlurFloatGrid(Grid2D& grid, float sigma, const Grid2D& mask)
+int MaskedBlurFloatGrid(Grid2D& grid, float sigma, const Grid2D& mask, const BlurProgress* progress)
 {
     if (!IsGrid(grid, sizeof(float)) || !IsGrid(mask, 1) || mask.Width() != grid.Width()
         || mask.Height() != grid.Height())
         return kFilterBadGrid;
     if (!(sigma > 0.0f))
         return kFilterOk;
-    // The vertical pass reads only the buffer, so each result can be blended into the
-    // grid as soon as it is known.
     GridRows<float> out = grid.Rows<float>();
     GridRows<const uint8_t> m = mask.Rows<uint8_t>();
-    return Blur<float>(grid, sigma, [&](int r, int c, float blurred) {
+    return Blur<float>(grid, sigma, progress, [&](int r, int c, float blurred) {
         const float v = out[r][c];
         out[r][c] = v + (blurred - v) * static_cast<float>(m[r][c]) / 255.0f;
     });

@@ -15,7 +15,7 @@ namespace kv {
 
 // Results of the filters.
 constexpr int kFilterOk = 0;
-constexpr int kFilterAborted = -1;        // the user stopped the deterrace
+constexpr int kFilterAborted = -1;        // the user stopped the deterrace or a reported blur
 constexpr int kFilterBadGrid = -2;        // missing grid, wrong cell size, sizes that differ
 constexpr int kFilterBadParameter = -3;   // a parameter the filter cannot work with
 
@@ -25,14 +25,28 @@ constexpr int kFilterBadParameter = -3;   // a parameter the filter cannot work 
 constexpr int kMaxBlurRadius = 1 << 20;
 std::vector<float> GaussianKernel(float sigma);
 
+// How a float blur reports, when its caller asks. A blur whose work (cells x kernel taps,
+// over both passes) reaches `minWork` follows the long-loop protocol of the progress hooks:
+// it sets the abort value to 0, begins with `text` (every percent shown), steps and polls
+// between runs of rows and of columns, and stops when the abort value is kAbortValue,
+// returning kFilterAborted with the grid as it was (the abort value is left for the
+// caller). A shorter blur reports nothing and always runs to the end.
+constexpr const char* kBlurProgressText = "Smoothing Surface";
+constexpr double kLongBlurWork = 1e9; // about a second on one core
+struct BlurProgress {
+    const char* text = kBlurProgressText;
+    double minWork = kLongBlurWork;
+};
+
 // Blurs in place. Columns wrap around (at any radius); rows are clamped by renormalising
 // over the rows that exist. A sigma of 0 or below leaves the grid as it is (kFilterOk).
-// Bytes are rounded to nearest, floats stored as computed.
+// Bytes are rounded to nearest, floats stored as computed. Besides the grid a blur holds
+// one float grid of its size and a few rows per core.
 int GaussianBlurBytes(Grid2D& grid, float sigma);
-int GaussianBlurFloatGrid(Grid2D& grid, float sigma);
+int GaussianBlurFloatGrid(Grid2D& grid, float sigma, const BlurProgress* progress = nullptr);
 // Blurs a copy of the float grid and blends it in: v + (blurred - v) x mask / 255, with
 // the mask a byte grid of the same width and height.
-int MaskedBlurFloatGrid(Grid2D& grid, float sigma, const Grid2D& mask);
+int MaskedBlurFloatGrid(Grid2D& grid, float sigma, const Grid2D& mask, const BlurProgress* progress = nullptr);
 
 // Writes the deterraced source into the destination (same size, two different float
 // grids): every cell walks from itself in `directions` directions over the flat area it

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace kv {
 
@@ -114,6 +115,16 @@ void VideoBuffer::Free()
     m_header.reset();
     m_width = 0;
     m_height = 0;
+}
+
+void VideoBuffer::KeepBottomRows(int rows)
+{
+    if (!m_bits || rows < kVideoBufferMinHeight || rows > m_height)
+        return;
+    m_canvas.reset(); // a canvas is bound to the picture's size
+    m_height = rows;
+    m_header->height = rows;
+    m_header->sizeImage = static_cast<uint32_t>(RowBytes() * static_cast<size_t>(rows));
 }
 
 uint32_t VideoBuffer::GetPixel(int col, int row) const
@@ -226,6 +237,10 @@ uint32_t VideoBuffer::SampleBilinear(float x, float y) const
 
 namespace {
 
+// Bytes an opaque BMP is written in at a time.
+constexpr size_t kOpaqueRunBytes = size_t(1) << 20;
+
+
 void PutU16(uint8_t* p, uint32_t v)
 {
     p[0] = static_cast<uint8_t>(v);
@@ -240,7 +255,7 @@ void PutU32(uint8_t* p, uint32_t v)
 
 } // namespace
 
-int VideoBuffer::SaveBMP(const std::string& path) const
+int VideoBuffer::WriteBMP(const std::string& path, bool opaque) const
 {
     if (!m_bits)
         return -1;
@@ -284,7 +299,19 @@ int VideoBuffer::SaveBMP(const std::string& path) const
         }
         ok = std::fwrite(grey, 1, sizeof grey, f) == sizeof grey;
     }
-    if (ok && stride == rowBytes) {
+    if (ok && opaque && h.bitCount == 32) {
+        // Runs of rows through one block that takes the fourth byte 255: the picture itself
+        // is not copied.
+        const size_t runRows = std::max<size_t>(1, kOpaqueRunBytes / rowBytes);
+        std::vector<uint8_t> run(std::min(runRows, static_cast<size_t>(m_height)) * rowBytes);
+        for (size_t r = 0; ok && r < static_cast<size_t>(m_height); r += runRows) {
+            const size_t bytes = std::min(runRows, static_cast<size_t>(m_height) - r) * rowBytes;
+            std::memcpy(run.data(), m_bits.get() + r * rowBytes, bytes);
+            for (size_t i = 3; i < bytes; i += 4)
+                run[i] = 0xFF;
+            ok = std::fwrite(run.data(), 1, bytes, f) == bytes;
+        }
+    } else if (ok && stride == rowBytes) {
         // Memory rows are already bottom-up and need no padding: one write.
         ok = std::fwrite(m_bits.get(), 1, imageBytes, f) == imageBytes;
     } else if (ok) {
@@ -300,16 +327,8 @@ int VideoBuffer::SaveBMP(const std::string& path) const
     return 0;
 }
 
-int VideoBuffer::SaveOpaqueBMP(const std::string& path) const
-{
-    if (!m_bits || BytesPerPixel() != 4)
-        return SaveBMP(path);
-    VideoBuffer opaque(*this);
-    uint8_t* bits = opaque.GetBits();
-    const size_t bytes = RowBytes() * static_cast<size_t>(m_height);
-    for (size_t i = 3; i < bytes; i += 4)
-        bits[i] = 0xFF;
-    return opaque.SaveBMP(path);
-}
+int VideoBuffer::SaveBMP(const std::string& path) const { return WriteBMP(path, false); }
+
+int VideoBuffer::SaveOpaqueBMP(const std::string& path) const { return WriteBMP(path, true); }
 
 } // namespace kv

@@ -72,6 +72,10 @@ public:
     int CreateMapped(int width, int height) { return Create(width, height, 32); }
     // Releases the pixels, the header and the drawing canvas; the buffer becomes empty.
     void Free();
+    // Keeps the bottom `rows` rows of the picture (the first rows in memory) as the whole
+    // picture, in the same memory: the rows above them are dropped. Nothing happens for
+    // a count outside kVideoBufferMinHeight .. the height.
+    void KeepBottomRows(int rows);
     bool IsEmpty() const { return !m_bits; }
 
     int GetWidth() const { return m_width; }
@@ -161,7 +165,8 @@ public:
     int SaveBMP(const std::string& path) const;
     // SaveBMP for a picture handed to other programs: a 32-bit image is written with every
     // fourth byte 255, so that readers that take that byte as alpha see it opaque (the
-    // buffer is unchanged). Other depths are written as SaveBMP writes them.
+    // buffer is unchanged; the rows pass through a small block, not a copy of the
+    // picture). Other depths are written as SaveBMP writes them.
     int SaveOpaqueBMP(const std::string& path) const;
     // Writes a baseline JPEG file at `quality` (clamped to 0..100), rows top first, in the
     // colours the BMP form shows (red from bits 0-7); an 8-bit image is written grey. The
@@ -191,6 +196,8 @@ private:
     };
 
     void StorePixel(uint8_t* p, uint32_t colour) const { StorePixelBytes(p, BytesPerPixel(), colour); }
+    // SaveBMP, or SaveOpaqueBMP when `opaque`.
+    int WriteBMP(const std::string& path, bool opaque) const;
 
     int m_width = 0;
     int m_height = 0;

@@ -28,6 +28,51 @@ QString ProgressPercentText(int lower, int upper, int pos)
     return QString("%1%").arg(percent);
 }
 
+// ---------------------------------------------------------------- pumping events
+
+namespace {
+
+// While a progress dialog pumps events, an Esc key press (to whichever window has the
+// focus, the disabled owner too) becomes the abort value and goes no further.
+class EscWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            g_abortValue = kAbortValue;
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+int g_pumpDepth = 0;
+
+} // namespace
+
+void PumpEventsTakingEsc()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
+    static EscWatch watch;
+    // Installed for the outermost pump only (an event handled here may pump again).
+    struct Depth {
+        QCoreApplication* app;
+        explicit Depth(QCoreApplication* a) : app(a)
+        {
+            if (g_pumpDepth++ == 0)
+                app->installEventFilter(&watch);
+        }
+        ~Depth()
+        {
+            if (--g_pumpDepth == 0)
+                app->removeEventFilter(&watch);
+        }
+    } depth(app);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
 // ---------------------------------------------------------------- one bar
 
 CProgressDlg::CProgressDlg(const QString& caption, QWidget* parent)
@@ -104,7 +149,7 @@ void CProgressDlg::SetRange(int lower, int upper)
     m_bar->setRange(std::min(m_lower, m_upper), std::max(m_lower, m_upper));
 }
 
-void CProgressDlg::PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void CProgressDlg::PumpEvents() { PumpEventsTakingEsc(); }
 
 int CProgressDlg::SetPos(int pos)
 {
@@ -278,9 +323,9 @@ private:
 
 std::unique_ptr<ProgressWindow> MakeDialogWindow() { return std::make_unique<DialogWindow>(); }
 
-// Pumps the Qt event queue for the default poll hook: one round of processEvents per poll;
-// an Esc key press while it pumps sets the abort value (and is swallowed).
-class QtPump : public ProgressEventPump, public QObject {
+// Pumps the Qt event queue for the default poll hook: one round of events per poll, with
+// an Esc key press taken as the abort value (PumpEventsTakingEsc).
+class QtPump : public ProgressEventPump {
 public:
     bool EventWaiting() override
     {
@@ -294,24 +339,12 @@ public:
     bool PumpOne() override
     {
         m_pumped = true;
-        m_pumping = true;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        m_pumping = false;
+        PumpEventsTakingEsc();
         return !AbortRequested();
-    }
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (m_pumping && event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            g_abortValue = kAbortValue;
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
     }
 
 private:
     bool m_pumped = false;
-    bool m_pumping = false;
 };
 
 QtPump* g_pump = nullptr;
@@ -322,10 +355,8 @@ void InstallProgressWindows(QWidget* owner)
 {
     g_owner = owner;
     SetProgressWindowFactory(MakeDialogWindow);
-    if (!g_pump) {
+    if (!g_pump)
         g_pump = new QtPump;
-        QCoreApplication::instance()->installEventFilter(g_pump);
-    }
     SetProgressEventPump(g_pump);
 }
 
@@ -333,11 +364,8 @@ void RemoveProgressWindows()
 {
     SetProgressWindowFactory(nullptr);
     SetProgressEventPump(nullptr);
-    if (g_pump) {
-        QCoreApplication::instance()->removeEventFilter(g_pump);
-        delete g_pump;
-        g_pump = nullptr;
-    }
+    delete g_pump;
+    g_pump = nullptr;
     g_owner = nullptr;
 }
 

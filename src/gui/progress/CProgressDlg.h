@@ -42,11 +42,13 @@ public:
     void SetStatus(const QString& text);
     void SetRange(int lower, int upper);
     void SetStep(int step) { m_step = step; }
-    // Each pumps pending events first and returns the bar's previous position.
+    // Each pumps pending events first (PumpEventsTakingEsc) and returns the bar's previous
+    // position.
     int SetPos(int pos);
     int AdvancePos(int delta) { return SetPos(m_pos + delta); }
     int Step() { return SetPos(m_pos + m_step); }
-    // Pumps events; 1 when Cancel was pressed since the last call or the abort value is set.
+    // Pumps events (PumpEventsTakingEsc); 1 when Cancel was pressed since the last call or
+    // the abort value is set.
     int PollCancel();
     // Re-enables the windows this dialog disabled, then closes.
     void DestroyWindow();
@@ -106,6 +108,10 @@ private:
     ProgressHooks m_saved{};
     bool m_begun = false;
 };
+
+// Processes the pending events as every progress dialog does: an Esc key press among them
+// sets the abort value (and is taken), whichever window it was meant for.
+void PumpEventsTakingEsc();
 
 // Installs the one-bar dialog as the default hooks' window and the event pump that lets
 // Cancel and Esc reach a running loop (Esc sets the abort value while a progress dialog is

@@ -1,0 +1,183 @@
+// Long operations on the largest world the program makes (8190 x 4095 channel grids): opening
+// it from a file, saving it as a sphere map and an icosahedral net 16384 pixels wide, and
+// Global Smooth of its land offset. Each runs once; beside the time each reports the peak of
+// the process's resident memory above its level when the operation started
+// (peak_above_start_MB), the bound that peak is held to (bound_MB: 1.2 x the world's grid
+// bytes for the open, 1.5 x the picture's bytes for the pictures; Global Smooth has none) and
+// the sizes the bounds are made from.
+//
+// KV_BENCH_LARGE_WIDTH sets another grid width (the picture stays twice as wide). The world,
+// its file (about 800 MB) and the pictures (about 500 MB each) live in a scratch folder that
+// is removed at the end.
+#include "base/Progress.h"
+#include "base/Undo.h"
+#include "document/CKVDoc.h"
+#include "exchange/WorldImages.h"
+#include "world/SurfMap.h"
+
+#include "DocumentFixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+int GridWidth()
+{
+    const char* text = std::getenv("KV_BENCH_LARGE_WIDTH");
+    const int width = text != nullptr ? std::atoi(text) : 0;
+    return width >= 16 && width <= kv::SurfMap::kMaxGridWidth ? width : kv::SurfMap::kMaxGridWidth;
+}
+
+// The process's resident memory now and its peak since the last reset, in bytes.
+long long StatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atoll(line.c_str() + key.size()) * 1024;
+    return -1;
+}
+
+// Starts a measurement: the peak is set back to the present level, which is returned.
+long long StartPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusBytes("VmRSS");
+}
+
+long long PeakAbove(long long start) { return StatusBytes("VmHWM") - start; }
+
+struct LargeWorld {
+    LargeWorld()
+    {
+        kv::SetProgressHooks(kv::SilentProgressHooks());
+        folder = std::filesystem::temp_directory_path() / ("kv-largeworld-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        doc.OnNewDocument();
+        kv::SurfMap& world = doc.GetWorld();
+        world.SetResolution(GridWidth(), false);
+        // Land offset that varies from cell to cell, so that the smoothing and the file
+        // have something to carry.
+        world.AddNoiseToChannel(kv::kChannelLandOffset, false, 0.0f, 2000.0f, -1e30f);
+        doc.Recalculate();
+        for (int ch = 0; ch < kv::kChannelGridCount; ++ch)
+            if (const kv::Grid2D* grid = world.Channel(ch))
+                worldBytes += static_cast<long long>(grid->ByteCount());
+        file = (folder / "large.kvw").string();
+        saved = doc.OnSaveDocument(file);
+    }
+    ~LargeWorld()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    DocumentEnvironment env;
+    kv::CKVDoc doc;
+    std::filesystem::path folder;
+    std::string file;
+    long long worldBytes = 0;
+    bool saved = false;
+};
+
+LargeWorld& Large()
+{
+    static LargeWorld world;
+    return world;
+}
+
+void Report(benchmark::State& state, long long peak, double bound)
+{
+    state.counters["peak_above_start_MB"] = static_cast<double>(peak) / 1e6;
+    if (bound > 0.0) {
+        state.counters["bound_MB"] = bound / 1e6;
+        state.counters["within_bound"] = static_cast<double>(peak) <= bound ? 1.0 : 0.0;
+    }
+}
+
+void BM_OpenLargeWorld(benchmark::State& state)
+{
+    LargeWorld& large = Large();
+    if (!large.saved) {
+        state.SkipWithError("the world file could not be written");
+        return;
+    }
+    long long peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            // A document holding the small world of a fresh start opens the large one.
+            kv::CKVDoc::SetFirstDocument(true);
+            kv::CKVDoc opened;
+            opened.OnNewDocument();
+            state.ResumeTiming();
+            const long long start = StartPeak();
+            if (!opened.OnOpenDocument(large.file))
+                state.SkipWithError("the world file could not be read");
+            peak = PeakAbove(start);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.counters["world_MB"] = static_cast<double>(large.worldBytes) / 1e6;
+    Report(state, peak, 1.2 * static_cast<double>(large.worldBytes));
+}
+
+void PictureBench(benchmark::State& state, bool icosahedral)
+{
+    LargeWorld& large = Large();
+    kv::WorldImageSettings settings;
+    settings.width = 2 * GridWidth() + 4; // 16384 for the largest grid
+    settings.fileType = kv::WorldImageSettings::kBmpType;
+    settings.path = (large.folder / (icosahedral ? "net.bmp" : "sphere.bmp")).string();
+    const double pictureBytes = 4.0 * settings.width * (settings.width / 2);
+    long long peak = 0;
+    for (auto _ : state) {
+        const long long start = StartPeak();
+        if (kv::WriteWorldImage(large.doc, settings, icosahedral) != 0)
+            state.SkipWithError("the picture could not be written");
+        peak = PeakAbove(start);
+        state.PauseTiming();
+        std::filesystem::remove(settings.path);
+        state.ResumeTiming();
+    }
+    state.counters["picture_MB"] = pictureBytes / 1e6;
+    Report(state, peak, 1.5 * pictureBytes);
+}
+
+void BM_SphereMapLargeWorld(benchmark::State& state) { PictureBench(state, false); }
+void BM_IcosahedralLargeWorld(benchmark::State& state) { PictureBench(state, true); }
+
+void BM_GlobalSmoothLargeWorld(benchmark::State& state)
+{
+    LargeWorld& large = Large();
+    const float amount = static_cast<float>(state.range(0));
+    long long peak = 0;
+    for (auto _ : state) {
+        const long long start = StartPeak();
+        large.doc.SmoothGlobal(kv::kChannelLandOffset, amount);
+        peak = PeakAbove(start);
+        state.PauseTiming();
+        kv::GetUndoList().Undo();
+        kv::GetUndoList().Clear();
+        state.ResumeTiming();
+    }
+    Report(state, peak, 0.0);
+}
+
+BENCHMARK(BM_OpenLargeWorld)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SphereMapLargeWorld)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IcosahedralLargeWorld)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GlobalSmoothLargeWorld)->Arg(4)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // within that limit, and beyond the buffer only pictures too large for a 32-bit image.
     if (result == 0) {
         FUZZ_CHECK((masked == CSelection::kOk)
-                   == (image.GetWidth() <= CSelection::kMaxSide && image.GetHeight() <= CSelection::kMaxSide));
+                   == (kept->width <= CSelection::kMaxSide && kept->height <= CSelection::kMaxSide));
     } else if (masked == CSelection::kOk) {
         FUZZ_CHECK(error.find(" refused") != std::string::npos);
     }

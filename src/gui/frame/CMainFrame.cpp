@@ -11,7 +11,6 @@
 #include "gui/frame/GlobeBarWidget.h"
 #include "gui/frame/MenuImages.h"
 #include "gui/frame/WindowPlacement.h"
-#include "gui/progress/CProgressDlg.h"
 #include "gui/sheets/CColoringSheet.h"
 #include "gui/sheets/CWorldEditSheet.h"
 #include "document/CKVDoc.h"

@@ -118,7 +118,6 @@ int CProgressDlg::Create(QWidget* parent)
     QWidget* owner = parent ? parent->window() : OwnerWindow() ? OwnerWindow() : QApplication::activeWindow();
     if (owner == this)
         owner = nullptr;
-    m_owner = owner;
     // Every window of the program, not only the owner: a window the owner does not own (the
     // overlay list, say) could otherwise change what the operation is reading.
     m_operation.emplace();

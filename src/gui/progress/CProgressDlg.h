@@ -69,7 +69,6 @@ protected:
     QLabel* m_percent;
     QProgressBar* m_bar;
     QPushButton* m_cancel;
-    QPointer<QWidget> m_owner;
     std::vector<QPointer<QWidget>> m_disabled;
     std::optional<LongOperationScope> m_operation;
     bool m_cancelled = false;

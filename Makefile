@@ -39,7 +39,10 @@ test: build
 bench: build
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
-run: build
+# The program and its noise plug-ins only (KV depends on them); tests and benchmarks are
+# built by `make test` and `make bench`.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target KV
 	@$(BUILD_DIR)/KV $(ARGS)
 
 fuzz:

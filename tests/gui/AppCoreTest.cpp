@@ -71,6 +71,24 @@ TEST(CmdLineInfo, ArgumentListsParseAsTheRulesSay)
     }
 }
 
+// A misspelt option ("imgwdth=500") names no file: it is reported as an unknown option, not
+// opened as a world; a file whose name has an "=" in it is still opened.
+TEST(CmdLineInfo, ABareOptionShapedArgumentNamingNoFileIsAnUnknownOption)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path().toStdString());
+    std::ofstream("w=1.kvw") << "x";
+    const CCmdLineInfo info =
+        CCmdLineInfo::Parse({"imgwdth=500", "w=1.kvw", "Image_Width=7", "a/b=c.kvw", "=x", "2=x", "image=a.png"});
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(info.unknown, (std::vector<std::string>{"imgwdth=500", "Image_Width=7"}));
+    EXPECT_EQ(info.files, (std::vector<std::string>{"w=1.kvw", "a/b=c.kvw", "=x", "2=x"}));
+    EXPECT_EQ(info.imagePath, "a.png");
+    EXPECT_TRUE(info.ignored.empty());
+}
+
 TEST(CmdLineInfo, ParmsTextKeepsItsCaseAndWidthLimitFitsTheBitmap)
 {
     const CCmdLineInfo info = CCmdLineInfo::Parse({"-PARMS=Temp=15,3"});

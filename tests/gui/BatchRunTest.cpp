@@ -148,6 +148,8 @@ TEST_F(BatchRun, FailedRunsSayWhyAndLeaveTheUsersFiles)
     };
     const Case cases[] = {
         {"image=x.png missing.kvw", 1, "Unable to open missing.kvw: No such file or directory\n", true},
+        // A misspelt option is not taken for a world.
+        {"image=x.png imgwdth=500", 1, "unknown option imgwdth=500\n", true},
         {"image=x.png folder.kvw", 1, "Unable to open folder.kvw: not a regular file\n", true},
         {"image=x.png junk.kvw", 1, "Unable to read junk.kvw: ", false},
         {"image=x.png colortype=99", 2, "Invalid colour type \"99\": " + shaders + "\n", true},

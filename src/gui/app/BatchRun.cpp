@@ -145,6 +145,12 @@ int RunBatch(const CCmdLineInfo& info, const AppSettings* givenProfile)
     }
     for (const std::string& o : info.ignored)
         ShowMessage("Ignored the unknown option \"" + o + "\"");
+    // A misspelt option would otherwise have been opened as a world and failed.
+    for (const std::string& o : info.unknown) {
+        ShowMessage("unknown option " + o);
+        if (result == 0)
+            result = 1;
+    }
 
     SurfMap parameterWorld;
     if (result == 0 && info.hasParms) {

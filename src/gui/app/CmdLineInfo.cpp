@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 namespace kv {
 
@@ -68,6 +69,20 @@ bool ParseWholeInt(const std::string& text, int& value)
     return true;
 }
 
+// "word=..." where the word is letters, digits and underscores beginning with a letter.
+bool LooksLikeOption(const std::string& text)
+{
+    if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0])))
+        return false;
+    for (char c : text) {
+        if (c == '=')
+            return true;
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return false;
+    }
+    return false;
+}
+
 } // namespace
 
 int CCmdLineInfo::MaxImageWidth()
@@ -107,7 +122,10 @@ void CCmdLineInfo::ParseParam(const std::string& argument)
         text = argument;
     }
     if (!option) {
-        if (!argument.empty())
+        std::error_code error;
+        if (LooksLikeOption(argument) && !std::filesystem::exists(std::filesystem::symlink_status(argument, error)))
+            unknown.push_back(argument);
+        else if (!argument.empty())
             files.push_back(argument);
         return;
     }

@@ -3,7 +3,8 @@
 // Options begin with "-" (always) or "/" (only before a known key or "default", so that
 // absolute paths stay file names); a bare argument that begins with one of the keys is
 // taken as that option too ("image=world.png"). Keys match ignoring case; values keep
-// theirs. Every other argument is a file name.
+// theirs. A bare argument shaped like an option ("imgwdth=500": a word, then "=") that names
+// no file is a misspelt option, not a world to open. Every other argument is a file name.
 #pragma once
 
 #include <string>
@@ -31,6 +32,9 @@ struct CCmdLineInfo {
     std::vector<std::string> errors;
     // Options that name no key; reported, otherwise ignored.
     std::vector<std::string> ignored;
+    // Bare "word=value" arguments that name no key and no file: reported as unknown options
+    // (a batch run fails on them, as it would have failed to open them).
+    std::vector<std::string> unknown;
 
     bool IsBatch() const
     {

@@ -199,6 +199,8 @@ bool CKVApp::InitInstance(const CCmdLineInfo& info)
         m_prefs.DT = 1;
     for (const std::string& ignored : info.ignored)
         ShowMessage("Unknown option ignored: " + ignored);
+    for (const std::string& unknown : info.unknown)
+        ShowMessage("unknown option " + unknown);
     if (info.hasParms && !info.parms.empty()) {
         // A value the world cannot hold refuses the whole value: the world starts as usual.
         ParmsReading reading;

@@ -340,12 +340,14 @@ TEST(KVApp, StartToExitWritesPlacementBarsAndTheCleanExitMarker)
 TEST(KVApp, ExitEndsTheEventLoopWhateverSheetOrBarShows)
 {
     constexpr int kHeldUp = 99;
-    for (const int sheet : {kLightingAndColor, kWorldSettings}) {
+    // Which window a quit meets first varies from run to run: each case runs three times.
+    for (const int sheet : {kLightingAndColor, kWorldSettings, kLightingAndColor, kWorldSettings, kLightingAndColor,
+                            kWorldSettings}) {
         ScratchProfile scratch;
         RunningApp run(scratch);
         ASSERT_TRUE(run.started);
         CKVApp& app = run.app;
-        for (const int shown : {sheet, kBarViewProperties, kBarClimateSelector, kBarColorKey})
+        for (const int shown : {sheet, kBarViewProperties, kBarClimateSelector, kBarColorKey, kBarToolsPalette})
             app.Router().Execute(shown);
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
@@ -355,7 +357,7 @@ TEST(KVApp, ExitEndsTheEventLoopWhateverSheetOrBarShows)
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(kHeldUp); });
-        guard.start(20000);
+        guard.start(10000);
         QTimer::singleShot(0, &app, [&app] { app.Router().Execute(kAppExit); });
         EXPECT_EQ(app.Run(), 0) << sheet;
         guard.stop();

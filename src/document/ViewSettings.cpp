@@ -34,6 +34,14 @@ std::string LightText(const LightParms& light)
 
 } // namespace
 
+bool ViewSettings::StoresSameLight(const LightParms& a, const LightParms& b)
+{
+    // Copies hold no lent climate lists: only the light's own text is compared.
+    LightParms first(a), second(b);
+    first.seaLowest = second.seaLowest;
+    return LightText(first) == LightText(second);
+}
+
 ViewSettings::ViewSettings()
 {
     const AppSettings& profile = GetAppSettings();

@@ -40,6 +40,10 @@ public:
     // that no shader has becomes 1.
     void Serialize(CArchive& ar, ClimateParms& climate);
 
+    // Whether the view block stores the two lightings alike: the same light text, the
+    // sea's lowest depth aside (each render takes it from the world again).
+    static bool StoresSameLight(const LightParms& a, const LightParms& b);
+
     // The land and sea colour counts that the new-world wizard carries (settings 2 and 3).
     int& LandColorCount() { return settings[2]; }
     int& SeaColorCount() { return settings[3]; }

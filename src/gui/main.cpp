@@ -31,9 +31,7 @@ int RunInteractive(const kv::CCmdLineInfo& info, int argc, char** argv)
         kvApp.ExitInstance();
         return 1;
     }
-    const int result = app.exec();
-    kvApp.ExitInstance();
-    return result;
+    return kvApp.Run();
 }
 
 } // namespace

@@ -191,6 +191,8 @@ void ViewCommands::SelectShader(int shaderId)
     if (m_view.GetShader() == shaderId)
         return;
     m_view.SetShader(shaderId);
+    // The world file keeps the shader.
+    m_doc.SetModifiedFlag(true);
     m_view.OnUpdate(kHintRedraw);
 }
 
@@ -211,7 +213,10 @@ void ViewCommands::ShowImageClimate()
         ShowMessage(kNoImageMessage);
         return;
     }
-    m_view.SetShader(kShaderImgClimate);
+    if (m_view.GetShader() != kShaderImgClimate) {
+        m_view.SetShader(kShaderImgClimate);
+        m_doc.SetModifiedFlag(true);
+    }
     // A picture that no longer loads leaves the shader's current one.
     if (shader->SetImage(1, path) < 0)
         ShowMessage(ImageReadMessage(path));

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace kv;
@@ -154,11 +155,11 @@ TEST_F(ColoringSheetTest, ExaggerationBeyondSinglePrecisionIsRefused)
 
 TEST_F(ColoringSheetTest, ShadedClickThatCannotBeReadKeepsTheBoxAsTheLight)
 {
-    // A colour count the Temperature page refuses makes the sheet unreadable.
-    ShowPage(sheet->Temperature());
-    sheet->Temperature()->Editor()->TypeCount("300");
+    // A colour count the page refuses makes the sheet unreadable.
     CColoringAltitude* page = sheet->Altitude();
     ShowPage(page);
+    const QString count = page->Sea()->CountEdit()->text();
+    page->Sea()->TypeCount("300");
     ASSERT_LT(sheet->Working().ambient, 254.0 / 255.0);
     ASSERT_TRUE(page->LandShaded()->isChecked());
     {
@@ -171,15 +172,102 @@ TEST_F(ColoringSheetTest, ShadedClickThatCannotBeReadKeepsTheBoxAsTheLight)
     EXPECT_LT(sheet->Working().ambient, 254.0 / 255.0);
 
     // Once the pages read, the click unticks the box and the map is drawn unshaded.
-    ShowPage(sheet->Temperature());
-    sheet->Temperature()->Editor()->TypeCount("16");
-    ShowPage(page);
+    page->Sea()->TypeCount(count);
     page->LandShaded()->click();
     EXPECT_FALSE(page->LandShaded()->isChecked());
     EXPECT_FALSE(page->SeaShaded()->isEnabled());
     sheet->ApplyChanges();
     EXPECT_EQ(view->Light().ambient, 1.0);
     EXPECT_FALSE(page->LandShaded()->isChecked());
+}
+
+// What is typed on a page stays through visits of other tabs and is what Apply Now applies;
+// a count the page refuses keeps the page current.
+TEST_F(ColoringSheetTest, TypedValuesOutliveVisitsOfOtherPages)
+{
+    CColoringIntensity* intensity = sheet->Intensity();
+    ShowPage(intensity);
+    intensity->ExaggerationEdit()->setText("7");
+    intensity->TypeAzimuth("200");
+    intensity->ShadowsSlider()->setValue(60);
+    CColoringClimateRamp* temperature = sheet->Temperature();
+    ShowPage(temperature);
+    temperature->Editor()->TypeCount("5");
+    const bool blended = temperature->Editor()->BlendedCheck()->isChecked();
+    temperature->Editor()->BlendedCheck()->click();
+    for (CSheetPage* page : {static_cast<CSheetPage*>(sheet->Altitude()), static_cast<CSheetPage*>(sheet->Rainfall()),
+                             static_cast<CSheetPage*>(sheet->Climate()), static_cast<CSheetPage*>(sheet->Selection()),
+                             static_cast<CSheetPage*>(intensity), static_cast<CSheetPage*>(sheet->Altitude())})
+        ShowPage(page);
+    ShowPage(intensity);
+    EXPECT_EQ(intensity->ExaggerationEdit()->text(), "7");
+    EXPECT_EQ(intensity->AzimuthEdit()->text(), "200");
+    EXPECT_EQ(intensity->ShadowsSlider()->value(), 60);
+    ShowPage(temperature);
+    EXPECT_EQ(temperature->Editor()->CountEdit()->text(), "5");
+    EXPECT_EQ(temperature->Editor()->BlendedCheck()->isChecked(), !blended);
+    sheet->ApplyChanges();
+    EXPECT_EQ(view->Light().vertExag, 7.0);
+    EXPECT_EQ(view->Light().azimuth, 200.0);
+    EXPECT_NEAR(view->Light().ambient, 0.60, 1e-6);
+    EXPECT_EQ(doc.GetWorld().climate.TemperatureList().GetSize(), 5);
+
+    temperature->Editor()->TypeCount("300");
+    MessageRecorder refused;
+    ShowPage(sheet->Rainfall());
+    EXPECT_EQ(sheet->Tabs()->currentWidget(), temperature);
+    EXPECT_EQ(refused.texts, std::vector<std::string>{"Please enter an integer between 0 and 256."});
+    temperature->Editor()->TypeCount("5");
+}
+
+// The world file keeps the view's lighting and the climate colour lists: Apply Now marks the
+// world modified when it changed what the file keeps, and only then.
+TEST_F(ColoringSheetTest, ApplyMarksTheWorldModifiedOnlyForAChange)
+{
+    for (int i = sheet->PageCount() - 1; i >= 0; --i)
+        ShowPage(sheet->Page(i));
+    doc.SetModifiedFlag(false);
+    sheet->ApplyChanges();
+    EXPECT_FALSE(doc.IsModified());
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"azimuth", [&] { sheet->Intensity()->TypeAzimuth("200"); }},
+        {"exaggeration", [&] { sheet->Intensity()->ExaggerationEdit()->setText("2.5"); }},
+        {"sea shading", [&] { sheet->Altitude()->SeaShaded()->click(); }},
+        {"land colours", [&] { sheet->Altitude()->Land()->TypeCount("3"); }},
+        {"rainfall colours", [&] { sheet->Rainfall()->Editor()->TypeCount("3"); }},
+    };
+    for (const Case& c : cases) {
+        c.edit();
+        sheet->ApplyChanges();
+        EXPECT_TRUE(doc.IsModified()) << c.what;
+        doc.SetModifiedFlag(false);
+        sheet->ApplyChanges();
+        EXPECT_FALSE(doc.IsModified()) << c.what << " applied again";
+    }
+}
+
+// After Apply Now each field shows the value in force: text the edit did not take is gone.
+TEST_F(ColoringSheetTest, ApplyShowsTheValuesInForce)
+{
+    CColoringIntensity* page = sheet->Intensity();
+    ShowPage(page);
+    // Typed key by key, as the edits see it.
+    for (const char* typed : {"3", "30", "30x"})
+        page->TypeElevation(typed);
+    EXPECT_EQ(page->ElevationEdit()->text(), "30x");
+    sheet->ApplyChanges();
+    EXPECT_EQ(view->Light().elevation, 30.0);
+    EXPECT_EQ(page->ElevationEdit()->text(), "30");
+    for (const char* typed : {"1", "12", "12.", "12.5", "12.5a"})
+        page->TypeAzimuth(typed);
+    EXPECT_EQ(page->AzimuthEdit()->text(), "12.5a");
+    sheet->ApplyChanges();
+    EXPECT_EQ(view->Light().azimuth, 12.5);
+    EXPECT_EQ(page->AzimuthEdit()->text(), "12.5");
 }
 
 TEST_F(ColoringSheetTest, CountsResampleFromTheListAsTypingBegan)

@@ -36,11 +36,13 @@
 #include "view/tools/MouseTool.h"
 #include "world/SurfMap.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QGridLayout>
 #include <QMenu>
@@ -329,6 +331,45 @@ TEST(KVApp, StartToExitWritesPlacementBarsAndTheCleanExitMarker)
     {
         RunningApp run(scratch);
         EXPECT_EQ(run.app.MainFrame()->size(), QSize(515, 375));
+    }
+}
+
+// Exit while a settings sheet and the floating bars show: every window goes with the main
+// window, the program's event loop ends, the exit steps run (the clean-exit marker) and the
+// save question comes once.
+TEST(KVApp, ExitEndsTheEventLoopWhateverSheetOrBarShows)
+{
+    constexpr int kHeldUp = 99;
+    // Which window a quit meets first varies from run to run: each case runs three times.
+    for (const int sheet : {kLightingAndColor, kWorldSettings, kLightingAndColor, kWorldSettings, kLightingAndColor,
+                            kWorldSettings}) {
+        ScratchProfile scratch;
+        RunningApp run(scratch);
+        ASSERT_TRUE(run.started);
+        CKVApp& app = run.app;
+        for (const int shown : {sheet, kBarViewProperties, kBarClimateSelector, kBarColorKey, kBarToolsPalette})
+            app.Router().Execute(shown);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        app.Document()->SetModifiedFlag(true);
+        app.Messages().Script({QtMessageService::kNo});
+        // A loop that does not end is ended here, with a result of its own.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(kHeldUp); });
+        guard.start(10000);
+        QTimer::singleShot(0, &app, [&app] { app.Router().Execute(kAppExit); });
+        EXPECT_EQ(app.Run(), 0) << sheet;
+        guard.stop();
+        // The window system's own quit after the last window closed may still be queued:
+        // spent here, so that it closes nothing of a later test.
+        QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+        for (QWidget* window : QApplication::topLevelWidgets())
+            EXPECT_FALSE(window->isVisible()) << sheet << " " << window->metaObject()->className() << " "
+                                              << window->windowTitle().toStdString();
+        EXPECT_EQ(scratch.profile.GetInt("Settings", "Running", 1), 0) << sheet;
+        const auto& shown = app.Messages().Shown();
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), "Save changes to Untitled?"), 1) << sheet;
     }
 }
 

@@ -17,6 +17,7 @@
 #include "shading/ShaderRegistry.h"
 #include "view/CKVView.h"
 #include "view/DocumentAdapter.h"
+#include "view/WorldSettingsValues.h"
 #include "world/WorldValues.h"
 
 #include <QCheckBox>
@@ -315,6 +316,43 @@ TEST_F(WorldEditSheetTest, ValuesAWorldCannotHoldAreRefused)
         EXPECT_TRUE(messages.texts.empty()) << text;
         EXPECT_TRUE(UsableWorldSize(doc.GetWorld().circumference)) << text;
     }
+}
+
+// What is typed on a page stays through visits of other tabs (Primary's and Secondary's,
+// which refresh every page, among them) and is what Apply Now applies; a value the page
+// refuses keeps the page current with its message and the text as typed.
+TEST_F(WorldEditSheetTest, TypedValuesOutliveVisitsOfOtherPages)
+{
+    Show();
+    ShowPage(sheet->Temperature());
+    sheet->Temperature()->TiltEdit()->setText("17.25");
+    ShowPage(sheet->Rainfall());
+    sheet->Rainfall()->BaseEdit()->setText("77");
+    ShowPage(sheet->FractalBasis());
+    sheet->FractalBasis()->PositionEdit(1)->setText("3.5");
+    for (CSheetPage* page : {static_cast<CSheetPage*>(sheet->Primary()), static_cast<CSheetPage*>(sheet->Temperature()),
+                             static_cast<CSheetPage*>(sheet->Misc()), static_cast<CSheetPage*>(sheet->Rainfall()),
+                             static_cast<CSheetPage*>(sheet->Editing()), static_cast<CSheetPage*>(sheet->Primary())})
+        ShowPage(page);
+    ShowPage(sheet->Temperature());
+    EXPECT_EQ(sheet->Temperature()->TiltEdit()->text(), "17.25");
+    ShowPage(sheet->Rainfall());
+    EXPECT_EQ(sheet->Rainfall()->BaseEdit()->text(), "77");
+    ShowPage(sheet->FractalBasis());
+    EXPECT_EQ(sheet->FractalBasis()->PositionEdit(1)->text(), "3.5");
+    sheet->ApplyChanges();
+    const ClimateParms& climate = doc.GetWorld().climate;
+    EXPECT_NEAR(climate.axialTilt, TiltFromDisplay(17.25), 1e-12);
+    EXPECT_NEAR(climate.rainfallBase, RainfallFromDisplay(77.0, sheet->Metric()), 1e-9);
+    EXPECT_EQ(sheet->Working().originY, 3.5);
+
+    ShowPage(sheet->Temperature());
+    sheet->Temperature()->TiltEdit()->setText("91");
+    MessageRecorder refused;
+    ShowPage(sheet->Rainfall());
+    EXPECT_EQ(sheet->Tabs()->currentWidget(), sheet->Temperature());
+    EXPECT_EQ(refused.texts, std::vector<std::string>{"Please enter a number between -90 and 90."});
+    EXPECT_EQ(sheet->Temperature()->TiltEdit()->text(), "91");
 }
 
 TEST_F(WorldEditSheetTest, HideAndShowDiscardsUnappliedEdits)

@@ -159,6 +159,32 @@ TEST_F(ViewCommandsTest, ShadersChangeOnceAndClimateOnesNeedClimateData)
     }
 }
 
+// The world file keeps the view's shader: choosing another one marks the world modified;
+// the current one again, a zoom or a pan does not.
+TEST_F(ViewCommandsTest, AnotherShaderMarksTheWorldModified)
+{
+    Prepare();
+    view.SetShader(kShaderAltitude);
+    doc.SetModifiedFlag(false);
+    for (int id : {kShowAltitude, kZoomIn, kPanLeft, kZoomOut}) {
+        commands.OnCommand(id);
+        EXPECT_FALSE(doc.IsModified()) << id;
+    }
+    commands.OnCommand(kShowGaia);
+    EXPECT_TRUE(doc.IsModified());
+
+    VideoBuffer picture(8, 4);
+    commandDialogs.imagePath = (environment.folder / "climate.bmp").string();
+    ASSERT_EQ(picture.SaveBMP(commandDialogs.imagePath), 0);
+    doc.SetModifiedFlag(false);
+    commands.OnCommand(kShowImageClimate);
+    EXPECT_EQ(view.GetShader(), kShaderImgClimate);
+    EXPECT_TRUE(doc.IsModified());
+    doc.SetModifiedFlag(false);
+    commands.OnCommand(kShowImageClimate);
+    EXPECT_FALSE(doc.IsModified());
+}
+
 TEST_F(ViewCommandsTest, ShowImageClimateTakesTheShaderOnlyWithAnImageNamed)
 {
     view.SetShader(kShaderGaia);

@@ -332,10 +332,7 @@ void CKVApp::CreateMainWindow()
             m_map->RefillViewWindow();
     });
     m_frame->SetCloseGuard([this] { return m_docs->SaveModified(); });
-    m_frame->SetCloseHandler([this] {
-        if (m_splash)
-            m_splash->close();
-    });
+    m_frame->SetCloseHandler([this] { OnMainWindowClosed(); });
     // Bar layout of the last run, unless not wanted.
     if (m_prefs.DT == 0 && !m_inputState.IsShiftDown())
         m_frame->LoadBarState(*m_profile);
@@ -509,6 +506,26 @@ int CKVApp::ClearStartupFile()
 }
 
 // ---------------------------------------------------------------- exit
+
+void CKVApp::OnMainWindowClosed()
+{
+    if (m_splash)
+        m_splash->close();
+    // Every other window goes with the main window (sheets, bars, palettes, tool windows),
+    // hidden rather than asked, so that none can hold the program up; then the event loop
+    // ends. Outside the application's event loop the quit does nothing.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != m_frame.get() && window->isVisible())
+            window->hide();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+int CKVApp::Run()
+{
+    const int result = QApplication::exec();
+    ExitInstance();
+    return result;
+}
 
 void CKVApp::DestroyMainWindow()
 {

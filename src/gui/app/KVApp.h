@@ -76,6 +76,9 @@ public:
     bool InitInstance(const CCmdLineInfo& info);
     // The orderly shut-down; the main window is closed first when it still exists.
     int ExitInstance();
+    // The interactive run after a start-up that succeeded: the event loop until the main
+    // window has closed, then the shut-down; the event loop's result.
+    int Run();
     // One idle tick: the active view prepares its render, every command's action (menu
     // entry, shortcut, toolbar button) follows its update handler.
     // True asks for another tick.
@@ -123,6 +126,7 @@ private:
     void RemoveIdleHook();
     void OnAboutToBlock();
     void DestroyMainWindow();
+    void OnMainWindowClosed();
 
     std::unique_ptr<ProfileSettings> m_ownProfile;
     const AppSettings* m_profile;

@@ -474,11 +474,17 @@ bool CColoringIntensity::ReadControls()
     const auto exaggeration = ReadEditNumber(m_exag, -kLargestVertExag, kLargestVertExag);
     if (!exaggeration)
         return false;
+    // The page's values are single precision: one left as the page was filled keeps the
+    // working copy's own digits, so reading the page changes nothing that was not edited.
+    const auto store = [](double& kept, float shown) {
+        if (static_cast<float>(kept) != shown)
+            kept = shown;
+    };
     LightParms& light = Working();
-    light.azimuth = m_azimuth;
-    light.elevation = m_elevation;
-    light.vertExag = static_cast<float>(*exaggeration);
-    light.ambient = m_ambient;
+    store(light.azimuth, m_azimuth);
+    store(light.elevation, m_elevation);
+    store(light.vertExag, static_cast<float>(*exaggeration));
+    store(light.ambient, m_ambient);
     return true;
 }
 
@@ -603,13 +609,27 @@ void CColoringClimateRamp::RefreshControls()
         if (m_initial.GetSize() == 0)
             m_initial = m_list;
     }
+    ShowLabels();
+    m_editor->SetList(&m_list);
+    m_filled = true;
+}
+
+void CColoringClimateRamp::OnSetActive()
+{
+    if (m_filled)
+        ShowLabels();
+    else
+        RefreshControls();
+}
+
+void CColoringClimateRamp::ShowLabels()
+{
     const bool metric = IsMetric();
     const char* unit = m_kind == kTemperature ? (metric ? "C" : "F") : (metric ? "cm/yr" : "in/yr");
     const double top = m_kind == kTemperature ? (metric ? 65.0 : 149.0) : (metric ? 250.0 : 98.4252);
     const double bottom = m_kind == kTemperature ? (metric ? -40.0 : -40.0) : 0.0;
     m_editor->TopLabel()->setText(QString::fromStdString(FormatC("%0.0f %s", top, unit)));
     m_editor->BottomLabel()->setText(QString::fromStdString(FormatC("%0.0f %s", bottom, unit)));
-    m_editor->SetList(&m_list);
 }
 
 bool CColoringClimateRamp::ReadControls()
@@ -617,8 +637,11 @@ bool CColoringClimateRamp::ReadControls()
     if (!m_editor->CheckCount())
         return false;
     if (CKVDoc* doc = GetActiveDoc()) {
-        DocumentList(*doc) = m_list;
-        doc->SetModifiedFlag();
+        CColorList& stored = DocumentList(*doc);
+        if (!stored.Equals(m_list)) {
+            stored = m_list;
+            doc->SetModifiedFlag();
+        }
     }
     return true;
 }

@@ -193,9 +193,15 @@ class CColoringClimateRamp : public CColoringPage {
 public:
     enum Kind { kTemperature, kRainfall };
     explicit CColoringClimateRamp(Kind kind, QWidget* parent = nullptr);
+    // The document's list again (the sheet shown, another page asking).
     void RefreshControls() override;
+    // The page's list into the document, which is marked modified only when it changes.
     bool ReadControls() override;
     void SetDefaults() override;
+    // Visits of other tabs leave the page's list as edited: leaving checks the typed count,
+    // coming back shows the labels of the units in use (the first showing fills the page).
+    void OnSetActive() override;
+    bool OnKillActive() override { return m_editor->CheckCount(); }
     // The ".bcl" buttons after their file dialogs.
     void LoadListFile(const std::string& path);
     void SaveListFile(const std::string& path);
@@ -205,8 +211,10 @@ public:
 
 private:
     CColorList& DocumentList(CKVDoc& doc) const;
+    void ShowLabels();
 
     Kind m_kind;
+    bool m_filled = false;
     CColorList m_list;
     CColorList m_initial;
     ColorRampEditor* m_editor;

@@ -1,9 +1,11 @@
 #include "gui/sheets/CColoringSheet.h"
 
 #include "document/DocumentContext.h"
+#include "document/ViewSettings.h"
 #include "gui/sheets/CColoringPages.h"
 #include "shading/ShaderRegistry.h"
 #include "view/CKVView.h"
+#include "view/ViewDocument.h"
 
 #include <QPointer>
 
@@ -92,14 +94,20 @@ void CColoringSheet::ApplyChanges()
     if (view == nullptr)
         return;
     view->EnterBusy();
+    // The world file keeps the view's lighting: a change of what it stores is unsaved work.
+    const bool changed = !ViewSettings::StoresSameLight(view->Light(), m_working);
     {
         // The render worker reads the lighting under the view lock.
         std::lock_guard<std::mutex> lock(view->ViewLock());
         view->Light() = m_working;
     }
+    if (changed)
+        view->Document().SetModified();
     if (UpdateActiveDocViews(nullptr, kLightingHint, nullptr) != 0)
         view->OnUpdate(kLightingHint);
     view->LeaveBusy();
+    // Every field shows the value now in force (a typed "30x" shows 30).
+    RefreshPages();
 }
 
 void InstallColoringSheetFactory(QWidget* parent)

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -58,13 +59,27 @@ CSettingsSheet::CSettingsSheet(const QString& caption, QWidget* parent) : QDialo
     layout->addWidget(m_tabs);
     layout->addLayout(buttons);
     connect(m_apply, &QPushButton::clicked, this, [this] { ApplyChanges(); });
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        if (m_current >= 0 && m_current < PageCount() && Page(m_current)->HasWindow())
-            Page(m_current)->OnKillActive();
-        m_current = index;
-        if (index >= 0 && index < PageCount() && Page(index)->HasWindow())
-            Page(index)->OnSetActive();
-    });
+    connect(m_tabs, &QTabWidget::currentChanged, this, &CSettingsSheet::OnTabChanged);
+}
+
+void CSettingsSheet::OnTabChanged(int index)
+{
+    const int left = m_current;
+    if (left >= 0 && left < PageCount() && left != index && Page(left)->HasWindow()) {
+        // The page left is current again while it is read, so that a refused value shows
+        // its message over its own page and keeps it.
+        {
+            const QSignalBlocker block(m_tabs);
+            m_tabs->setCurrentIndex(left);
+        }
+        if (!Page(left)->OnKillActive())
+            return;
+        const QSignalBlocker block(m_tabs);
+        m_tabs->setCurrentIndex(index);
+    }
+    m_current = index;
+    if (index >= 0 && index < PageCount() && Page(index)->HasWindow())
+        Page(index)->OnSetActive();
 }
 
 void CSettingsSheet::AddPage(CSheetPage* page, const QString& title)
@@ -111,8 +126,10 @@ void CSettingsSheet::keyPressEvent(QKeyEvent* event)
 
 void CSettingsSheet::closeEvent(QCloseEvent* event)
 {
-    event->ignore();
+    // Hidden, not destroyed; the close is granted, so that closing every window (the
+    // program's exit) goes through.
     hide();
+    event->accept();
 }
 
 void CSettingsSheet::showEvent(QShowEvent* event)

@@ -1,7 +1,10 @@
 // The frame of the two modeless settings sheets: a tab per page, Apply Now and Help below.
 // Pages fill their controls from the sheet's working data and read them back through
 // three operations; a page whose window was never shown is neither refreshed nor read.
-// Enter runs the current page's OK (which applies); Escape and the close box hide the sheet.
+// A page keeps what was typed on it until Apply Now or the sheet is hidden: leaving its tab
+// stores its controls in the working data, and a value it refuses keeps it the current tab.
+// Enter runs the current page's OK (which applies); Escape and the close box hide the sheet
+// (a close is never refused, so the program's exit is never held up by a sheet).
 #pragma once
 
 #include <QDialog>
@@ -37,9 +40,11 @@ public:
     // Enter on the sheet while this page is current: applies the sheet.
     virtual void OnOK();
 
-    // Called by the sheet when the page becomes or stops being the current tab.
+    // Called by the sheet when the page becomes or stops being the current tab. Leaving,
+    // the page stores what it shows in the working data; false (a value was refused and
+    // its message shown) keeps the page current.
     virtual void OnSetActive() { RefreshControls(); }
-    virtual void OnKillActive() {}
+    virtual bool OnKillActive() { return ReadControls(); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,6 +81,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void OnTabChanged(int index);
+
     QTabWidget* m_tabs;
     QPushButton* m_apply;
     QPushButton* m_help;

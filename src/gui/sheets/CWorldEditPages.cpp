@@ -197,10 +197,13 @@ bool CWorldEditPrimary::ReadControls()
     return true;
 }
 
-void CWorldEditPrimary::OnKillActive()
+bool CWorldEditPrimary::OnKillActive()
 {
-    if (ReadControls())
-        NotifySheet();
+    // The other pages show what this one holds.
+    if (!ReadControls())
+        return false;
+    NotifySheet();
+    return true;
 }
 
 void CWorldEditPrimary::OnSizeChoice(int choice)
@@ -288,10 +291,13 @@ bool CWorldEditMisc::ReadControls()
     return true;
 }
 
-void CWorldEditMisc::OnKillActive()
+bool CWorldEditMisc::OnKillActive()
 {
-    if (ReadControls())
-        NotifySheet();
+    // The other pages show what this one holds.
+    if (!ReadControls())
+        return false;
+    NotifySheet();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------

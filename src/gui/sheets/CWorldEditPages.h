@@ -46,7 +46,7 @@ public:
     explicit CWorldEditPrimary(QWidget* parent = nullptr);
     void RefreshControls() override;
     bool ReadControls() override;
-    void OnKillActive() override;
+    bool OnKillActive() override;
 
     int SizeChoice() const { return m_sizeChoice; }
     void SetSizeChoice(int choice);
@@ -95,7 +95,7 @@ public:
     explicit CWorldEditMisc(QWidget* parent = nullptr);
     void RefreshControls() override;
     bool ReadControls() override;
-    void OnKillActive() override;
+    bool OnKillActive() override;
 
     QCheckBox* RawCheck() const { return m_raw; }
     QCheckBox* MetricCheck() const { return m_metric; }

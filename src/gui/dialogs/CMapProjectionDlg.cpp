@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -34,7 +33,7 @@ enum Field { kLat, kLon, kXOfs, kYOfs, kScale, kLat0, kLat1 };
 // The smallest scale taken: a scale must lie above 0.
 constexpr float kSmallestScale = FLT_MIN;
 
-// Decimals beyond the usual ones that a scale below 1 needs: the fields then keep about four
+// Decimals beyond the usual ones that a scale below 0.1 needs: the fields then keep about four
 // digits of the scale and of a position within the view (a scale of 0.00003 is not shown as
 // "0.0000", which would read back as no scale at all).
 int ExtraDecimals(double scale)

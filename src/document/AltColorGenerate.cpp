@@ -23,7 +23,9 @@ namespace {
 
 constexpr int kReach = 32;
 constexpr int kRowsPerPoll = 64; // rows of the calling thread between progress polls
-// The update hint that has the views draw the map again.
+// The update hint that has the views prepare the map again: a new sampler, every position
+// and basis value computed afresh (the channel hint reuses the stored basis values, which
+// a new basis makes stale).
 constexpr int kHintRedrawView = 1;
 
 } // namespace
@@ -185,7 +187,8 @@ int GenerateStopped(CKVDoc& doc, const AltColorList& list, int threads)
         },
         threads);
     doc.SetModifiedFlag();
-    UpdateActiveDocViews(kHintChannelDataChanged);
+    // The basis changed with the channels: the map is made again from the world.
+    UpdateActiveDocViews(kHintRedrawView);
     return 0;
 }
 

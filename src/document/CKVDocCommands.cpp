@@ -490,6 +490,8 @@ bool CKVDoc::OnCommand(int id)
     case kDefaultClimate:
         m_world.directClimate = 0;
         SetModifiedFlag(true);
+        // The climate of every point is read again: the map shows the default model.
+        UpdateAllViews(nullptr, kHintChannels);
         break;
     case kMultipleFiles:
         if (MultipleFilesExport* exporter = GetMultipleFilesExport())

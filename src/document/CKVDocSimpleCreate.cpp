@@ -170,6 +170,7 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
     s.Write(GetAppSettings());
     const double landScale = s.landScale, seaScale = s.seaScale;
     const bool shaping = std::fabs(landScale) >= 1e-6 || std::fabs(seaScale) >= 1e-6;
+    bool newBasis = false;
     // 2.
     if (!m_overlays.AnyVisible()) {
         ShowMessage("No overlays are active.\nUnable to perform the operation");
@@ -268,6 +269,7 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
             m_world.basisId = 1;
             m_world.shapingOn = 0;
             m_world.CreateFractalBasis();
+            newBasis = true;
         }
         // 8. the channels from the working grid: working cells lie round the globe the way
         // the channel cells do, so a channel cell reads the working grid at its own position.
@@ -348,7 +350,9 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
             m_world.selection.Deselect();
         }
     }
-    UpdateAllViews(nullptr, kHintChannels);
+    // A new basis has the views prepare the map again: the channel hint alone would shade it
+    // from the basis values they stored for the old one.
+    UpdateAllViews(nullptr, newBasis ? kHintUndoRedo : kHintChannels);
     g_abortValue = 0;
     return result;
 }

@@ -58,7 +58,7 @@ std::string SummaryText(int kind, const std::string& elevationPath)
     switch (kind) {
     case kSurfaceProcedural:
         text = "A normal world will be computed from the parameters you specified on the previous page. These values "
-               "can be changed from the Map>>World Settings menu item.";
+               "can be changed from the Edit>>World Settings menu item.";
         break;
     case kSurfaceImported:
         text = "The displayed height data will be computed from a height field representation stored in the file\n" +
@@ -74,7 +74,7 @@ std::string SummaryText(int kind, const std::string& elevationPath)
     default:
         break;
     }
-    return text + "\n\nThe coloring of this world can be changed from the Map>>Lighting and Color menu item or by "
+    return text + "\n\nThe coloring of this world can be changed from the View>>Lighting and Color menu item or by "
                   "selecting one of the shaders shown on the Map menu.";
 }
 

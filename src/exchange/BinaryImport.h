@@ -18,6 +18,12 @@ struct BinaryImportValues {
     enum SampleType : int { kNone = -1, kOneByte = 0, kTwoByte = 1, kFourByte = 2, kFloat = 3 };
     static constexpr int32_t kMinLineWidth = 1;
     static constexpr int32_t kMaxLineWidth = 1048576;
+    // The window's width in samples: at most one sample per byte of the longest line.
+    static constexpr int32_t kMaxWindowWidth = kMaxLineWidth;
+    // The map edges in degrees: latitudes within the poles, longitudes within a turn either
+    // way of the prime meridian (files count them from -180 or from 0).
+    static constexpr double kMaxLatitude = 90.0;
+    static constexpr double kMaxLongitude = 360.0;
 
     std::string fileName;
     int sampleType = kNone;

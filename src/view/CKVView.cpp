@@ -239,18 +239,26 @@ CKVView::~CKVView()
 
 void CKVView::EnterBusy()
 {
-    if (m_busy.fetch_add(1) != 0 || std::this_thread::get_id() != m_ownerThread)
+    const bool owner = std::this_thread::get_id() == m_ownerThread;
+    // The first holder (above the holds a wait for the user suspended): nothing it changes
+    // may meet a running worker.
+    if (m_busy.fetch_add(1) != (owner ? m_freeLevel : 0) || !owner)
         return;
-    // The first holder: nothing it changes may meet a running worker.
     m_held = true;
     StopRenderWorker();
 }
 
 void CKVView::LeaveBusy()
 {
-    if (m_busy.fetch_sub(1) != 1 || !m_held || std::this_thread::get_id() != m_ownerThread)
+    const bool owner = std::this_thread::get_id() == m_ownerThread;
+    if (m_busy.fetch_sub(1) != (owner ? m_freeLevel : 0) + 1 || !m_held || !owner)
         return;
     m_held = false;
+    GoOnAfterHold();
+}
+
+void CKVView::GoOnAfterHold()
+{
     if (m_composeDeferred) {
         m_composeDeferred = false;
         m_frame->Invalidate();
@@ -259,6 +267,31 @@ void CKVView::LeaveBusy()
     // on from its pass (pass 0 after hint 16). A finished render needs none until a hint.
     if (m_prepared != 0 && !m_batch && !m_worker.joinable() && (m_pass.load() >= 0 || m_restartRequested.load()))
         StartRenderWorker();
+}
+
+void CKVView::BeginUserWait()
+{
+    if (std::this_thread::get_id() != m_ownerThread)
+        return;
+    m_waitLevels.push_back(m_freeLevel);
+    m_freeLevel = m_busy.load();
+    if (m_held) {
+        m_held = false;
+        GoOnAfterHold();
+    }
+}
+
+void CKVView::EndUserWait()
+{
+    if (std::this_thread::get_id() != m_ownerThread || m_waitLevels.empty())
+        return;
+    m_freeLevel = m_waitLevels.back();
+    m_waitLevels.pop_back();
+    // The holders the wait suspended go on with the worker stopped.
+    if (!m_held && m_busy.load() > m_freeLevel) {
+        m_held = true;
+        StopRenderWorker();
+    }
 }
 
 void CKVView::InstallHooks()

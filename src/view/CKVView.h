@@ -134,6 +134,13 @@ public:
     void EnterBusy();
     void LeaveBusy();
     int BusyCount() const { return m_busy.load(); }
+    // A modal dialog waits for the user while the view is held: the holds taken so far let
+    // the worker go on (no preparation starts, the counter stays up) and window paints
+    // compose as usual; a hold taken meanwhile stops the worker as a first holder does and
+    // its leaving lets it go on. The end stops the worker again when the view is still held.
+    // Waits nest; owner thread only.
+    void BeginUserWait();
+    void EndUserWait();
 
     // ---- rendering ----
     // The idle-tick step: true only on the call that reports a finished render.
@@ -288,6 +295,9 @@ private:
     bool RenderRound();
     void WriteDefaultLighting();
     std::string ReadStartupLighting(const ViewStartup& startup);
+    // The last holder is gone (or a wait suspended the holds): a paint deferred meanwhile is
+    // asked for, and a stopped render goes on.
+    void GoOnAfterHold();
 
     ViewDocument& m_document;
     ViewFrame m_noFrame;
@@ -298,6 +308,10 @@ private:
     const std::thread::id m_ownerThread = std::this_thread::get_id();
     // Set from the first holder's stop to the last holder's leaving (owner thread only).
     bool m_held = false;
+    // The busy count at which the worker may run: 0, or the count when a wait for the user
+    // began (holds up to it are suspended). The levels of the enclosing waits are kept.
+    int m_freeLevel = 0;
+    std::vector<int> m_waitLevels;
     // A window paint got the last composite while held: repaint when the hold ends.
     bool m_composeDeferred = false;
     std::unique_ptr<SurfaceSampler> m_sampler;

@@ -51,7 +51,9 @@ TEST(AltColorGenerate, TransparentOverlaysChangeNoCellButSetTheBasis)
     EXPECT_EQ(ChannelCopy(d, kChannelRoughness), rough);
     EXPECT_EQ(d.World().basisId, 1);
     EXPECT_EQ(d.World().shapingOn, 0);
-    EXPECT_EQ(d.hints.Hints(), std::vector<int>{16});
+    // A new basis: the views prepare the map again (the channel hint would shade it from the
+    // basis values they stored for the old one).
+    EXPECT_EQ(d.hints.Hints(), std::vector<int>{1});
     EXPECT_TRUE(d.doc.IsModified());
 }
 

@@ -621,8 +621,13 @@ TEST_F(CommandsTest, AlternativeClimateModelWritesClassesFromTheChannels)
     std::error_code error;
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::temp_directory_path() / "M_CLIM.bmp", error));
 
+    d.hints.sent.clear();
+    d.doc.SetModifiedFlag(false);
     d.doc.OnCommand(kDefaultClimate);
     EXPECT_EQ(d.World().directClimate, 0);
+    EXPECT_TRUE(d.doc.IsModified());
+    // The map is drawn again with the default model's climate.
+    EXPECT_EQ(d.hints.Hints(), std::vector<int>{16});
 }
 
 namespace {

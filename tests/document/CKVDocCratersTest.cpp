@@ -144,8 +144,11 @@ TEST_F(DocCraters, SimpleCreateTurnsAPaintedMapIntoTerrain)
     s.landScale = 0; // no shaping: the world's basis is kept and no landness pass runs
     s.seaScale = 0;
     const int basis = doc.GetWorld().basisId;
+    HintRecorder hints;
     ASSERT_EQ(doc.RunSimpleCreate(s), 0);
     EXPECT_EQ(doc.GetWorld().basisId, basis);
+    // The channels changed: the views shade the map again.
+    EXPECT_EQ(hints.Hints(), std::vector<int>{16});
     const Grid2D& off = *doc.GetWorld().Channel(kChannelLandOffset);
     const int W = static_cast<int>(off.Width()), H = static_cast<int>(off.Height());
     const float centre = off.Rows<float>()[H / 2][W / 2];
@@ -163,8 +166,11 @@ TEST_F(DocCraters, SimpleCreateTurnsAPaintedMapIntoTerrain)
     answers.yes = false;
     doc.OnSetUpSimpleCreate();
     EXPECT_EQ(layer->PixelRow(250)[500], mountain); // not cleared
+    hints.sent.clear();
     ASSERT_EQ(doc.RunSimpleCreate(SimpleCreateSettings()), 0);
     EXPECT_EQ(doc.GetWorld().basisId, 1);
+    // A new basis: the views prepare the map again.
+    EXPECT_EQ(hints.Hints(), std::vector<int>{1});
     EXPECT_EQ(doc.GetWorld().shapingOn, 0);
     EXPECT_FLOAT_EQ(doc.GetWorld().Channel(kChannelRoughness)->Rows<float>()[H / 2][W / 8], 0.1f);
 

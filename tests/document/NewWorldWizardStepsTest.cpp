@@ -36,7 +36,7 @@ TEST(NewWorldWizardSteps, NavigationByKind)
 TEST(NewWorldWizardSteps, SummaryTexts)
 {
     const std::string note =
-        "\n\nThe coloring of this world can be changed from the Map>>Lighting and Color menu item or by selecting one "
+        "\n\nThe coloring of this world can be changed from the View>>Lighting and Color menu item or by selecting one "
         "of the shaders shown on the Map menu.";
     EXPECT_EQ(SummaryText(4, "/data/e.raw"),
               "The displayed height data will be computed from a height field representation stored in the "
@@ -44,4 +44,8 @@ TEST(NewWorldWizardSteps, SummaryTexts)
     EXPECT_EQ(SummaryText(6, ""),
               "A planar world will be displayed. This world is a normal synthetic world evaluated on a plane." + note);
     EXPECT_EQ(SummaryText(9, ""), note);
+    // The settings are named under the menu that holds them.
+    EXPECT_EQ(SummaryText(0, ""),
+              "A normal world will be computed from the parameters you specified on the previous page. These values "
+              "can be changed from the Edit>>World Settings menu item." + note);
 }

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -97,6 +98,86 @@ TEST(CBinaryImportDlg, LineWidthOutsideItsRangeIsRefused)
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.values.lineWidth, 1048576);
     EXPECT_EQ(dlg.values.noData, -3.25e38f);
+}
+
+// Every number is refused outside its range, with the range in the message, and the edges
+// are degrees: a Top of 1e40 is no edge.
+TEST(CBinaryImportDlg, EveryFieldIsRefusedOutsideItsRange)
+{
+    TestApp();
+    CBinaryImportDlg dlg;
+    dlg.LineWidthEdit()->setText("16");
+    struct Case {
+        QLineEdit* edit;
+        const char* refused;
+        const char* taken;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dlg.HeaderLengthEdit(), "-1", "1024", "Please enter an integer between 0 and 2147483647."},
+        {dlg.XStartEdit(), "-3", "3", "Please enter an integer between 0 and 2147483647."},
+        {dlg.YStartEdit(), "-1", "0", "Please enter an integer between 0 and 2147483647."},
+        {dlg.WidthEdit(), "-5", "1048576", "Please enter an integer between 0 and 1048576."},
+        {dlg.WidthEdit(), "1048577", "8", "Please enter an integer between 0 and 1048576."},
+        {dlg.HeightEdit(), "-1", "4", "Please enter an integer between 0 and 2147483647."},
+        {dlg.TopEdit(), "1e40", "90", "Please enter a number between -90 and 90."},
+        {dlg.BottomEdit(), "-90.5", "-90", "Please enter a number between -90 and 90."},
+        {dlg.LeftEdit(), "-361", "-360", "Please enter a number between -360 and 360."},
+        {dlg.RightEdit(), "1e308", "360", "Please enter a number between -360 and 360."},
+    };
+    for (const Case& c : cases) {
+        const std::string typed = c.edit->text().toStdString() + " -> " + c.refused;
+        MessageRecorder messages;
+        c.edit->setText(c.refused);
+        dlg.accept();
+        EXPECT_NE(dlg.result(), QDialog::Accepted) << typed;
+        EXPECT_EQ(messages.texts, std::vector<std::string>{c.message}) << typed;
+        c.edit->setText(c.taken);
+    }
+    MessageRecorder messages;
+    dlg.accept();
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.values.headerLength, 1024);
+    EXPECT_EQ(dlg.values.xStart, 3);
+    EXPECT_EQ(dlg.values.width, 8);
+    EXPECT_EQ(dlg.values.north, 90.0);
+    EXPECT_EQ(dlg.values.south, -90.0);
+    EXPECT_EQ(dlg.values.west, -360.0);
+    EXPECT_EQ(dlg.values.east, 360.0);
+}
+
+// A refused number typed and then OK pressed with the mouse: the edit loses the focus to OK
+// and OK reads the values; the user is told once. Leaving it for another edit tells once too.
+TEST(CBinaryImportDlg, ARefusalIsShownOncePerOk)
+{
+    TestApp();
+    CBinaryImportDlg dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QPushButton* ok = nullptr;
+    for (QPushButton* button : dlg.findChildren<QPushButton*>())
+        if (button->text().remove('&') == "OK")
+            ok = button;
+    ASSERT_NE(ok, nullptr);
+    MessageRecorder messages;
+    dlg.LineWidthEdit()->setFocus(Qt::MouseFocusReason);
+    dlg.LineWidthEdit()->setText("0");
+    ok->setFocus(Qt::MouseFocusReason);
+    ok->click();
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Please enter an integer between 1 and 1048576."});
+    EXPECT_TRUE(dlg.isVisible());
+    // The refusal put the focus back on the edit; moving on to the next edit asks once.
+    EXPECT_EQ(QApplication::focusWidget(), dlg.LineWidthEdit());
+    dlg.HeaderLengthEdit()->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(messages.texts.size(), 2u);
+    dlg.LineWidthEdit()->setText("16");
+    ok->setFocus(Qt::MouseFocusReason);
+    ok->click();
+    EXPECT_EQ(messages.texts.size(), 2u);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.values.lineWidth, 16);
 }
 
 TEST(CBinaryPictureDlg, EdgesAndWindowWithTheOpacityHidden)

@@ -14,6 +14,7 @@
 #include "base/Undo.h"
 #include "document/CKVDoc.h"
 #include "document/DocumentCommands.h"
+#include "document/NewWorldWizardSteps.h"
 #include "exchange/ExportDialogs.h"
 #include "gui/app/DocManager.h"
 #include "gui/app/KVApp.h"
@@ -774,6 +775,44 @@ TEST(KVApp, MenuItemsThatOpenASubmenuEndInAnArrow)
         }
     }
     EXPECT_GE(submenus, 7); // Gradient and the six Global submenus
+}
+
+// The new-world summary sends the user to menu items by "Menu>>Item": each one is on the
+// window's menu bar under that menu, and the shaders it names are on the menu it names.
+TEST(KVApp, TheNewWorldSummaryNamesMenuItemsTheWindowHas)
+{
+    ScratchProfile scratch;
+    RunningApp run(scratch);
+    ASSERT_TRUE(run.started);
+    auto plain = [](QString text) { return text.remove('&').toStdString(); };
+    std::map<std::string, QMenu*> menus;
+    for (QAction* action : run.app.MainFrame()->menuBar()->actions())
+        if (action->menu())
+            menus[plain(action->text())] = action->menu();
+    auto holds = [&](const std::string& menu, const std::string& item) {
+        const auto found = menus.find(menu);
+        if (found == menus.end())
+            return false;
+        for (QAction* action : found->second->actions())
+            if (plain(action->text()) == item)
+                return true;
+        return false;
+    };
+    int named = 0;
+    for (int kind : {0, 4, 5, 6}) {
+        const std::string text = SummaryText(kind, "/data/e.raw");
+        for (std::size_t at = text.find(">>"); at != std::string::npos; at = text.find(">>", at + 2)) {
+            const std::size_t begin = text.rfind(' ', at) + 1;
+            const std::size_t end = text.find(" menu item", at);
+            ASSERT_NE(end, std::string::npos) << text;
+            const std::string menu = text.substr(begin, at - begin), item = text.substr(at + 2, end - at - 2);
+            EXPECT_TRUE(holds(menu, item)) << kind << ": " << menu << ">>" << item;
+            ++named;
+        }
+        ASSERT_NE(text.find("shaders shown on the Map menu"), std::string::npos) << kind;
+        EXPECT_TRUE(holds("Map", "Show Climate"));
+    }
+    EXPECT_EQ(named, 5); // World Settings once, Lighting and Color for every kind
 }
 
 TEST(KVApp, DocumentCommandsRunFromTheMenusWithTheirStates)

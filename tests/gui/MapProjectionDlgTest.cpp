@@ -3,6 +3,8 @@
 #include "projection/MapProject.h"
 #include "projection/ProjectionRegistry.h"
 
+#include "gui/controls/DialogData.h"
+
 #include "QtTestApp.h"
 #include "WorldFixtures.h"
 
@@ -13,6 +15,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 using namespace kv;
 
@@ -109,4 +113,83 @@ TEST(CMapProjectionDlg, EditsDragsFitAndList)
     }
     dlg.reject();
     EXPECT_FALSE(dlg.Timer()->isActive());
+}
+
+// Deep in a zoom the scale is far below 0.0001: the dialog shows it with the digits that
+// read back, and OK with nothing typed takes every value as the dialog was given it.
+TEST(CMapProjectionDlg, OkTakesTheValuesItWroteAtAnyScale)
+{
+    TestApp();
+    CMapProjectionDlg dlg;
+    double scale = 1.0;
+    for (int zoom = 0; zoom < 15; ++zoom)
+        scale *= 0.5;
+    dlg.parms.SetScale(scale);
+    dlg.parms.SetCenter(12.345678901, -98.7654321);
+    dlg.parms.SetOffset(0.123456789, -0.0000123);
+    dlg.Open();
+    const auto shown = ParseDouble(dlg.Edit(4)->text());
+    ASSERT_TRUE(shown.has_value()) << dlg.Edit(4)->text().toStdString();
+    EXPECT_NEAR(*shown, scale, scale * 1e-3) << dlg.Edit(4)->text().toStdString();
+    // The offsets keep digits down to the size of the view.
+    const auto x = ParseDouble(dlg.Edit(2)->text());
+    ASSERT_TRUE(x.has_value());
+    EXPECT_NEAR(*x, 0.123456789, scale * 1e-2) << dlg.Edit(2)->text().toStdString();
+    {
+        MessageRecorder messages;
+        dlg.accept();
+        EXPECT_TRUE(messages.texts.empty());
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(dlg.parms.GetScale(), scale);
+    double lat = 0, lon = 0, ox = 0, oy = 0;
+    dlg.parms.GetCenter(lat, lon);
+    dlg.parms.GetOffset(ox, oy);
+    EXPECT_EQ(lat, 12.345678901);
+    EXPECT_EQ(lon, -98.7654321);
+    EXPECT_NEAR(ox, 0.123456789, 1e-15);
+    EXPECT_NEAR(oy, -0.0000123, 1e-15);
+
+    // The text of a rewritten field reads back too: typing the scale it shows changes nothing.
+    dlg.Edit(0)->setText("10");
+    const QString rewritten = dlg.Edit(4)->text();
+    dlg.Edit(4)->setText(rewritten);
+    EXPECT_NEAR(dlg.parms.GetScale(), scale, scale * 1e-3) << rewritten.toStdString();
+}
+
+// An offset the map cannot reach is not taken while typed and refused at OK with its range;
+// one within it is taken.
+TEST(CMapProjectionDlg, OffsetsOutsideTheMapAreRefused)
+{
+    TestApp();
+    CMapProjectionDlg dlg;
+    dlg.Open();
+    const double limit = dlg.OffsetLimit();
+    // A whole map is about 2 units wide.
+    EXPECT_GE(limit, 1.0);
+    EXPECT_LE(limit, 10.0);
+    for (int field : {2, 3}) {
+        SCOPED_TRACE(field);
+        const double before = dlg.WorkingValue(field);
+        for (const char* typed : {"3e38", "-1e10"}) {
+            dlg.Edit(field)->setText(typed);
+            EXPECT_EQ(dlg.WorkingValue(field), before) << typed;
+            MessageRecorder messages;
+            dlg.accept();
+            EXPECT_NE(dlg.result(), QDialog::Accepted) << typed;
+            char message[120];
+            std::snprintf(message, sizeof message, "Please enter a number between %g and %g.", -limit, limit);
+            EXPECT_EQ(messages.texts, std::vector<std::string>{message}) << typed;
+        }
+        dlg.Edit(field)->setText("0.25");
+        EXPECT_EQ(dlg.WorkingValue(field), 0.25);
+    }
+    MessageRecorder messages;
+    dlg.accept();
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    double x = 0, y = 0;
+    dlg.parms.GetOffset(x, y);
+    EXPECT_DOUBLE_EQ(x, 0.25);
+    EXPECT_DOUBLE_EQ(y, 0.25);
 }

@@ -223,3 +223,45 @@ TEST(RenderWorkerGui, APaintInsideAnOffScreenRenderShowsTheLastPictureThenTheNew
     map.removeEventFilter(&counter);
     g_map = nullptr;
 }
+
+// The Map Projection dialog opened while a render is under way: while the user decides, the
+// render behind it goes on to its end and the map is drawn with it; the command goes on with
+// the worker stopped.
+TEST(RenderWorkerGui, TheMapBehindTheProjectionDialogIsFinishedWhileTheUserDecides)
+{
+    StartedApp run;
+    ASSERT_TRUE(run.started);
+    CKVApp& app = *run.app;
+    MapWidget& map = *app.Map();
+    CKVView& view = map.View();
+    ASSERT_TRUE(PumpUntil(app, [&] { return Finished(view); }));
+    const VideoBuffer finished = view.ImageBuffer();
+    // A render from its first pass, the dialog opened at once.
+    view.OnUpdate(1);
+    ASSERT_TRUE(PumpUntil(app, [&] { return view.IsPrepared() && view.HasWorker(); }));
+    ASSERT_GE(view.GetPass(), 0);
+    bool finishedInside = false;
+    QImage shownInside;
+    ModalAnswerer answerer([&](QDialog* d) {
+        ASSERT_EQ(d->windowTitle(), "Map Projection");
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (std::chrono::steady_clock::now() < end && view.GetPass() != CKVView::kPassFinished) {
+            QCoreApplication::processEvents();
+            app.OnIdle(0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        finishedInside = view.GetPass() == CKVView::kPassFinished;
+        map.repaint();
+        shownInside = map.ScreenImage().copy();
+        d->reject();
+    });
+    EXPECT_TRUE(app.Router().Execute(viewcmd::kChangeProjection));
+    EXPECT_EQ(answerer.answered, 1);
+    EXPECT_TRUE(finishedInside);
+    EXPECT_FALSE(view.HasWorker());
+    // The picture is the finished one, and the map showed it inside.
+    EXPECT_TRUE(SameBytes(view.ImageBuffer(), finished));
+    ASSERT_TRUE(PumpUntil(app, [&] { return Finished(view); }));
+    map.repaint();
+    EXPECT_EQ(map.ScreenImage(), shownInside);
+}

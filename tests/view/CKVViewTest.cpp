@@ -338,6 +338,52 @@ TEST_F(ViewTest, AWindowPaintWhileHeldShowsTheLastComposite)
     EXPECT_EQ(frame.invalidated, invalidated + 1);
 }
 
+// A modal dialog that only waits for the user while a command holds the view: the render
+// goes on to its end and window paints compose it; a hold taken inside the wait stops the
+// worker again, and the end of the wait leaves the command holding a stopped worker.
+TEST_F(ViewTest, AWaitForTheUserLetsTheRenderGoOnUntilItEnds)
+{
+    auto view = std::make_unique<CKVView>(doc, &frame);
+    view->Projection().SetScale(0.5);
+    view->SetClientSize(160, 80);
+    ASSERT_FALSE(view->PrepareRender());
+    view->EnterBusy();
+    view->EnterBusy();
+    // Whatever the worker had done, the render now starts again from pass 0 when it may.
+    view->OnUpdate(16);
+    EXPECT_FALSE(view->HasWorker());
+    view->BeginUserWait();
+    EXPECT_TRUE(view->HasWorker());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->GetPass() == CKVView::kPassFinished; }));
+    auto fresh = RenderedView(160, 80);
+    EXPECT_TRUE(SameImage(view->ImageBuffer(), fresh->ImageBuffer()));
+    // A paint composes the finished picture and asks for no repaint afterwards.
+    EXPECT_TRUE(SameImage(view->Compose(), fresh->Compose()));
+
+    // A hold inside the wait stops the worker; its leaving lets the new render go on.
+    view->EnterBusy();
+    EXPECT_FALSE(view->HasWorker());
+    view->OnUpdate(16);
+    EXPECT_FALSE(view->HasWorker());
+    view->LeaveBusy();
+    EXPECT_TRUE(view->HasWorker());
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->GetPass() == CKVView::kPassFinished; }));
+
+    // Nested waits end with the outer one: the command goes on with the worker stopped.
+    view->BeginUserWait();
+    view->EndUserWait();
+    EXPECT_TRUE(view->HasWorker());
+    view->EndUserWait();
+    EXPECT_FALSE(view->HasWorker());
+    EXPECT_EQ(view->BusyCount(), 2);
+    EXPECT_FALSE(view->PrepareRender());
+    view->LeaveBusy();
+    view->LeaveBusy();
+    EXPECT_EQ(view->BusyCount(), 0);
+    EXPECT_TRUE(view->PrepareRender());
+    EXPECT_TRUE(SameImage(view->ImageBuffer(), fresh->ImageBuffer()));
+}
+
 TEST_F(ViewTest, AFinishedRenderRestsUntilHint16WakesTheWorker)
 {
     CKVView view(doc, &frame);

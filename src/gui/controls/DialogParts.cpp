@@ -3,6 +3,7 @@
 #include "base/ViewHooks.h"
 #include "base/raster/VideoBuffer.h"
 #include "gui/controls/DialogData.h"
+#include "view/CKVView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -80,6 +81,27 @@ int RunModal(QDialog& dialog)
 {
     // The dialog's event loop would otherwise let the idle ticks prepare a render.
     const ViewBusyScope busy;
+    return dialog.exec();
+}
+
+int RunModalOverMap(QDialog& dialog)
+{
+    const ViewBusyScope busy;
+    // The active view lets its render go on while the dialog waits, and stops it again
+    // before the caller goes on (also when the dialog's run ends by an exception).
+    struct UserWait {
+        CKVView* view = GetActiveKVView();
+        UserWait()
+        {
+            if (view)
+                view->BeginUserWait();
+        }
+        ~UserWait()
+        {
+            if (view)
+                view->EndUserWait();
+        }
+    } wait;
     return dialog.exec();
 }
 

@@ -36,6 +36,10 @@ QDialogButtonBox* MakeButtons(QDialog* dialog, const std::function<void()>& help
 // Runs a dialog modally (the exec result). No render of the active view is prepared
 // while it is open.
 int RunModal(QDialog& dialog);
+// RunModal for a dialog that changes nothing while it is up (it edits copies that its
+// caller takes afterwards): the render in progress goes on meanwhile, so the map behind it
+// is finished and drawn as it grows; it stops again before the caller goes on.
+int RunModalOverMap(QDialog& dialog);
 
 // The window that owns the program's modeless windows and progress dialogs: the main
 // window once start-up installed it (null before, and in tests without one).

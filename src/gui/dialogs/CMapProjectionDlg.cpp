@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -32,10 +33,22 @@ enum Field { kLat, kLon, kXOfs, kYOfs, kScale, kLat0, kLat1 };
 // The smallest scale taken: a scale must lie above 0.
 constexpr float kSmallestScale = FLT_MIN;
 
-QString Fixed(const char* format, double v)
+// Decimals beyond the usual ones that a scale below 0.1 needs: the fields then keep about four
+// digits of the scale and of a position within the view (a scale of 0.00003 is not shown as
+// "0.0000", which would read back as no scale at all).
+int ExtraDecimals(double scale)
+{
+    constexpr int kMostExtra = 45; // past the smallest float
+    if (!(scale > 0.0) || scale >= 0.1)
+        return 0;
+    return std::min(kMostExtra, static_cast<int>(std::ceil(-std::log10(scale))) - 1);
+}
+
+// The value with `decimals` decimals.
+QString Fixed(int decimals, double v)
 {
     char text[400];
-    std::snprintf(text, sizeof text, format, v);
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
     return QString::fromLatin1(text);
 }
 
@@ -147,9 +160,11 @@ void CMapProjectionDlg::RefreshTexts()
     parms.GetCenter(lat, lon);
     parms.GetConicParallels(p0, p1);
     const double shown[7] = {lat, lon, m_values[kXOfs], m_values[kYOfs], m_values[kScale], p0, p1};
+    const int decimals = 4 + ExtraDecimals(m_values[kScale]);
     m_inEdit = true;
+    // Each edit remembers the value it shows: left alone, it gives that value back at OK.
     for (int k = 0; k < 7; ++k)
-        m_edits[static_cast<std::size_t>(k)]->setText(Fixed("%.4f", shown[k]));
+        ShowNumber(m_edits[static_cast<std::size_t>(k)], shown[k], Fixed(decimals, shown[k]));
     m_inEdit = false;
     const bool conic = (flags & kProjConic) != 0;
     for (int k = kLat0; k <= kLat1; ++k) {
@@ -160,10 +175,13 @@ void CMapProjectionDlg::RefreshTexts()
 
 void CMapProjectionDlg::RewriteEdits(int except)
 {
+    const int decimals = 5 + ExtraDecimals(m_values[kScale]);
     m_inEdit = true;
     for (int k = 0; k < 7; ++k)
-        if (k != except)
-            m_edits[static_cast<std::size_t>(k)]->setText(Fixed("%0.5f", m_values[static_cast<std::size_t>(k)]));
+        if (k != except) {
+            const double v = m_values[static_cast<std::size_t>(k)];
+            ShowNumber(m_edits[static_cast<std::size_t>(k)], v, Fixed(decimals, v));
+        }
     m_inEdit = false;
 }
 
@@ -174,11 +192,22 @@ void CMapProjectionDlg::OnEditChanged(int index)
     // Read in single precision by the dialogs' reader: a text with anything after its number
     // ("12abc") is no number and changes nothing.
     const std::optional<float> v = ParseFloat(m_edits[static_cast<std::size_t>(index)]->text());
-    if (v && !(index == kScale && *v < kSmallestScale)) {
+    const bool offset = index == kXOfs || index == kYOfs;
+    if (v && !(index == kScale && *v < kSmallestScale) && !(offset && std::fabs(*v) > OffsetLimit())) {
         m_values[static_cast<std::size_t>(index)] = *v;
         Apply();
     }
     RewriteEdits(index);
+}
+
+double CMapProjectionDlg::OffsetLimit()
+{
+    // The map's nominal rectangle in unit map coordinates: an offset moves the view by at most
+    // its larger side either way, so some of the map can still be brought into sight.
+    double xmin = 0, ymax = 0, xmax = 0, ymin = 0;
+    const double side =
+        parms.GetExtents(xmin, ymax, xmax, ymin) == 0 ? std::max(xmax - xmin, ymax - ymin) : 0.0;
+    return std::isfinite(side) && side > 0.0 ? side : kDefaultOffsetLimit;
 }
 
 void CMapProjectionDlg::OnProjectionSelected(int row)
@@ -304,15 +333,20 @@ bool CMapProjectionDlg::eventFilter(QObject* watched, QEvent* event)
 
 void CMapProjectionDlg::accept()
 {
-    // The values were taken as they were typed; here only a text that is no number keeps the
-    // dialog open, on its edit.
+    // The values were taken as they were typed; here a typed text that is no number, or lies
+    // outside its field's range, keeps the dialog open on its edit. An edit still showing the
+    // value the dialog wrote into it gives that value back.
+    const float limit = static_cast<float>(OffsetLimit());
     DialogData dx;
     for (int k = 0; k < 7; ++k) {
         QLineEdit* edit = m_edits[static_cast<std::size_t>(k)];
         float value = 0.0f;
-        if (!edit->isEnabled())
+        if (!edit->isEnabled() || ShownNumber(edit))
             continue;
-        if (!(k == kScale ? dx.Float(edit, value, kSmallestScale, FLT_MAX) : dx.Float(edit, value)))
+        const bool read = k == kScale                  ? dx.Float(edit, value, kSmallestScale, FLT_MAX)
+                          : k == kXOfs || k == kYOfs ? dx.Float(edit, value, -limit, limit)
+                                                     : dx.Float(edit, value);
+        if (!read)
             return;
     }
     QDialog::accept();

@@ -49,9 +49,15 @@ public:
     // One timer tick.
     void OnTick();
 
+    // How far an offset may lie from 0 (unit map coordinates): the larger side of the
+    // projection's nominal rectangle; kDefaultOffsetLimit when it has none.
+    static constexpr double kDefaultOffsetLimit = 2.0;
+    double OffsetLimit();
+
     int exec() override;
-    // OK: every enabled edit must read as a number (single precision, a scale above 0); a
-    // refused one shows the range message and keeps the dialog open on it.
+    // OK: every enabled edit that the user typed in must read as a number (single precision,
+    // a scale above 0, an offset within OffsetLimit); a refused one shows the range message
+    // and keeps the dialog open on it. An edit still showing what the dialog wrote passes.
     void accept() override;
 
     QLineEdit* Edit(int index) const { return m_edits[static_cast<std::size_t>(index)]; }

@@ -3,6 +3,7 @@
 #include "gui/controls/DialogData.h"
 #include "gui/exchange/ExchangeDialogParts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -25,7 +26,6 @@ namespace kv {
 
 namespace {
 
-constexpr int kIntMin = std::numeric_limits<int>::min();
 constexpr int kIntMax = std::numeric_limits<int>::max();
 
 // The one file dialog of the program's run: it reopens in the folder last used.
@@ -169,14 +169,17 @@ bool CBinaryImportDlg::ReadControls()
     v.isSigned = m_signed->isChecked();
     v.wrap = m_wrap->isChecked();
     v.replace = m_replace->isChecked();
+    using Values = BinaryImportValues;
+    constexpr double lat = Values::kMaxLatitude, lon = Values::kMaxLongitude;
+    // Offsets and sizes count bytes and samples from the start: none is negative.
     DialogData dx;
-    const bool ok =
-        dx.Int(m_lineWidth, v.lineWidth, BinaryImportValues::kMinLineWidth, BinaryImportValues::kMaxLineWidth) &&
-        dx.Int(m_headerLength, v.headerLength, kIntMin, kIntMax) && dx.Int(m_xStart, v.xStart, kIntMin, kIntMax) &&
-        dx.Int(m_yStart, v.yStart, kIntMin, kIntMax) && dx.Int(m_width, v.width, kIntMin, kIntMax) &&
-        dx.Int(m_height, v.height, kIntMin, kIntMax) && dx.Double(m_north, v.north) &&
-        dx.Double(m_west, v.west) && dx.Double(m_east, v.east) && dx.Double(m_south, v.south) &&
-        dx.Float(m_noData, noData) && dx.Float(m_newValue, newValue);
+    const bool ok = dx.Int(m_lineWidth, v.lineWidth, Values::kMinLineWidth, Values::kMaxLineWidth) &&
+                    dx.Int(m_headerLength, v.headerLength, 0, kIntMax) && dx.Int(m_xStart, v.xStart, 0, kIntMax) &&
+                    dx.Int(m_yStart, v.yStart, 0, kIntMax) && dx.Int(m_width, v.width, 0, Values::kMaxWindowWidth) &&
+                    dx.Int(m_height, v.height, 0, kIntMax) && dx.Double(m_north, v.north, -lat, lat) &&
+                    dx.Double(m_west, v.west, -lon, lon) && dx.Double(m_east, v.east, -lon, lon) &&
+                    dx.Double(m_south, v.south, -lat, lat) && dx.Float(m_noData, noData) &&
+                    dx.Float(m_newValue, newValue);
     if (!ok)
         return false;
     v.noData = noData;
@@ -212,12 +215,21 @@ void CBinaryImportDlg::accept()
         QDialog::accept();
 }
 
+bool CBinaryImportDlg::FocusGoesToAButton() const
+{
+    // While the focus-out is delivered, the application's focus is already the new widget.
+    const auto* next = qobject_cast<const QPushButton*>(QApplication::focusWidget());
+    return next != nullptr && isAncestorOf(next);
+}
+
 bool CBinaryImportDlg::eventFilter(QObject* watched, QEvent* event)
 {
     // A number edit that loses the focus takes every value (with validation); a refusal
-    // moves the focus back, which must not ask again.
+    // moves the focus back, which must not ask again. Focus that goes to one of the dialog's
+    // push buttons reads nothing here: OK and the file button read the values themselves
+    // (a refusal would be shown twice), Cancel needs none.
     static bool reading = false;
-    if (event->type() == QEvent::FocusOut && !reading) {
+    if (event->type() == QEvent::FocusOut && !reading && !FocusGoesToAButton()) {
         reading = true;
         ReadControls();
         reading = false;

@@ -59,6 +59,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // True while a focus-out is delivered whose focus goes to one of the dialog's buttons.
+    bool FocusGoesToAButton() const;
     QLineEdit* m_fileName;
     QComboBox* m_sampleType;
     QCheckBox* m_littleEndian;

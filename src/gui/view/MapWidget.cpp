@@ -340,7 +340,7 @@ bool MapWidget::RunProjectionDialog(ProjectionParms& parms, SurfMap& world, Ligh
     CMapProjectionDlg dialog(this);
     dialog.parms = parms;
     dialog.SetSource(&world, &light);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModalOverMap(dialog) != QDialog::Accepted)
         return false;
     parms = dialog.parms;
     return true;
@@ -350,7 +350,7 @@ bool MapWidget::RunGridDialog(CRectGrid& grid)
 {
     CGridSettingsDlg dialog(this);
     dialog.copy = grid;
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModalOverMap(dialog) != QDialog::Accepted)
         return false;
     grid = dialog.copy;
     return true;

@@ -192,14 +192,16 @@ public:
     // ran to the end or there was nothing to cut, -1 when an abort ended it, a step failed
     // or a value is not a finite number (nothing changed then).
     int InciseFlow(float blur, float amount, float flowExponent, float effectBlend);
-    // The command's work without dialog or hint: the undo step "Incise Flow", the cut, the
-    // abort value cleared and the document modified whatever the result; InciseFlow's result.
+    // The command's work without dialog or hint: the undo step "Incise Flow" (taken back when
+    // an Esc left the offset as it was), the cut, the abort value cleared and the document
+    // modified whatever the result; InciseFlow's result.
     int RunInciseFlow(float blur, float amount, float flowExponent, float effectBlend);
     // Incise Flow (33242): the dialog with the remembered settings, RunInciseFlow, hint 16.
     void OnInciseFlow();
     // Roughness 0 and the land offset the altitude of every cell, through the first view's
     // sampler (else the document's own); an imported surface of type 4 is unmapped and the
-    // type becomes 0. No undo; the document is marked modified. Nothing without grids.
+    // type becomes 0. It cannot be undone: the undo steps are cleared, and the document is
+    // marked modified. Nothing without grids.
     void BurnIn();
     // Burn In (33108): asks first; hint 16.
     void OnBurnIn();

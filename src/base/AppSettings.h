@@ -22,6 +22,9 @@ public:
     // When set, preparing a surface sampler rebuilds the built-in noise tables and
     // octave weights. Off by default.
     virtual bool RebuildNoiseOnPrepare() const { return false; }
+    // The folder that holds the profile, the user's own folder for the program's files;
+    // empty when the settings are not kept in a file (the base).
+    virtual std::string ProfileFolder() const { return std::string(); }
 
     // Profile values by section and key. The base keeps written values in memory for the
     // run; implementations over a real profile override all six.

@@ -36,6 +36,11 @@ bool UndoData::Apply()
     return target != nullptr && target->RestoreUndoData(*this);
 }
 
+bool UndoData::MatchesOwner() const
+{
+    return false;
+}
+
 CUndoable* UndoData::Target()
 {
     return Owner();
@@ -93,6 +98,7 @@ void UndoList::DropAbove(int index)
 
 bool UndoList::Add(CUndoable* object, const std::string& stepName, int channel, int extra)
 {
+    m_lastKept = false;
     DropAbove(m_current);
     m_current = static_cast<int>(m_steps.size()) - 1;
 
@@ -117,11 +123,13 @@ bool UndoList::Add(CUndoable* object, const std::string& stepName, int channel, 
         m_steps.erase(m_steps.begin());
     m_steps.push_back(std::move(step));
     m_current = static_cast<int>(m_steps.size()) - 1;
+    m_lastKept = true;
     return true;
 }
 
 bool UndoList::Undo()
 {
+    m_lastKept = false;
     if (m_current < 0 || m_current >= static_cast<int>(m_steps.size()))
         return false;
     bool applied = m_steps[m_current]->Apply();
@@ -131,6 +139,7 @@ bool UndoList::Undo()
 
 bool UndoList::Redo()
 {
+    m_lastKept = false;
     int next = m_current + 1;
     if (next < 0 || next >= static_cast<int>(m_steps.size()))
         return false;
@@ -156,8 +165,22 @@ std::string UndoList::GetRedoDescription() const
     return step ? step->Name() : std::string();
 }
 
+bool UndoList::DropLastIfUnchanged()
+{
+    if (!m_lastKept || m_current < 0 || m_current != static_cast<int>(m_steps.size()) - 1)
+        return false;
+    const UndoData* data = m_steps[m_current]->Data();
+    if (data == nullptr || !data->MatchesOwner())
+        return false;
+    m_steps.pop_back();
+    --m_current;
+    m_lastKept = false;
+    return true;
+}
+
 void UndoList::Clear()
 {
+    m_lastKept = false;
     DropAbove(-1);
     m_current = -1;
 }

@@ -68,6 +68,9 @@ public:
     // inside Apply; both calls must give the same object (a target made by the
     // first call must be found by the second).
     virtual CUndoable* Target();
+    // Whether the owner's current state equals this saved state, byte for byte. The base
+    // cannot tell and answers false.
+    virtual bool MatchesOwner() const;
 
     // The object the state was captured from, or null once it has been destroyed.
     CUndoable* Owner() const;
@@ -129,6 +132,13 @@ public:
     // no step of its own: this only checks that an edit was ever recorded (false
     // when none was, or its object is gone) and leaves the steps as they are.
     bool CheckpointAndUndo();
+    // Takes back the step the last Add kept, while it is still the newest undo step and
+    // its object is as the step saved it: an edit that was cancelled and left the world as
+    // it was leaves no step behind. Returns whether the step was dropped (the steps an Add
+    // dropped to make room stay gone).
+    bool DropLastIfUnchanged();
+    // Whether the last Add kept its step (and no Undo, Redo or Clear came since).
+    bool LastAddKept() const { return m_lastKept; }
 
     int GetUndoCount() const { return m_current + 1; }
     int GetRedoCount() const { return static_cast<int>(m_steps.size()) - m_current - 1; }
@@ -156,6 +166,7 @@ private:
     std::string m_lastName;
     int m_lastChannel = 0;
     int m_lastExtra = 0;
+    bool m_lastKept = false; // the last Add kept a step, which no Undo, Redo or Clear has moved since
 };
 
 // The program-wide undo list.

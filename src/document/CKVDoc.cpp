@@ -4,6 +4,7 @@
 #include "base/AppSettings.h"
 #include "base/DisplayUnits.h"
 #include "base/MessageService.h"
+#include "base/Progress.h"
 #include "base/Random.h"
 #include "base/Undo.h"
 #include "base/ViewHooks.h"
@@ -15,7 +16,9 @@
 #include "world/WorldData.h"
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kv {
@@ -309,6 +312,12 @@ int CKVDoc::RecordUndo(const std::string& stepName, int channel)
 
 void CKVDoc::RecordSelectionUndo(const std::string& stepName) { RecordUndo(stepName, kSelectionChannel); }
 
+void CKVDoc::DropCancelledStep()
+{
+    if (AbortRequested())
+        GetUndoList().DropLastIfUnchanged();
+}
+
 void CKVDoc::SavePovInclude(const std::string& path)
 {
     (void)path;
@@ -324,6 +333,25 @@ std::string CKVDoc::DefaultParmsPath()
     if (!IsWritableFolder(folder))
         folder = ProfileFolder();
     return (std::filesystem::path(folder) / kDefaultParmsFile).string();
+}
+
+std::string CKVDoc::UserFolder()
+{
+    const std::string folder = GetAppSettings().ProfileFolder();
+    return folder.empty() ? ProfileFolder() : folder;
+}
+
+bool CKVDoc::IsOwnPlaceToWrite(const std::string& path)
+{
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & S_IWOTH) != 0)
+        return false;
+    if (lstat(target.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return !S_ISLNK(info.st_mode) || info.st_uid == geteuid();
 }
 
 bool CKVDoc::WriteDefaultParms() const

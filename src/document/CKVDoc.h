@@ -131,6 +131,10 @@ public:
     // else that channel of the world. 0.
     int RecordUndo(const std::string& stepName, int channel) override;
     void RecordSelectionUndo(const std::string& stepName);
+    // After an operation that recorded its step: when the user cancelled it (the abort value
+    // is 27) and the world is as the step saved it, the step goes again, so that the first
+    // Undo after it changes something.
+    void DropCancelledStep();
 
     // ---- views ----
     void AttachView(DocumentView* view) { m_view = view; }
@@ -188,14 +192,16 @@ public:
     // ran to the end or there was nothing to cut, -1 when an abort ended it, a step failed
     // or a value is not a finite number (nothing changed then).
     int InciseFlow(float blur, float amount, float flowExponent, float effectBlend);
-    // The command's work without dialog or hint: the undo step "Incise Flow", the cut, the
-    // abort value cleared and the document modified whatever the result; InciseFlow's result.
+    // The command's work without dialog or hint: the undo step "Incise Flow" (taken back when
+    // an Esc left the offset as it was), the cut, the abort value cleared and the document
+    // modified whatever the result; InciseFlow's result.
     int RunInciseFlow(float blur, float amount, float flowExponent, float effectBlend);
     // Incise Flow (33242): the dialog with the remembered settings, RunInciseFlow, hint 16.
     void OnInciseFlow();
     // Roughness 0 and the land offset the altitude of every cell, through the first view's
     // sampler (else the document's own); an imported surface of type 4 is unmapped and the
-    // type becomes 0. No undo; the document is marked modified. Nothing without grids.
+    // type becomes 0. It cannot be undone: the undo steps are cleared, and the document is
+    // marked modified. Nothing without grids.
     void BurnIn();
     // Burn In (33108): asks first; hint 16.
     void OnBurnIn();
@@ -377,8 +383,14 @@ public:
     // when a file could not be made (-1 no world image, -2 a file not written; the
     // message shown names the folder or the file).
     int WriteGlobeExport(const CGlobeExportDlg& options);
-    // The alternative climate model on the world; debug layer images go to the temporary
-    // folder.
+    // The alternative climate model on the world, one undo step that gives back the
+    // rainfall, temperature and climate channels and the direct-climate flag (where the step
+    // cannot be kept, it asks first and the undo list is cleared); the layer pictures go to
+    // the user's own folder (UserFolder).
+    static constexpr char kAshgroveStep[] = "Ashgrove Climate Model";
+    static constexpr char kAshgroveQuestion[] = "This action cannot be undone.\nContinue?";
+    static constexpr const char* kAshgroveLayerFiles[6] = {"M_MAIN.bmp", "M_HEAT.bmp", "M_PRESS.bmp",
+                                                           "M_WIND.bmp", "M_RAIN.bmp", "M_CLIM.bmp"};
     void OnAshgroveClimate();
     // ==== end of document commands ====
 
@@ -410,6 +422,12 @@ public:
     // "Default.srf": the install folder (Settings\Install, default the program's folder)
     // when it is writable, else the profile folder (Settings\ProfileDir).
     static std::string DefaultParmsPath();
+    // The user's own folder for the program's files: the profile's folder, else the profile
+    // folder setting (Settings\ProfileDir, default ~/.kelvane).
+    static std::string UserFolder();
+    // Whether `path` may be written for the user: its folder is a folder of the user's own
+    // that no other user may write into, and the path is no link that another user made.
+    static bool IsOwnPlaceToWrite(const std::string& path);
     // Writes the world parameters there; false when the file cannot be written.
     bool WriteDefaultParms() const;
 

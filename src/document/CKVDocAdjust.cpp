@@ -120,9 +120,10 @@ int CKVDoc::EditChannel(const char* step, int channel, const std::function<int()
 
 int CKVDoc::SmoothGlobal(int channel, float amount)
 {
-    // Esc during a long smoothing leaves the channel as it was, under its undo step.
+    // Esc during a long smoothing leaves the channel as it was, and its step goes again.
     const int result = EditChannel(StepName(kSmoothSteps, channel), channel,
                                    [&] { return m_world.SmoothChannel(channel, amount); });
+    DropCancelledStep();
     g_abortValue = 0;
     return result;
 }

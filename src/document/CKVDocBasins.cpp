@@ -67,7 +67,7 @@ void CKVDoc::FillLakeBasins()
         g_abortValue.store(0);
         return;
     }
-    // Recorded before the fill: an aborted fill leaves the step.
+    // Recorded before the fill: an aborted fill keeps the step when it changed something.
     RecordUndo(kFillLakesStep, kChannelWaterLevel);
     SetModifiedFlag(true);
     Grid2DPtr filled = Alloc2D(z->Width(), z->Height(), sizeof(float));
@@ -85,6 +85,7 @@ void CKVDoc::FillLakeBasins()
             out[i] = static_cast<float>(out[i] + weight * (value - out[i]));
         });
     }
+    DropCancelledStep();
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintChannels);
 }

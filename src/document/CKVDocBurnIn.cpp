@@ -4,6 +4,7 @@
 
 #include "base/MessageService.h"
 #include "base/Progress.h"
+#include "base/Undo.h"
 #include "document/AshgroveClimateModel.h"
 #include "document/DocumentContext.h"
 #include "world/AltitudeGrid.h"
@@ -70,6 +71,9 @@ void CKVDoc::BurnIn()
         m_world.surface1.UnmapFile();
         m_world.surfaceType = 0;
     }
+    // No step can bring the former world back, and the steps before would put their
+    // channels back onto the burned one: the list goes.
+    GetUndoList().Clear();
     SetModifiedFlag(true);
 }
 

@@ -472,6 +472,8 @@ bool CKVDoc::OnCommand(int id)
             RecordUndo(kMathStep, channel);
         const int result = RunMathTool(m_world, GetSampler(), dialog.destination, dialog.source1, dialog.operation,
                                        dialog.source2, dialog.constant);
+        if (channel >= 0)
+            DropCancelledStep();
         g_abortValue.store(0);
         if (result == 0) {
             // The selection and the user buffer are not kept in the file.
@@ -641,6 +643,7 @@ int CKVDoc::GlobalSetValue(int id, double value, int samples)
                  : id == kSetRainfall ? m_world.GlobalSetRainfall(value, samples, *sampler)
                                       : m_world.GlobalSetTemperature(value, samples, *sampler);
     }
+    DropCancelledStep();
     g_abortValue.store(0);
     if (result >= 0)
         SetModifiedFlag(true);
@@ -705,26 +708,42 @@ void CKVDoc::OnAshgroveClimate()
     int w = 0, h = 0;
     if (m_world.GetGridSize(w, h) < 0)
         return;
+    // One step gives back all the model writes: rainfall, temperature, climate and the
+    // switch to direct climate. A step that cannot be kept leaves the older steps over a
+    // climate they did not see: the user is asked first, and the list goes afterwards.
+    UndoList& undo = GetUndoList();
+    RecordUndo(kAshgroveStep, kUndoChannelClimateSet);
+    const bool undoable = undo.LastAddKept();
+    // (A world without the model's grids is refused by the model itself, with its reason.)
+    const bool hasGrids = m_world.Channel(kChannelRainfall) != nullptr && m_world.Channel(kChannelTemperature) != nullptr &&
+                          m_world.Channel(kChannelWaterLevel) != nullptr && m_world.Channel(kChannelClimate) != nullptr;
+    if (!undoable && hasGrids && !AskYesNo(kAshgroveQuestion))
+        return;
     AshgroveClimateModel model;
     model.SetGridSize(w, h);
     // The world switches to the model's climate only once the model has written it: a
-    // model that cannot run leaves the world on the climate it had.
-    if (!model.RunOn(m_world, w, h, [this](Grid2D& grid, const char* text) { return EvaluateHeightGrid(grid, text); }))
+    // model that cannot run leaves the world on the climate it had, and its step goes.
+    if (!model.RunOn(m_world, w, h, [this](Grid2D& grid, const char* text) { return EvaluateHeightGrid(grid, text); })) {
+        if (undoable)
+            undo.DropLastIfUnchanged();
         return;
+    }
     m_world.directClimate = 1;
     g_abortValue.store(0);
 
-    // The model's layers of the first season as debug images in the temporary folder.
-    static constexpr const char* kLayerFiles[6] = {"M_MAIN.bmp",  "M_HEAT.bmp", "M_PRESS.bmp",
-                                                   "M_WIND.bmp", "M_RAIN.bmp", "M_CLIM.bmp"};
+    // The model's layers of the first season, pictures written into the user's own folder.
+    const std::filesystem::path folder = UserFolder();
     std::error_code error;
-    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    std::filesystem::create_directories(folder, error);
     VideoBuffer bitmap;
-    if (!error && bitmap.Create(w, h, 32) == 0) {
+    if (bitmap.Create(w, h, 32) == 0) {
         for (int layer = 0; layer < 6; ++layer) {
+            const std::string path = (folder / kAshgroveLayerFiles[layer]).string();
+            if (!IsOwnPlaceToWrite(path))
+                continue;
             bitmap.Clear(0xff00ff);
             model.DrawLayer(bitmap, layer, 0);
-            bitmap.SaveBMP((folder / kLayerFiles[layer]).string());
+            bitmap.SaveBMP(path);
         }
     }
 
@@ -739,6 +758,8 @@ void CKVDoc::OnAshgroveClimate()
         for (std::size_t i = 0; i < climate->CellCount(); ++i)
             out[i] = static_cast<float>(ClimateParms::LookupClimateClass(r[i], t[i]));
     }
+    if (!undoable)
+        undo.Clear();
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, kHintUndoRedo);
 }

@@ -81,6 +81,7 @@ int CKVDoc::RunBombardment(const BombardmentSettings& settings)
             m_world.SmoothChannel(kChannelLandOffset, static_cast<float>(s.smoothingAmount));
         GetStepProgress().SetTotalPos(static_cast<int>(static_cast<double>(i) / count * 100.0));
     }
+    DropCancelledStep();
     UpdateAllViews(nullptr, kHintChannels);
     g_abortValue = 0;
     return drawn;

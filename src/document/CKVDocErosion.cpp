@@ -68,6 +68,7 @@ int CKVDoc::RunInciseFlow(float blur, float amount, float flowExponent, float ef
 {
     RecordUndo(kInciseFlowStep, kChannelLandOffset);
     const int result = InciseFlow(blur, amount, flowExponent, effectBlend);
+    DropCancelledStep();
     g_abortValue.store(0);
     // Esc while the valleys are cut keeps the rows already cut.
     SetModifiedFlag(true);
@@ -102,6 +103,7 @@ void CKVDoc::OnRemapAltitudes()
     SurfaceSampler* sampler = GetSampler();
     if (sampler != nullptr)
         m_world.RemapAltitudes(memory.lower, memory.upper, curve, *sampler);
+    DropCancelledStep();
     g_abortValue.store(0);
     SetModifiedFlag(true);
     UpdateAllViews(nullptr, kHintChannels);

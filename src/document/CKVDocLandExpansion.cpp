@@ -136,6 +136,7 @@ bool CKVDoc::RunLandExpansion(int passes)
             }
         }
     }
+    DropCancelledStep();
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintChannels);
     return completed;

@@ -91,6 +91,7 @@ int CKVDoc::SelectRange(int kind, float low, float high, int test, int combine)
         if (EvaluateCells(*sampler, *values, what))
             selection.SelectRange(*values, low, high, test * 16 + combine);
     }
+    DropCancelledStep();
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintSelection);
     return 0;
@@ -113,6 +114,7 @@ void CKVDoc::SelectClimateRange(const int* states)
             first = false;
         }
     }
+    DropCancelledStep();
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintSelection);
 }

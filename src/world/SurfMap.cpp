@@ -127,6 +127,42 @@ bool SurfParmsUndoData::Capture(CUndoable& owner, int channel, int extra)
     return true;
 }
 
+bool SurfParmsUndoData::MatchesOwner() const
+{
+    const auto* world = dynamic_cast<const SurfMap*>(Owner());
+    return world != nullptr && m_grid != nullptr && Equal2D(m_grid.get(), world->Channel(Channel())) == 1;
+}
+
+bool SurfClimateUndoData::Capture(CUndoable& owner, int channel, int extra)
+{
+    auto* world = dynamic_cast<SurfMap*>(&owner);
+    if (world == nullptr)
+        return false;
+    Grid2DPtr copies[3];
+    for (int i = 0; i < 3; ++i) {
+        const Grid2D* grid = world->Channel(kChannels[i]);
+        if (grid == nullptr || !(copies[i] = Clone2D(grid)))
+            return false;
+    }
+    if (!UndoData::Capture(owner, channel, extra))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        m_grids[i] = std::move(copies[i]);
+    m_directClimate = world->directClimate;
+    return true;
+}
+
+bool SurfClimateUndoData::MatchesOwner() const
+{
+    const auto* world = dynamic_cast<const SurfMap*>(Owner());
+    if (world == nullptr || world->directClimate != m_directClimate)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (m_grids[i] == nullptr || Equal2D(m_grids[i].get(), world->Channel(kChannels[i])) != 1)
+            return false;
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------
 // Construction and parameters
 
@@ -821,6 +857,13 @@ void SurfMap::RefreshViews()
 
 bool SurfMap::CreateUndoData(int channel, int extra, std::unique_ptr<UndoData>& out)
 {
+    if (channel == kUndoChannelClimateSet) {
+        auto data = std::make_unique<SurfClimateUndoData>();
+        if (!data->Capture(*this, channel, extra))
+            return false;
+        out = std::move(data);
+        return true;
+    }
     if (channel == kChannelAltitude || channel < 0)
         channel = kChannelLandOffset;
     auto data = std::make_unique<SurfParmsUndoData>();
@@ -832,6 +875,26 @@ bool SurfMap::CreateUndoData(int channel, int extra, std::unique_ptr<UndoData>& 
 
 bool SurfMap::RestoreUndoData(UndoData& data)
 {
+    if (auto* set = dynamic_cast<SurfClimateUndoData*>(&data)) {
+        if (set->Owner() != this)
+            return false;
+        // All three grids are copied before any is replaced: a step that cannot be
+        // restored whole restores nothing.
+        Grid2DPtr copies[3];
+        for (int i = 0; i < 3; ++i) {
+            const Grid2D* saved = set->Saved(i);
+            const Grid2D* current = grids[SurfClimateUndoData::kChannels[i]].get();
+            if (saved == nullptr || current == nullptr || saved->Width() != current->Width() ||
+                saved->Height() != current->Height() || saved->ElementSize() != sizeof(float) ||
+                !(copies[i] = Clone2D(saved)))
+                return false;
+        }
+        StopActiveViewRender();
+        for (int i = 0; i < 3; ++i)
+            grids[SurfClimateUndoData::kChannels[i]] = std::move(copies[i]);
+        directClimate = set->SavedDirectClimate();
+        return true;
+    }
     auto* record = dynamic_cast<SurfParmsUndoData*>(&data);
     if (record == nullptr || record->Owner() != this || record->Saved() == nullptr)
         return false;

@@ -77,6 +77,9 @@ constexpr int kChannelGridCount = 7;
 // The undo channel of the selection mask: its steps record the world's CSelection (as that
 // object's channel 0), not a channel grid.
 constexpr int kUndoChannelSelection = 8192;
+// The undo channel of a climate written whole: the rainfall, temperature and climate grids
+// with the direct-climate flag, recorded and restored together as one step.
+constexpr int kUndoChannelClimateSet = 8193;
 
 // Where a world's altitude comes from (SurfMap::surfaceType, stored in documents). Any
 // other value evaluates to altitude 0.
@@ -93,9 +96,26 @@ public:
     // Clones the owner's grid of `channel` (0..6); false when there is none.
     bool Capture(CUndoable& owner, int channel, int extra) override;
     const Grid2D* Saved() const { return m_grid.get(); }
+    bool MatchesOwner() const override;
 
 private:
     Grid2DPtr m_grid;
+};
+
+// Saved state of kUndoChannelClimateSet: the rainfall, temperature and climate grids and
+// the direct-climate flag.
+class SurfClimateUndoData : public UndoData {
+public:
+    static constexpr int kChannels[3] = {kChannelRainfall, kChannelTemperature, kChannelClimate};
+    // Clones the three grids; false when the owner lacks any of them.
+    bool Capture(CUndoable& owner, int channel, int extra) override;
+    const Grid2D* Saved(int index) const { return m_grids[index].get(); }
+    uint8_t SavedDirectClimate() const { return m_directClimate; }
+    bool MatchesOwner() const override;
+
+private:
+    Grid2DPtr m_grids[3];
+    uint8_t m_directClimate = 0;
 };
 
 // Where a channel sample falls: four columns and rows with their cubic weights.

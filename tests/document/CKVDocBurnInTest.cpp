@@ -3,12 +3,18 @@
 #include "base/Progress.h"
 #include "base/Undo.h"
 #include "document/AshgroveClimateModel.h"
+#include "document/ScriptInterpreter.h"
 #include "projection/ProjectionParms.h"
 #include "world/SurfaceSampler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
+#include <utility>
+#include <vector>
 #include <limits>
 #include <string>
 
@@ -91,6 +97,52 @@ TEST_F(BurnInTest, BurnInFreezesTheAltitudeIntoTheOffset)
     for (int r = 0; r < kH; ++r)
         for (int c = 0; c < kW; ++c)
             ASSERT_NEAR(now->Row<float>(r)[c], former->Row<float>(r)[c], 0.01f) << c << "," << r;
+}
+
+// Burn In cannot be undone: after it, Undo gives a world that existed (the steps recorded
+// before it would put their channels back beside the burned ones), and the burned world is
+// marked modified. The document's call, the menu and a script line alike.
+TEST_F(BurnInTest, UndoAfterBurnInGivesAWorldThatExisted)
+{
+    ActiveDocument active(&doc);
+    Questions questions;
+    const std::function<void()> burns[] = {
+        [&] { doc.BurnIn(); },
+        [&] { doc.OnBurnIn(); },
+        [&] {
+            std::string line = "tool burn";
+            ASSERT_EQ(RunScriptLine(line), 0);
+        },
+    };
+    using State = std::pair<Grid2DPtr, Grid2DPtr>; // roughness, land offset
+    auto state = [&] {
+        return State{Clone2D(world().Channel(kChannelRoughness)), Clone2D(world().Channel(kChannelLandOffset))};
+    };
+    for (std::size_t k = 0; k < std::size(burns); ++k) {
+        SCOPED_TRACE(k);
+        doc.OnNewDocument();
+        ASSERT_EQ(world().SetResolution(kW, false), 0);
+        for (int r = 0; r < kH; ++r)
+            for (int c = 0; c < kW; ++c)
+                world().SetCellValue(c, r, 1.0f, kChannelRoughness);
+        std::vector<State> existed;
+        existed.push_back(state());
+        ASSERT_EQ(doc.GlobalAdjust(kChannelLandOffset, 50.0f, -1e20f, 1e20f), 0);
+        existed.push_back(state());
+        doc.SetModifiedFlag(false);
+        burns[k]();
+        existed.push_back(state());
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
+
+        doc.OnEditUndo();
+        const State now = state();
+        const bool known = std::any_of(existed.begin(), existed.end(), [&](const State& s) {
+            return Equal2D(s.first.get(), now.first.get()) == 1 && Equal2D(s.second.get(), now.second.get()) == 1;
+        });
+        EXPECT_TRUE(known);
+    }
+    EXPECT_EQ(questions.asked.size(), 1u); // the menu keeps its question
 }
 
 TEST_F(BurnInTest, BurnInLeavesAnImportedSurfaceProcedural)

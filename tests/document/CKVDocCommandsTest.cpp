@@ -1,6 +1,7 @@
 // The document's menu commands by id: undo steps, hints, modified flag and messages, menu
 // states, undo and redo, display units, range and climate selections, Moundtain, the math
 // tool's messages, the globe layers and the refusal of answers outside the dialogs.
+#include "ProgressFixtures.h"
 #include "SmallDocument.h"
 
 #include "base/DisplayUnits.h"
@@ -9,6 +10,7 @@
 #include "document/ColorLinks.h"
 #include "document/MathTool.h"
 #include "document/MoundDialogs.h"
+#include "document/ScriptInterpreter.h"
 #include "document/TerrainDialogs.h"
 #include "world/SurfaceSampler.h"
 #include "world/GridGeometry.h"
@@ -56,6 +58,7 @@ struct AnsweringDialogs : TerrainDialogs {
     bool RunMoundtainSettings(CMoundtainSettingsDlg& d) override { return Reply(moundtain, d); }
     bool RunFileDialog(CSelectionFileDlg& d) override { return Reply(file, d); }
     bool RunGlobeExport(CGlobeExportDlg& d) override { return Reply(globe, d); }
+    bool RunInciseFlow(InciseFlowProcessDlg&) override { return ++calls, ok; }
 
 private:
     template <class T> bool Reply(const Answer<T>& answer, T& dialog)
@@ -607,6 +610,50 @@ TEST_F(CommandsTest, ARefusedSelectionImageRecordsNoStepAndSaysWhy)
     EXPECT_TRUE(d.hints.sent.empty());
 }
 
+// Esc at an operation's first poll leaves the world as it was: the step the operation
+// recorded goes again, and the raise before it stays on top (menu and script line alike).
+TEST_F(CommandsTest, ACancelThatLeftTheWorldAsItWasLeavesNoStep)
+{
+    dialogs.climate = [](CClimateSelectDlg& c) { c.states.assign(c.states.size(), 1); };
+    dialogs.range = [](CRangeSelectDlg& r) { r.low = -100000.0f; };
+    auto line = [](const char* text) {
+        return [text] {
+            std::string l = text;
+            EXPECT_EQ(RunScriptLine(l), 0);
+        };
+    };
+    auto command = [this](int id) { return [this, id] { EXPECT_TRUE(d.doc.OnCommand(id)); }; };
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"select r a b r 0 1000", line("select r a b r 0 1000")},
+        {"tool i 0 1 0.6666667 1", line("tool i 0 1 0.6666667 1")},
+        {"tool f a 100", line("tool f a 100")},
+        {"Altitude Range", command(kAltitudeRange)},
+        {"Climate Range", command(kClimateRange)},
+        {"Set Altitude", command(kSetAltitude)},
+        {"Incise Flow", command(kInciseFlow)},
+    };
+    for (const auto& [what, run] : cases) {
+        SCOPED_TRACE(what);
+        GetUndoList().Clear();
+        std::string raise = "tool r o 5";
+        ASSERT_EQ(RunScriptLine(raise), 0);
+        const Grid2DPtr offset = Clone2D(d.World().Channel(kChannelLandOffset));
+        const Grid2DPtr mask = Clone2D(d.Selection().Cells());
+        {
+            AbortDuring cancel("", 1);
+            run();
+            ASSERT_EQ(AbortDuring::s_matchingPolls, 1);
+        }
+        ASSERT_EQ(Equal2D(offset.get(), d.World().Channel(kChannelLandOffset)), 1);
+        ASSERT_EQ(Equal2D(mask.get(), d.Selection().Cells()), 1);
+        EXPECT_EQ(GetUndoList().GetUndoCount(), 1);
+        EXPECT_EQ(GetUndoList().GetUndoDescription(), "Global Offset");
+    }
+}
+
+constexpr const char* kLayerPictures[] = {"M_MAIN.bmp", "M_HEAT.bmp", "M_PRESS.bmp",
+                                          "M_WIND.bmp", "M_RAIN.bmp", "M_CLIM.bmp"};
+
 TEST_F(CommandsTest, AlternativeClimateModelWritesClassesFromTheChannels)
 {
     d.doc.OnCommand(kAshgroveClimate);
@@ -618,8 +665,10 @@ TEST_F(CommandsTest, AlternativeClimateModelWritesClassesFromTheChannels)
     const float* temperature = d.Cells(kChannelTemperature);
     for (int i = 0; i < d.Width() * d.Height(); ++i)
         ASSERT_EQ(climate[i], ClimateParms::LookupClimateClass(rain[i], temperature[i])) << i;
-    std::error_code error;
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::temp_directory_path() / "M_CLIM.bmp", error));
+    // The layer pictures go to the user's own folder.
+    const std::filesystem::path folder = d.env.folder / "profile";
+    for (const char* name : kLayerPictures)
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / name)) << name;
 
     d.hints.sent.clear();
     d.doc.SetModifiedFlag(false);
@@ -628,6 +677,65 @@ TEST_F(CommandsTest, AlternativeClimateModelWritesClassesFromTheChannels)
     EXPECT_TRUE(d.doc.IsModified());
     // The map is drawn again with the default model's climate.
     EXPECT_EQ(d.hints.Hints(), std::vector<int>{16});
+
+    // A folder that other users may write into is no folder of the user's own.
+    for (const char* name : kLayerPictures)
+        std::filesystem::remove(folder / name);
+    std::filesystem::permissions(folder, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+    d.doc.OnCommand(kAshgroveClimate);
+    EXPECT_EQ(d.World().directClimate, 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "M_CLIM.bmp"));
+}
+
+// The climate model is one undo step: Undo gives back the rainfall, temperature and climate
+// channels byte for byte and the climate switch, with the step before it beneath; Redo
+// brings the model's climate back.
+TEST_F(CommandsTest, AlternativeClimateModelUndoneRestoresItsChannels)
+{
+    constexpr int kChannels[] = {kChannelRainfall, kChannelTemperature, kChannelClimate};
+    GetUndoList().Clear();
+    ASSERT_EQ(d.doc.GlobalAdjust(kChannelLandOffset, 5.0f, -1e20f, 1e20f), 0);
+    std::vector<Grid2DPtr> before, after;
+    for (int channel : kChannels)
+        before.push_back(Clone2D(d.World().Channel(channel)));
+    ASSERT_EQ(d.World().directClimate, 0);
+
+    d.doc.OnCommand(kAshgroveClimate);
+    ASSERT_EQ(d.World().directClimate, 1);
+    bool changed = false;
+    for (std::size_t i = 0; i < std::size(kChannels); ++i) {
+        after.push_back(Clone2D(d.World().Channel(kChannels[i])));
+        changed = changed || Equal2D(before[i].get(), after[i].get()) != 1;
+    }
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(d.messages.texts.empty());
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 2);
+    EXPECT_EQ(GetUndoList().GetUndoDescription(), "Ashgrove Climate Model");
+
+    d.doc.OnEditUndo();
+    for (std::size_t i = 0; i < std::size(kChannels); ++i)
+        EXPECT_EQ(Equal2D(before[i].get(), d.World().Channel(kChannels[i])), 1) << kChannels[i];
+    EXPECT_EQ(d.World().directClimate, 0);
+    EXPECT_EQ(GetUndoList().GetUndoDescription(), "Global Offset");
+
+    d.doc.OnEditRedo();
+    for (std::size_t i = 0; i < std::size(kChannels); ++i)
+        EXPECT_EQ(Equal2D(after[i].get(), d.World().Channel(kChannels[i])), 1) << kChannels[i];
+    EXPECT_EQ(d.World().directClimate, 1);
+
+    // Where no step can be kept, the command asks first; after a Yes the older steps go.
+    ASSERT_EQ(GetUndoList().SetDepth(0), 0);
+    d.doc.OnCommand(kDefaultClimate);
+    QuestionRecorder questions;
+    questions.yes = false;
+    d.doc.OnCommand(kAshgroveClimate);
+    EXPECT_EQ(questions.asked, std::vector<std::string>{"This action cannot be undone.\nContinue?"});
+    EXPECT_EQ(d.World().directClimate, 0);
+    questions.yes = true;
+    d.doc.OnCommand(kAshgroveClimate);
+    EXPECT_EQ(d.World().directClimate, 1);
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
+    GetUndoList().SetDepth(UndoList::kDefaultDepth);
 }
 
 namespace {

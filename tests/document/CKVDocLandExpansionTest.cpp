@@ -243,6 +243,11 @@ TEST_F(LandExpansionTest, EscTakenByTheTotalBarEndsTheRunBeforeTheNextPass)
         EXPECT_EQ(Equal2D(escAt == 1 ? before.get() : onePass.get(), Offset()), 1) << escAt;
         EXPECT_EQ(counter.closed, 1);
         EXPECT_EQ(g_abortValue.load(), 0);
+        // A run stopped before any pass changed nothing and leaves no step.
+        if (escAt == 1) {
+            EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
+            continue;
+        }
         EXPECT_EQ(GetUndoList().GetUndoDescription(), "Expand Land in Offset");
         ASSERT_TRUE(GetUndoList().Undo());
         EXPECT_EQ(Equal2D(before.get(), Offset()), 1);

@@ -9,6 +9,7 @@
 #include "TimeBound.h"
 
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -244,4 +245,6 @@ TEST(ProfileSettings, ValuesLiveInSectionsOfOneFile)
     EXPECT_EQ(p.DR, 7);
     EXPECT_EQ(again.GetString("", "Placement", ""), "00FF");
     EXPECT_EQ(again.GetInt("Settings", "Missing", 42), 42);
+    // The user's own folder for the program's files is the one the profile is in.
+    EXPECT_EQ(again.ProfileFolder(), QFileInfo(ini).absolutePath().toStdString());
 }

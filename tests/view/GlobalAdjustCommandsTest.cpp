@@ -305,13 +305,15 @@ TEST_F(GlobalCommandsTest, EscDuringALongSmoothLeavesTheChannelAsItWas)
         Channel(1).DataAs<float>()[i] = static_cast<float>((i * 2654435761u) % 4001) - 2000.0f;
     const Grid2DPtr before = Clone2D(&Channel(1));
     doc.SetModifiedFlag(false);
+    const int steps = GetUndoList().GetUndoCount();
     {
         AbortDuring esc(kBlurProgressText, 1);
         EXPECT_LT(doc.SmoothGlobal(1, 100.0f), 0);
         EXPECT_EQ(AbortDuring::s_matchingPolls, 1);
     }
     EXPECT_EQ(Equal2D(before.get(), &Channel(1)), 1);
-    EXPECT_EQ(GetUndoList().GetUndoDescription(), "Smooth Global Offset");
+    // Nothing changed, so no step stays behind.
+    EXPECT_EQ(GetUndoList().GetUndoCount(), steps);
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(g_abortValue.load(), 0);
 }

@@ -728,6 +728,15 @@ bool CSelectionUndoData::Capture(CUndoable& owner, int channel, int extra)
     return true;
 }
 
+// What a step restores: the mask and the active flag.
+bool CSelectionUndoData::MatchesOwner() const
+{
+    const auto* selection = dynamic_cast<const CSelection*>(Owner());
+    return selection != nullptr && selection->HasMask() == m_saved.HasMask() &&
+           selection->GetWidth() == m_saved.GetWidth() && selection->GetHeight() == m_saved.GetHeight() &&
+           selection->IsActive() == m_saved.IsActive() && Equal2D(selection->Cells(), m_saved.Cells()) == 1;
+}
+
 bool CSelection::CreateUndoData(int channel, int extra, std::unique_ptr<UndoData>& out)
 {
     auto data = std::make_unique<CSelectionUndoData>();

@@ -157,6 +157,7 @@ class CSelectionUndoData : public UndoData {
 public:
     bool Capture(CUndoable& owner, int channel, int extra) override;
     const CSelection& Saved() const { return m_saved; }
+    bool MatchesOwner() const override;
 
 private:
     CSelection m_saved;

@@ -1,5 +1,7 @@
 #include "gui/app/ProfileSettings.h"
 
+#include <QFileInfo>
+
 namespace kv {
 
 ProfileSettings::ProfileSettings()
@@ -34,6 +36,12 @@ void ProfileSettings::WriteString(const std::string& section, const std::string&
 {
     std::lock_guard lock(m_lock);
     m_settings->setValue(KeyOf(section, key), QString::fromStdString(value));
+}
+
+std::string ProfileSettings::ProfileFolder() const
+{
+    std::lock_guard lock(m_lock);
+    return QFileInfo(m_settings->fileName()).absolutePath().toStdString();
 }
 
 void ProfileSettings::Sync() const

@@ -26,6 +26,8 @@ public:
     void WriteString(const std::string& section, const std::string& key,
                      const std::string& value) const override;
 
+    // The folder of the profile's file.
+    std::string ProfileFolder() const override;
     // Writes what is pending to the file now.
     void Sync() const;
     QSettings& Settings() const { return *m_settings; }

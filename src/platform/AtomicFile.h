@@ -31,8 +31,10 @@ public:
     // not a regular file or the temporary cannot be created (Error() tells why).
     bool Open(const std::string& target);
     std::FILE* File() const { return m_file; }
-    // Flushes, writes to the disk, closes and renames over the target; false (and the
-    // temporary removed, the target untouched) when any step fails (Error() tells why).
+    // Flushes, writes to the disk, closes and renames over the target (or writes over it,
+    // see above: should that fail part way, the complete temporary is renamed into its place
+    // after all); false (and the temporary removed, the target untouched) when any step
+    // before fails (Error() tells why).
     bool Commit();
     // Closes and removes the temporary file; the target is untouched.
     void Discard();

@@ -414,10 +414,16 @@ public:
     // goes through the atomic-save path (AtomicFile). Opening a file of kLargeOpenBytes or
     // more reports its reading through the progress hooks under kOpenProgressText; the
     // user's abort stops it there (false, no message), the document keeping what it held.
+    // Saving a world of about kLargeSaveBytes or more reports its writing under
+    // kSaveProgressText; the user's abort stops it there (false, no message): the file
+    // keeps what it held, the temporary is gone and the document stays modified. A save
+    // that fails removes its temporary before it says why.
     bool OnOpenDocument(const std::string& path);
     bool OnSaveDocument(const std::string& path);
     static constexpr char kOpenProgressText[] = "Reading World File";
     static constexpr std::uint64_t kLargeOpenBytes = std::uint64_t(32) << 20;
+    static constexpr char kSaveProgressText[] = "Writing World File";
+    static constexpr std::uint64_t kLargeSaveBytes = std::uint64_t(32) << 20;
 
     // "Default.srf": the install folder (Settings\Install, default the program's folder)
     // when it is writable, else the profile folder (Settings\ProfileDir).
@@ -432,6 +438,8 @@ public:
     bool WriteDefaultParms() const;
 
 private:
+    // About the bytes a save writes: the grids, overlay pixels and river points.
+    std::uint64_t StoredBytesEstimate() const;
     // Whole-world adjustments (CKVDocAdjust.cpp, CKVDocRivers.cpp).
     int Finish(int result);
     // A global operation on a channel: -1 without a step name (no such operation on the

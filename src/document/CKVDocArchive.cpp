@@ -15,6 +15,7 @@
 #include "world/SurfaceSampler.h"
 #include "world/WorldValues.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,9 +37,12 @@ constexpr uint32_t kOverlaysVersion = 262;
 constexpr uint32_t kRiversVersion = 263;
 constexpr uint32_t kRiversHiddenVersion = 264;
 
-// Raised from the progress of a large open when the user stops it.
+// Raised from the progress of a large open or save when the user stops it.
 struct OpenStopped : std::runtime_error {
     OpenStopped() : std::runtime_error("stopped by the user") {}
+};
+struct SaveStopped : std::runtime_error {
+    SaveStopped() : std::runtime_error("stopped by the user") {}
 };
 } // namespace
 
@@ -238,6 +242,21 @@ bool CKVDoc::OnOpenDocument(const std::string& path)
     return ok;
 }
 
+std::uint64_t CKVDoc::StoredBytesEstimate() const
+{
+    std::uint64_t bytes = 0;
+    for (int ch = 0; ch < kChannelGridCount; ++ch)
+        if (const Grid2D* grid = m_world.Channel(ch))
+            bytes += grid->ByteCount();
+    for (int i = 0; i < m_overlays.Count(); ++i) {
+        const ImageOverlay* overlay = m_overlays.At(i);
+        bytes += static_cast<std::uint64_t>(std::max(overlay->width, 0)) * std::max(overlay->height, 0) * 4;
+    }
+    for (const RiverPath& river : m_rivers.rivers)
+        bytes += river.points.size() * sizeof(RiverPoint);
+    return bytes;
+}
+
 bool CKVDoc::OnSaveDocument(const std::string& path)
 {
     // The atomic save fails on the file system's calls (making, writing or renaming the
@@ -245,19 +264,48 @@ bool CKVDoc::OnSaveDocument(const std::string& path)
     AtomicFile file;
     errno = 0;
     bool ok = file.Open(path);
+    bool stopped = false;
+    const std::uint64_t bytes = ok ? StoredBytesEstimate() : 0;
+    const bool reported = bytes >= kLargeSaveBytes;
+    if (reported) {
+        g_abortValue = 0;
+        ProgressBeginHook(kSaveProgressText, 1);
+    }
     if (ok) {
         try {
             CArchive ar(file.File(), CArchive::store);
+            if (reported) {
+                ar.SetWriteReport(
+                    [bytes](uint64_t written) {
+                        ProgressStepHook(static_cast<double>(std::min<std::uint64_t>(written, bytes)),
+                                         static_cast<double>(bytes));
+                        ProgressPollHook();
+                        if (AbortRequested())
+                            throw SaveStopped();
+                    },
+                    bytes / 100);
+            }
             Serialize(ar);
             ar.Flush();
+        } catch (const SaveStopped&) {
+            ok = false; // the user's choice: nothing to tell
+            stopped = true;
         } catch (const std::exception&) {
             ok = false;
         }
     }
     ok = ok && file.Commit();
+    const int error = errno;
+    // A stopped or failed save leaves no temporary behind (on a full disk it would hold the
+    // space while the message is read).
+    file.Discard();
+    if (reported) {
+        ProgressEndHook();
+        g_abortValue = 0;
+    }
     if (!ok) {
-        const int error = errno;
-        ShowMessage("Unable to save " + path + (error != 0 ? ": " + std::string(std::strerror(error)) : ""));
+        if (!stopped)
+            ShowMessage("Unable to save " + path + (error != 0 ? ": " + ErrorNumberText(error) : ""));
         return false;
     }
     SetPathName(path);

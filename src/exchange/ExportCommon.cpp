@@ -1,5 +1,7 @@
 #include "exchange/ExportCommon.h"
 
+#include "platform/RegularFile.h"
+
 #include <cstring>
 
 namespace kv {
@@ -43,7 +45,7 @@ std::string FileNamePart(const std::string& path)
 
 std::string ErrorWritingFile(const std::string& path, int error)
 {
-    return kErrorWritingFile + path + (error != 0 ? ": " + std::string(std::strerror(error)) : std::string());
+    return kErrorWritingFile + path + (error != 0 ? ": " + ErrorNumberText(error) : std::string());
 }
 
 } // namespace kv

@@ -56,6 +56,11 @@ void CArchive::Write(const void* data, size_t size)
     } else if (!m_file || std::fwrite(data, 1, size, m_file) != size) {
         Throw(CArchiveException::writeFailed, "archive: write failed");
     }
+    m_loaded += size;
+    if (m_loaded >= m_nextReport) {
+        m_nextReport = m_loaded + m_reportEvery;
+        m_report(m_loaded);
+    }
 }
 
 size_t CArchive::Read(void* data, size_t size)
@@ -89,6 +94,11 @@ void CArchive::SetReadReport(std::function<void(uint64_t)> report, uint64_t ever
     m_report = std::move(report);
     m_reportEvery = std::max<uint64_t>(every, 1);
     m_nextReport = m_report ? m_loaded + m_reportEvery : UINT64_MAX;
+}
+
+void CArchive::SetWriteReport(std::function<void(uint64_t)> report, uint64_t every)
+{
+    SetReadReport(std::move(report), every);
 }
 
 void CArchive::ReadExact(void* data, size_t size)

@@ -54,6 +54,9 @@ public:
     // `every` bytes, for a long load to show its progress (a report may raise to stop the
     // load). A null report stops the reports.
     void SetReadReport(std::function<void(uint64_t)> report, uint64_t every);
+    // The same while storing: report(bytes stored so far) after every write that passes
+    // another `every` bytes (a report may raise to stop the store).
+    void SetWriteReport(std::function<void(uint64_t)> report, uint64_t every);
     void Flush();
 
     CArchive& operator<<(uint8_t v);
@@ -107,7 +110,7 @@ private:
     uint64_t m_fileRemaining = UINT64_MAX;
     std::function<void(uint64_t)> m_report;
     uint64_t m_reportEvery = 0;
-    uint64_t m_loaded = 0;
+    uint64_t m_loaded = 0; // bytes loaded or stored
     uint64_t m_nextReport = UINT64_MAX;
 };
 

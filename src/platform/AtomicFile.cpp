@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kv {
 
@@ -18,6 +21,8 @@ constexpr std::string_view kTempMark = ".tmp";
 constexpr std::string_view kTempPattern = "XXXXXX"; // what mkstemp fills in
 // As many links as the system itself follows in one path.
 constexpr int kMaxLinkHops = 40;
+// The block in which a temporary is written over its target.
+constexpr size_t kCopyBlockBytes = size_t(1) << 20;
 
 std::string FolderOf(const std::string& path)
 {
@@ -105,6 +110,35 @@ void SyncFolder(const std::string& folder)
     close(fd);
 }
 
+// Whether `path` names something that is not a regular file (a folder, a FIFO, a device);
+// a name that names nothing yet may be made.
+bool NamesOtherThanRegularFile(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// Writes all of `size` bytes; false (errno set) when the system refuses.
+bool WriteAll(int fd, const char* data, size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t written = pwrite(fd, data, size, offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+        offset += written;
+    }
+    return true;
+}
+
 } // namespace
 
 AtomicFile::~AtomicFile()
@@ -115,25 +149,31 @@ AtomicFile::~AtomicFile()
 bool AtomicFile::Fail(int error)
 {
     m_error = error != 0 ? error : EIO;
+    // The callers' messages read the reason from errno, which the clean-up may have changed.
+    errno = m_error;
     return false;
 }
 
 std::string AtomicFile::ErrorText() const
 {
-    return m_error != 0 ? std::string(std::strerror(m_error)) : std::string();
+    return m_error != 0 ? ErrorNumberText(m_error) : std::string();
 }
 
 bool AtomicFile::Open(const std::string& target)
 {
     Discard();
     m_error = 0;
+    m_writeOver = false;
     m_target = target;
     if (!FollowLinks(m_target))
         return Fail(errno);
-    // The file replaced keeps its permission bits; one the user may not write is refused
-    // (renaming over it would replace it all the same).
+    // Only a regular file is replaced: renaming over a FIFO or a device node would destroy
+    // it. One the user may not write is refused (renaming over it would replace it all the
+    // same).
     struct stat replaced;
-    const bool exists = stat(m_target.c_str(), &replaced) == 0;
+    const bool exists = lstat(m_target.c_str(), &replaced) == 0;
+    if (exists && !S_ISREG(replaced.st_mode))
+        return Fail(kNotRegularFileError);
     if (exists && faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
         return Fail(errno);
     m_temp = m_target + std::string(kTempMark) + std::string(kTempPattern);
@@ -144,10 +184,17 @@ bool AtomicFile::Open(const std::string& target)
     }
     // Locked while it is written: see RemoveLeftovers.
     flock(fd, LOCK_EX | LOCK_NB);
-    // mkstemp makes the file private; a new file gets the usual permissions instead.
+    // mkstemp makes the file private and the saver's; a replaced file's owner, group and
+    // permission bits go to the new one (the owner first: a change of owner may clear the
+    // set-user and set-group bits). Where the owner or group cannot be given, the new bytes
+    // will be written over the old file, and the temporary gets no special bits.
     mode_t mode;
     if (exists) {
-        mode = replaced.st_mode & 07777;
+        struct stat made;
+        if (fstat(fd, &made) == 0 && (made.st_uid != replaced.st_uid || made.st_gid != replaced.st_gid) &&
+            fchown(fd, replaced.st_uid, replaced.st_gid) != 0)
+            m_writeOver = true;
+        mode = replaced.st_mode & (m_writeOver ? 0777 : 07777);
     } else {
         const mode_t mask = umask(0);
         umask(mask);
@@ -165,6 +212,37 @@ bool AtomicFile::Open(const std::string& target)
     return true;
 }
 
+bool AtomicFile::WriteOverTarget()
+{
+    const int from = fileno(m_file);
+    const int to = open(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (to < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(to, &st) == 0 && S_ISREG(st.st_mode);
+    off_t offset = 0;
+    try {
+        std::vector<char> block(kCopyBlockBytes);
+        while (ok) {
+            const ssize_t got = pread(from, block.data(), block.size(), offset);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                ok = got == 0;
+                break;
+            }
+            ok = WriteAll(to, block.data(), static_cast<size_t>(got), offset);
+            offset += got;
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    // The old file may have been longer; a file system that cannot sync has nothing to
+    // wait for.
+    ok = ok && ftruncate(to, offset) == 0 && (fsync(to) == 0 || errno == EINVAL);
+    return close(to) == 0 && ok;
+}
+
 bool AtomicFile::Commit()
 {
     if (!m_file)
@@ -177,6 +255,19 @@ bool AtomicFile::Commit()
     // file system that cannot sync (EINVAL) has nothing to wait for.
     if (error == 0 && fsync(fileno(m_file)) != 0 && errno != EINVAL)
         error = errno;
+    // The complete new bytes written over the old file keep its owner and group. Should that
+    // fail part way, the rename below still puts the complete file in its place.
+    if (error == 0 && m_writeOver && WriteOverTarget()) {
+        unlink(m_temp.c_str());
+        m_temp.clear();
+        std::fclose(m_file);
+        m_file = nullptr;
+        RemoveLeftovers(m_target);
+        return true;
+    }
+    // What was made in the target's place meanwhile is not replaced either.
+    if (error == 0 && NamesOtherThanRegularFile(m_target))
+        error = kNotRegularFileError;
     // The rename comes before the close, while the temporary is still locked.
     if (error == 0 && std::rename(m_temp.c_str(), m_target.c_str()) != 0)
         error = errno;

@@ -8,6 +8,11 @@
 
 namespace kv {
 
+std::string ErrorNumberText(int error)
+{
+    return error == kNotRegularFileError ? std::string(kNotRegularFileReason) : std::string(std::strerror(error));
+}
+
 std::FILE* OpenRegularFile(const std::string& path, std::string* reason)
 {
     auto fail = [reason](const std::string& why) -> std::FILE* {

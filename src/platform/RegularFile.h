@@ -10,6 +10,13 @@ namespace kv {
 
 // The reason given for a name that is not a regular file (a folder, a FIFO, a device).
 inline constexpr char kNotRegularFileReason[] = "not a regular file";
+// The error number a save refused for such a name leaves in errno. It lies beyond the
+// system's own numbers: ErrorNumberText gives its text.
+inline constexpr int kNotRegularFileError = 0x10000;
+
+// The text of an error number left in errno: the system's ("No space left on device"), or
+// kNotRegularFileReason for kNotRegularFileError.
+std::string ErrorNumberText(int error);
 
 // Opens `path` for reading when it names a regular file (symbolic links followed); the
 // check is made on the opened file itself, and opening never waits. Null otherwise, with

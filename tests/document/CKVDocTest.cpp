@@ -14,11 +14,17 @@
 #include "platform/Archive.h"
 #include "world/SurfaceSampler.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kv;
 using Bytes = std::vector<uint8_t>;
@@ -163,18 +169,111 @@ TEST_F(DocumentTest, FailedSaveGivesTheSystemsReason)
     CKVDoc doc;
     doc.OnNewDocument();
     std::filesystem::create_directory(env.folder / "taken.kvw");
+    ASSERT_EQ(::mkfifo((env.folder / "pipe.kvw").c_str(), 0644), 0);
     const struct {
         std::string path;
         std::string reason;
     } cases[] = {
         {(env.folder / "no-folder" / "x.kvw").string(), "No such file or directory"},
-        {(env.folder / "taken.kvw").string(), "Is a directory"},
+        {(env.folder / "taken.kvw").string(), "not a regular file"},
+        {(env.folder / "pipe.kvw").string(), "not a regular file"},
     };
     for (const auto& c : cases) {
         MessageRecorder messages;
         EXPECT_FALSE(doc.OnSaveDocument(c.path));
         EXPECT_EQ(messages.texts, std::vector<std::string>{"Unable to save " + c.path + ": " + c.reason});
     }
+}
+
+// A save that fails part way (the file size limit stands in for a full disk here) removes
+// its temporary before the message says why, so the space is free while it is read.
+TEST_F(DocumentTest, AFailedSaveRemovesItsTemporaryBeforeItsMessage)
+{
+    CKVDoc doc;
+    doc.OnNewDocument();
+    const std::filesystem::path folder = env.folder / "full";
+    std::filesystem::create_directory(folder);
+    const std::string path = (folder / "f.kvw").string();
+    struct EntriesAtMessage : MessageRecorder {
+        explicit EntriesAtMessage(std::filesystem::path f) : folder(std::move(f)) {}
+        void Show(const std::string& text) override
+        {
+            MessageRecorder::Show(text);
+            entries = std::distance(std::filesystem::directory_iterator(folder), {});
+        }
+        std::filesystem::path folder;
+        std::ptrdiff_t entries = -1;
+    };
+    // 0 when the save failed with the reason and no temporary was there at its message.
+    auto saveOnAFullDisk = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 << 10, 64 << 10};
+        EntriesAtMessage messages(folder);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 4;
+        if (doc.OnSaveDocument(path))
+            return 1;
+        if (messages.texts != std::vector<std::string>{"Unable to save " + path + ": " + std::strerror(EFBIG)})
+            return 2;
+        return messages.entries == 0 ? 0 : 3;
+    };
+    EXPECT_EXIT(std::_Exit(saveOnAFullDisk()), ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// A large world's save shows its writing. Esc while it writes ends it with the old file as
+// it was, no temporary beside it, the world still modified and nothing to tell.
+TEST_F(DocumentTest, ALargeSaveShowsItsWritingAndEscLeavesTheOldFile)
+{
+    CKVDoc doc;
+    doc.OnNewDocument();
+    const std::filesystem::path folder = env.folder / "saves";
+    std::filesystem::create_directory(folder);
+    const std::string path = (folder / "w.kvw").string();
+    ASSERT_TRUE(doc.OnSaveDocument(path));
+    auto bytesOf = [](const std::string& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string old = bytesOf(path);
+    ASSERT_EQ(doc.GetWorld().SetResolution(2048, false), 0);
+    doc.SetModifiedFlag(true);
+
+    MessageRecorder messages;
+    const std::string other = (folder / "other.kvw").string();
+    for (const std::string& target : {path, other}) {
+        AbortDuring esc(CKVDoc::kSaveProgressText, 3);
+        EXPECT_FALSE(doc.OnSaveDocument(target));
+        EXPECT_EQ(AbortDuring::s_matchingPolls, 3);
+    }
+    EXPECT_TRUE(bytesOf(path) == old) << "the old file changed";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_EQ(doc.GetPathName(), path);
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_EQ(g_abortValue.load(), 0);
+
+    static std::vector<std::string> begun;
+    static std::vector<double> shares;
+    begun.clear();
+    shares.clear();
+    ProgressHooks hooks = SilentProgressHooks();
+    hooks.begin = [](const char* text, int) { begun.emplace_back(text); };
+    hooks.step = [](double done, double total) {
+        shares.push_back(done / total);
+        return 0;
+    };
+    const ProgressHooks previous = SetProgressHooks(hooks);
+    EXPECT_TRUE(doc.OnSaveDocument(path));
+    SetProgressHooks(previous);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_GE(std::filesystem::file_size(path), CKVDoc::kLargeSaveBytes);
+    EXPECT_EQ(begun, std::vector<std::string>{CKVDoc::kSaveProgressText});
+    ASSERT_GE(shares.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GT(shares.back(), 0.9);
+    EXPECT_LE(shares.back(), 1.0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
 }
 
 // A large world file opens with the grids it was read into moved into the document, not

@@ -228,12 +228,17 @@ TEST(TracerCall, FileResults)
     TracerCall sink;
     EXPECT_EQ(sink.Trace(Line({{0, 0}, {1, 1}})), -1);
     EXPECT_EQ(sink.Open("/nonexistent-folder/out.fcw"), -2);
+    // A folder at the target is refused before anything is written.
     const std::string dir = TempPath("_target");
     std::filesystem::create_directories(dir + "/inside");
-    ASSERT_EQ(sink.Open(dir), 0);
-    EXPECT_EQ(sink.Open(dir), -1);
-    sink.WriteRaw(kv::fcw::BuiltinTemplate().data(), 128);
-    EXPECT_EQ(sink.Close(), -1);
+    EXPECT_EQ(sink.Open(dir), -2);
     EXPECT_TRUE(std::filesystem::is_directory(dir + "/inside"));
+    // An open sink refuses a second file.
+    const std::string file = dir + "/out.fcw";
+    ASSERT_EQ(sink.Open(file), 0);
+    EXPECT_EQ(sink.Open(file), -1);
+    sink.WriteRaw(kv::fcw::BuiltinTemplate().data(), 128);
+    EXPECT_EQ(sink.Close(), 0);
+    EXPECT_EQ(std::filesystem::file_size(file), 128u);
     std::filesystem::remove_all(dir);
 }

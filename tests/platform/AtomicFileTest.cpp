@@ -1,13 +1,17 @@
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -184,4 +188,105 @@ TEST_F(AtomicFileTest, ASaveRemovesTheTemporariesAKilledSaveOfTheSameFileLeft)
     ASSERT_TRUE(busy.Commit());
     EXPECT_EQ(ReadAll(target), "busy");
     EXPECT_EQ(Entries(), 1u + 4u);
+}
+
+// Only a regular file is replaced: a FIFO, a folder or a device node at the target, or at
+// the end of a link, is refused before anything is written and stays what it was.
+TEST_F(AtomicFileTest, ATargetThatIsNotARegularFileIsRefusedAndStays)
+{
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0644), 0);
+    fs::create_symlink("fifo.png", dir / "link-to-fifo.srf");
+    fs::create_directory(dir / "folder.kvw");
+    std::vector<fs::path> targets = {dir / "fifo.png", dir / "link-to-fifo.srf", dir / "folder.kvw"};
+    // A device node made in the test's own folder (/dev/zero's numbers) and a link to it.
+    if (::mknod((dir / "zero").c_str(), S_IFCHR | 0666, ::makedev(1, 5)) == 0) {
+        fs::create_symlink(dir / "zero", dir / "Default.srf");
+        targets.push_back(dir / "zero");
+        targets.push_back(dir / "Default.srf");
+    }
+    auto typeOf = [](const fs::path& p) {
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        return st.st_mode & S_IFMT;
+    };
+    std::vector<mode_t> types;
+    for (const fs::path& target : targets)
+        types.push_back(typeOf(target));
+    const size_t entries = Entries();
+
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const fs::path& target = targets[i];
+        kv::AtomicFile f;
+        errno = 0;
+        EXPECT_FALSE(f.Open(target.string())) << target;
+        EXPECT_EQ(errno, kv::kNotRegularFileError) << target;
+        EXPECT_EQ(f.Error(), kv::kNotRegularFileError) << target;
+        EXPECT_EQ(f.ErrorText(), kv::kNotRegularFileReason) << target;
+        EXPECT_EQ(f.File(), nullptr);
+        int error = 0;
+        EXPECT_FALSE(kv::AtomicFile::CanCreate(target.string(), &error)) << target;
+        EXPECT_EQ(error, kv::kNotRegularFileError) << target;
+        EXPECT_EQ(typeOf(target), types[i]) << target;
+    }
+    EXPECT_EQ(Entries(), entries);
+    EXPECT_TRUE(fs::is_empty(dir / "folder.kvw"));
+    EXPECT_EQ(kv::ErrorNumberText(kv::kNotRegularFileError), kv::kNotRegularFileReason);
+    EXPECT_EQ(kv::ErrorNumberText(ENOSPC), std::strerror(ENOSPC));
+}
+
+// Saved by a user who may give it any owner, a replaced file keeps its owner and group
+// (and the set-user and set-group bits, which a change of owner may clear).
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a file another owner needs a user who may";
+    for (mode_t mode : {0640u, 06750u}) {
+        const fs::path target = dir / ("owned" + std::to_string(mode) + ".kvw");
+        std::ofstream(target) << "old";
+        ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        ASSERT_TRUE(Save(target, "new")) << std::oct << mode;
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 4321u);
+        EXPECT_EQ(st.st_gid, 4322u);
+        EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+        EXPECT_EQ(ReadAll(target), "new");
+    }
+    EXPECT_EQ(Entries(), 2u);
+}
+
+// A member of a file's group who does not own it cannot give a new file that owner: the
+// new bytes go over the old file itself, which keeps its owner, group, mode and links.
+TEST_F(AtomicFileTest, ASaveByAGroupMemberKeepsTheFilesOwnerGroupAndLinks)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user is needed to save another's file";
+    const fs::path shared = dir / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const fs::path target = shared / "w.kvw";
+    std::ofstream(target) << "an older and longer world";
+    ASSERT_EQ(::chown(target.c_str(), 0, 4322), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
+    fs::create_hard_link(target, shared / "w-link.kvw");
+
+    EXPECT_EXIT(
+        {
+            const gid_t groups[] = {4322};
+            const bool member = ::setgroups(1, groups) == 0 && ::setresgid(4400, 4400, 4400) == 0 &&
+                                ::setresuid(4401, 4401, 4401) == 0;
+            std::_Exit(member && Save(target, "new") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(ReadAll(target), "new");
+    EXPECT_EQ(ReadAll(shared / "w-link.kvw"), "new");
+    // The temporary is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 2);
 }

@@ -46,7 +46,7 @@ std::string SaveFailure(const std::string& path, int code, int error)
     if (ext != "bmp" && ext != "jpg" && ext != "jpeg" && ext != "png" && ext != "mdr")
         return "Unable to save \"" + path + "\": unknown image type \"." + ext + "\" (use .bmp, .jpg, .png or .mdr)";
     if (error != 0)
-        return "Unable to save \"" + path + "\": " + std::strerror(error);
+        return "Unable to save \"" + path + "\": " + ErrorNumberText(error);
     return "Unable to save \"" + path + "\" (error " + std::to_string(code) + ")";
 }
 

@@ -496,7 +496,7 @@ void CRawImage::DrawRiversAndGrids(bool grids)
             m_colour.ReleaseDC();
         }
     }
-    if (!grids)
+    if (!grids || !m_geo.altitude || !m_geo.valid)
         return;
     VideoBuffer lines;
     if (lines.CreateMapped(m_width, m_height) != 0)
@@ -511,11 +511,14 @@ void CRawImage::DrawRiversAndGrids(bool grids)
             document->DrawGridLines(i, *canvas, *m_own);
             lines.ReleaseDC();
         }
+        // Only on the map: a cell off it holds no altitude (its zero would pass any limit
+        // at or above sea level), and the lines traced beyond the map's edge stay unseen.
         for (int y = 0; y < m_height; ++y) {
             const float* value = m_geo.altitude->Row<float>(static_cast<size_t>(y));
+            const uint8_t* onMap = m_geo.valid->Row<uint8_t>(static_cast<size_t>(y));
             for (int x = 0; x < m_width; ++x) {
                 const uint32_t c = lines.GetPixel(x, y) & 0xFFFFFFu;
-                if (c != clear && value[x] <= entry.altitudeLimit)
+                if (c != clear && onMap[x] != 0 && value[x] <= entry.altitudeLimit)
                     m_colour.SetPixelFast(x, y, c);
             }
         }

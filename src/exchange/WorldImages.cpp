@@ -11,6 +11,7 @@
 #include "view/CRawImage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 namespace kv {
@@ -50,12 +51,30 @@ WorldImageSettings& WorldImageMemory()
     return memory;
 }
 
+WorldImageFile WorldImageFileFor(const WorldImageSettings& settings)
+{
+    std::string ext = PathExtension(settings.path);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    WorldImageFile file;
+    if (ext == ".bmp" || ext == ".jpg" || ext == ".jpeg") {
+        file.path = settings.path;
+        file.jpeg = ext != ".bmp";
+        return file;
+    }
+    file.jpeg = settings.fileType == WorldImageSettings::kJpegType;
+    file.path = CutExtension(settings.path) + (file.jpeg ? ".jpg" : ".bmp");
+    file.renamed = ext.size() > 1;
+    return file;
+}
+
 int WriteWorldImage(CKVDoc& doc, const WorldImageSettings& settings, bool icosahedral)
 {
     ViewBusyScope busy;
     const int width = settings.width;
-    const bool jpeg = settings.fileType == WorldImageSettings::kJpegType;
-    const std::string path = CutExtension(settings.path) + (jpeg ? ".jpg" : ".bmp");
+    const WorldImageFile file = WorldImageFileFor(settings);
+    const bool jpeg = file.jpeg;
+    const std::string& path = file.path;
     // A file that cannot be made is reported before the long render, not after it.
     if (int error = 0; !AtomicFile::CanCreate(path, &error)) {
         ShowMessage(ErrorWritingFile(path, error));
@@ -76,6 +95,9 @@ int WriteWorldImage(CKVDoc& doc, const WorldImageSettings& settings, bool icosah
         ShowMessage(ErrorWritingFile(path, errno));
         return -3;
     }
+    if (file.renamed)
+        ShowMessage(std::string("This picture is saved as BMP or JPEG only: it was saved as ") +
+                    (jpeg ? "JPEG" : "BMP") + " in " + path);
     return 0;
 }
 

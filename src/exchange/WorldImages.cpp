@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace kv {
 
@@ -40,6 +42,12 @@ void WorldImageCommand(CKVDoc& doc, bool icosahedral)
         return;
     settings.width = std::clamp(settings.width, WorldImageSettings::kMinWidth, WorldImageSettings::kMaxWidth);
     WorldImageMemory() = settings;
+    // The dialog asked about replacing the name it was given, not the one written in its place.
+    const WorldImageFile file = WorldImageFileFor(settings);
+    std::error_code exists;
+    if (file.renamed && std::filesystem::exists(file.path, exists) &&
+        !AskYesNo(file.path + " already exists.\nDo you want to replace it?"))
+        return;
     WriteWorldImage(doc, settings, icosahedral);
 }
 

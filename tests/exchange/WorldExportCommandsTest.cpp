@@ -421,6 +421,15 @@ TEST_F(WorldExportCommands, AWorldImageIsWrittenAsItsNameSays)
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}),
                   static_cast<std::ptrdiff_t>(&c - cases + 1));
     }
+    // The file written in place of the one named is replaced only when the user says so
+    // (the recorder answers No).
+    messages.texts.clear();
+    WriteBytes(dir / "e.bmp", {'e'});
+    dialogs.world.path = dir / "e.png";
+    dialogs.world.fileType = bmp;
+    SaveSphereMapCommand(doc);
+    EXPECT_EQ(messages.texts, std::vector<std::string>{dir / "e.bmp" + " already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(ReadBytes(dir / "e.bmp"), std::vector<uint8_t>{'e'});
 }
 
 // A picture for a folder that does not exist is refused before the world is rendered:

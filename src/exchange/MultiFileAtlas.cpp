@@ -610,6 +610,7 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, 
     std::condition_variable changed;
     long long next = 0, head = 0;
     bool stop = false;
+    std::atomic<int> running{0};
     AtlasSource one = source;
     one.threads = 1;
 
@@ -657,10 +658,13 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, 
         SetThreadViewHooks(nullptr);
         SetThreadMessageService(nullptr);
         SetThreadProgressHooks(nullptr);
+        running.fetch_sub(1);
     };
     std::vector<std::thread> pool;
-    for (int k = 0; k < workers; ++k)
+    for (int k = 0; k < workers; ++k) {
+        running.fetch_add(1);
         pool.emplace_back(work);
+    }
 
     int result = 0;
     bool escape = false;
@@ -727,6 +731,12 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, 
         std::lock_guard<std::mutex> guard(lock);
         stop = true;
         changed.notify_all();
+    }
+    // After Esc the maps still in work stop too: each map's render clears the abort value
+    // as it stops, so it is raised again until every worker is done.
+    while (result == kAtlasCancelled && running.load() > 0) {
+        g_abortValue = kAbortValue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     for (auto& thread : pool)
         thread.join();

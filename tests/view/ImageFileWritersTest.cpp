@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -41,9 +42,10 @@ TEST(PngWriterTest, PixelsReadBackExactlyAcrossBands)
     struct Size {
         int width, height;
     };
-    // The last: more bands (of 1 MB) than are encoded at once, so they are written in groups.
+    // The last: more bands (of 1 MB) than are encoded at once (four a core), so they are
+    // written in groups (on up to 16 cores).
     for (const Size size : {Size{4, 2}, Size{7, 3}, Size{1024, 700}, Size{5, 1000},
-                            Size{1024, 256 * (4 * HardwareThreads() + 3) + 5}}) {
+                            Size{1024, 256 * (4 * std::min(HardwareThreads(), 16) + 3) + 5}}) {
         const int w = size.width, h = size.height;
         std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
         uint32_t seed = 12345;

@@ -91,7 +91,7 @@ struct Atlas {
             benchmark::DoNotOptimize(picture.Compute(nullptr, false, true));
         };
         if (!pictureOnly) {
-            if (kv::WriteAtlasMaps(source, s, [](const kv::MultiMapSettings&, int written) {
+            if (kv::WriteAtlasMaps(source, s, [](const kv::MultiMapSettings&, int written, const kv::AtlasMapFailure&) {
                     return written == 0;
                 }) != 0)
                 std::abort();

@@ -2,7 +2,15 @@
 // new document computed and saved as PNG, on all cores against one core (the PNG bytes are
 // compared first), the render alone without the file, and bare SurfaceSampler::GetAltitude
 // of the same 4096 x 2048 pixels on one core.
+//
+// BM_BatchPicturePeak runs the batch's own outputs (RenderBatchOutputs) for one picture at
+// KV_BENCH_BATCH_WIDTH (8192 unless set; 16384 is the case) as PNG, BMP and JPEG and
+// with an MDR raster beside a PNG, and reports the peak of the process's resident memory
+// above its level when the run started (peak_above_start_MB) against the picture's own bytes
+// (width x height x 4, picture_MB; with the raster, both) and the bound of 1.5 times them.
 #include "base/Progress.h"
+#include "gui/app/BatchRun.h"
+#include "gui/app/CmdLineInfo.h"
 #include "document/CKVDoc.h"
 #include "platform/ParallelFor.h"
 #include "projection/ProjectionParms.h"
@@ -17,7 +25,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <sstream>
 
 namespace {
@@ -50,6 +60,32 @@ Batch& TheBatch()
 {
     static Batch b;
     return b;
+}
+
+int PeakWidth()
+{
+    const char* text = std::getenv("KV_BENCH_BATCH_WIDTH");
+    const int width = text != nullptr ? std::atoi(text) : 0;
+    return width >= 64 && width <= 65500 ? width : 8192;
+}
+
+// The process's resident memory now and its peak since the last reset, in bytes.
+long long StatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atoll(line.c_str() + key.size()) * 1024;
+    return -1;
+}
+
+// Starts a measurement: the peak is set back to the present level, which is returned.
+long long StartPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusBytes("VmRSS");
 }
 
 std::string Path(int threads)
@@ -101,6 +137,38 @@ void BM_BatchRender(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWidth * (kWidth / 2));
 }
 BENCHMARK(BM_BatchRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Outputs: 0 PNG, 1 BMP, 2 JPEG, 3 PNG and MDR.
+void BM_BatchPicturePeak(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const int width = PeakWidth();
+    const std::string base = (std::filesystem::temp_directory_path() / "kv_batch_peak").string();
+    kv::CCmdLineInfo info;
+    info.imageWidth = width;
+    info.imagePath = base + (kind == 1 ? ".bmp" : kind == 2 ? ".jpg" : ".png");
+    if (kind == 3)
+        info.mdrPath = base + ".mdr";
+    const double pictureBytes = 4.0 * width * (width / 2) * (kind == 3 ? 2 : 1);
+    long long peak = 0;
+    for (auto _ : state) {
+        const long long start = StartPeak();
+        const kv::BatchReport report = kv::RenderBatchOutputs(info, *TheBatch().doc, *TheBatch().view);
+        peak = StatusBytes("VmHWM") - start;
+        if (!report.Succeeded())
+            state.SkipWithError(report.failures.front().c_str());
+        state.PauseTiming();
+        std::filesystem::remove(info.imagePath);
+        if (!info.mdrPath.empty())
+            std::filesystem::remove(info.mdrPath);
+        state.ResumeTiming();
+    }
+    state.counters["picture_MB"] = pictureBytes / 1e6;
+    state.counters["peak_above_start_MB"] = static_cast<double>(peak) / 1e6;
+    state.counters["bound_MB"] = 1.5 * pictureBytes / 1e6;
+    state.counters["within_bound"] = static_cast<double>(peak) <= 1.5 * pictureBytes ? 1.0 : 0.0;
+}
+BENCHMARK(BM_BatchPicturePeak)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareAltitude(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 
 #include <gif_lib.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -103,14 +104,30 @@ bool WriteGif(const std::string& path, const ButtonShape& b, bool active)
 
 } // namespace
 
-int WriteAtlasButtons(const std::string& folder)
+int WriteAtlasButtons(const std::string& folder, AtlasMapFailure* failure)
 {
     const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     for (const ButtonShape& b : kShapes)
-        for (const bool active : {true, false})
-            if (!WriteGif(prefix + (active ? "a" : "d") + b.file, b, active))
+        for (const bool active : {true, false}) {
+            const std::string path = prefix + (active ? "a" : "d") + b.file;
+            errno = 0;
+            if (!WriteGif(path, b, active)) {
+                if (failure != nullptr) {
+                    failure->file = path;
+                    failure->error = errno;
+                }
                 return -1;
+            }
+        }
     return 0;
+}
+
+void RemoveAtlasButtons(const std::string& folder)
+{
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    for (const ButtonShape& b : kShapes)
+        for (const char* form : {"a", "d"})
+            std::remove((prefix + form + b.file).c_str());
 }
 
 } // namespace kv

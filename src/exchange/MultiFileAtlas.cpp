@@ -11,6 +11,7 @@
 #include "document/StepProgress.h"
 #include "exchange/CFCWImage.h"
 #include "exchange/CMultiImageDlg.h"
+#include "exchange/ExportCommon.h"
 #include "exchange/PW2Output.h"
 #include "platform/AtomicFile.h"
 #include "platform/ParallelFor.h"
@@ -18,6 +19,7 @@
 #include "world/SurfaceSampler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -283,8 +285,16 @@ std::string FormatMultiMapPage(const MultiMapSettings& s)
     return out;
 }
 
-int WriteMultiMapPage(const AtlasSource& source, const MultiMapSettings& s)
+int WriteMultiMapPage(const AtlasSource& source, const MultiMapSettings& s, AtlasMapFailure* failure)
 {
+    // The file that could not be written and why, read on the thread that wrote it.
+    auto failed = [failure](const std::string& file, int code) {
+        if (failure != nullptr) {
+            failure->file = file;
+            failure->error = errno;
+        }
+        return code;
+    };
     int width = 0, height = 0;
     AtlasPictureSize(s, width, height);
     ProjectionParms projection = AtlasMapProjection(source, s);
@@ -292,6 +302,8 @@ int WriteMultiMapPage(const AtlasSource& source, const MultiMapSettings& s)
     if (source.document == nullptr)
         return -1;
     SurfaceSampler sampler(&projection, &source.document->GetWorld(), &light, source.shaderId);
+    // The picture shows the document's image overlays as the view does.
+    sampler.SetOverlays(&source.document->GetOverlays());
     const std::string base = Join(s.outputFolder, FormatLinkName(s.column, s.row, s.level));
 
     if (s.writeDrawings) {
@@ -316,26 +328,31 @@ int WriteMultiMapPage(const AtlasSource& source, const MultiMapSettings& s)
         SurfaceSampler drawingSampler(&whole, &source.document->GetWorld(), &light, source.shaderId);
         CFCWImage drawing(&drawingSampler);
         drawing.SetThreads(source.threads);
+        errno = 0;
         if (drawing.WriteMap(base + ".fcw", source.document, definition, &s) < 0)
-            return -1;
+            return failed(base + ".fcw", -1);
     }
     if (s.writePictures) {
         CRawImage picture(&sampler);
         picture.SetSize(width, height);
         picture.SetThreads(source.threads);
+        const std::string file = base + (s.picturesAsJpeg ? ".jpg" : ".bmp");
+        errno = 0;
         if (picture.Compute(nullptr, false, true) != 0)
-            return -2;
-        const int saved = s.picturesAsJpeg ? picture.SaveJPEG(base + ".jpg", true) : picture.SaveBMP(base + ".bmp", true);
+            return failed(file, -2);
+        errno = 0;
+        const int saved = s.picturesAsJpeg ? picture.SaveJPEG(file, true) : picture.SaveBMP(file, true);
         if (saved != 0)
-            return -2;
+            return failed(file, -2);
     }
     if (s.writePages) {
         const std::string text = FormatMultiMapPage(s);
         AtomicFile file;
+        errno = 0;
         if (!file.Open(base + ".html"))
-            return 1;
+            return failed(base + ".html", 1);
         if (std::fwrite(text.data(), 1, text.size(), file.File()) != text.size() || !file.Commit())
-            return 1;
+            return failed(base + ".html", 1);
     }
     return 0;
 }
@@ -381,6 +398,7 @@ struct AtlasSlot {
     long long index = -1;
     bool done = false;
     int written = 0;
+    AtlasMapFailure failure;
     MultiMapSettings placed;
     std::vector<std::string> messages;
     std::string progressText;
@@ -418,8 +436,10 @@ public:
 };
 
 // Moves the map's files from the staging folder into the output folder in the order they
-// are written; the first that cannot be moved gives the code its writer would have.
-int MoveAtlasFiles(const MultiMapSettings& s, const std::string& staging, int written)
+// are written, adding each to `placed`; the first that cannot be moved gives the code its
+// writer would have, and its reason.
+int MoveAtlasFiles(const MultiMapSettings& s, const std::string& staging, int written, AtlasMapFailure& failure,
+                   std::vector<std::string>& placed)
 {
     const std::string name = FormatLinkName(s.column, s.row, s.level);
     const struct {
@@ -431,12 +451,73 @@ int MoveAtlasFiles(const MultiMapSettings& s, const std::string& staging, int wr
         std::error_code ec;
         if (!std::filesystem::exists(from, ec))
             continue;
-        if (std::rename(from.c_str(), Join(s.outputFolder, name + f.extension).c_str()) != 0) {
+        const std::string to = Join(s.outputFolder, name + f.extension);
+        if (std::rename(from.c_str(), to.c_str()) != 0) {
+            const int error = errno;
             std::remove(from.c_str());
-            return written == 0 ? f.failure : written;
+            if (written != 0)
+                return written;
+            failure.file = to;
+            failure.error = error;
+            return f.failure;
         }
+        placed.push_back(to);
     }
     return written;
+}
+
+// A failure of a file made in the staging folder names the file's place in the output
+// folder.
+void Unstage(AtlasMapFailure& failure, const std::string& staging, const std::string& folder)
+{
+    const std::string prefix = Join(staging, std::string());
+    if (!staging.empty() && failure.file.compare(0, prefix.size(), prefix) == 0)
+        failure.file = Join(folder, failure.file.substr(prefix.size()));
+}
+
+// The calling thread's progress hooks while it makes the maps itself: those in force, with
+// a poll that keeps an Esc in mind (the maps' own loops clear the abort value as they stop).
+thread_local ProgressHooks t_outerHooks{};
+thread_local bool t_escaped = false;
+
+int WatchingPoll()
+{
+    const int result = t_outerHooks.poll != nullptr ? t_outerHooks.poll() : 0;
+    if (AbortRequested())
+        t_escaped = true;
+    return result;
+}
+
+class EscapeWatch {
+public:
+    EscapeWatch()
+    {
+        t_outerHooks = GetProgressHooks();
+        t_escaped = false;
+        m_hooks = t_outerHooks;
+        m_hooks.poll = WatchingPoll;
+        m_previous = SetThreadProgressHooks(&m_hooks);
+    }
+    ~EscapeWatch() { SetThreadProgressHooks(m_previous); }
+    EscapeWatch(const EscapeWatch&) = delete;
+    EscapeWatch& operator=(const EscapeWatch&) = delete;
+    bool Escaped() const { return t_escaped || AbortRequested(); }
+
+private:
+    ProgressHooks m_hooks{};
+    ProgressHooks* m_previous = nullptr;
+};
+
+// The files of a run that Esc stopped: removed, with the staging folder.
+int Cancelled(const std::vector<std::string>& placed, const std::string& staging)
+{
+    for (const std::string& file : placed)
+        std::remove(file.c_str());
+    std::error_code ec;
+    if (!staging.empty())
+        std::filesystem::remove_all(staging, ec);
+    g_abortValue = 0;
+    return kAtlasCancelled;
 }
 
 // The maps made at once allocate and free the same large buffers over and over on their
@@ -472,22 +553,50 @@ std::string MakeStagingFolder(const std::string& folder)
 
 } // namespace
 
-int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings,
-                   const std::function<bool(const MultiMapSettings& placed, int written)>& committed)
+int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, const AtlasCommit& committed)
 {
     const long long total = AtlasMapCount(settings);
     const int workers = source.threads > 0 ? source.threads : HardwareThreads();
-    const std::string staging = workers > 1 && total > workers ? MakeStagingFolder(settings.outputFolder)
-                                                               : std::string();
-    if (staging.empty()) {
+    // Every map is made in the staging folder, so that a map that Esc cut short never
+    // reaches the output folder.
+    const std::string staging = MakeStagingFolder(settings.outputFolder);
+    std::vector<std::string> placed;
+    if (workers <= 1 || total <= workers || staging.empty()) {
+        EscapeWatch watch;
         MultiMapSettings s = settings;
         for (long long k = 0; k < total; ++k) {
             int column = 0, row = 0, level = -1;
             AtlasMapAt(s, k, column, row, level);
             PlaceAtlasMap(s, column, row, level);
-            if (!committed(s, WriteMultiMapPage(source, s)))
+            AtlasMapFailure failure;
+            if (!staging.empty())
+                s.outputFolder = staging;
+            int written = WriteMultiMapPage(source, s, &failure);
+            s.outputFolder = settings.outputFolder;
+            if (staging.empty()) {
+                // Written in place: the files of the kinds the run writes are its own.
+                const std::string name = Join(s.outputFolder, FormatLinkName(s.column, s.row, s.level));
+                if (s.writeDrawings)
+                    placed.push_back(name + ".fcw");
+                if (s.writePictures)
+                    placed.push_back(name + (s.picturesAsJpeg ? ".jpg" : ".bmp"));
+                if (s.writePages)
+                    placed.push_back(name + ".html");
+            }
+            if (watch.Escaped())
+                return Cancelled(placed, staging);
+            if (!staging.empty()) {
+                Unstage(failure, staging, settings.outputFolder);
+                written = MoveAtlasFiles(s, staging, written, failure, placed);
+            }
+            if (!committed(s, written, failure)) {
+                std::error_code ec;
+                std::filesystem::remove_all(staging, ec);
                 return -1;
+            }
         }
+        std::error_code ec;
+        std::filesystem::remove_all(staging, ec);
         return 0;
     }
 
@@ -501,6 +610,7 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings,
     std::condition_variable changed;
     long long next = 0, head = 0;
     bool stop = false;
+    std::atomic<int> running{0};
     AtlasSource one = source;
     one.threads = 1;
 
@@ -534,22 +644,27 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings,
             PlaceAtlasMap(s, column, row, level);
             s.outputFolder = staging;
             t_slot = slot;
-            const int written = WriteMultiMapPage(one, s);
+            AtlasMapFailure failure;
+            const int written = WriteMultiMapPage(one, s, &failure);
             t_slot = nullptr;
             s.outputFolder = settings.outputFolder;
             std::lock_guard<std::mutex> guard(lock);
             slot->placed = s;
             slot->written = written;
+            slot->failure = failure;
             slot->done = true;
             changed.notify_all();
         }
         SetThreadViewHooks(nullptr);
         SetThreadMessageService(nullptr);
         SetThreadProgressHooks(nullptr);
+        running.fetch_sub(1);
     };
     std::vector<std::thread> pool;
-    for (int k = 0; k < workers; ++k)
+    for (int k = 0; k < workers; ++k) {
+        running.fetch_add(1);
         pool.emplace_back(work);
+    }
 
     int result = 0;
     bool escape = false;
@@ -557,8 +672,13 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings,
     bool shown = false;
     for (long long k = 0; k < total; ++k) {
         AtlasSlot& slot = *slots[static_cast<std::size_t>(k % window)];
+        // Esc is looked for before every map, also one that is ready already.
+        if (ProgressPollHook() != 0 || AbortRequested())
+            escape = true;
+        if (escape)
+            g_abortValue = kAbortValue;
         std::unique_lock<std::mutex> guard(lock);
-        while (!(slot.index == k && slot.done)) {
+        while (!escape && !(slot.index == k && slot.done)) {
             if (slot.index == k && slot.progressText != shownText) {
                 shownText = slot.progressText;
                 guard.unlock();
@@ -582,18 +702,25 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings,
             if (!(slot.index == k && slot.done))
                 changed.wait_for(guard, std::chrono::milliseconds(20));
         }
-        MultiMapSettings placed = slot.placed;
+        MultiMapSettings map = slot.placed;
         std::vector<std::string> messages = std::move(slot.messages);
         const int written = slot.written;
+        AtlasMapFailure failure = slot.failure;
         guard.unlock();
+        // Esc: the map waited for may have been cut short; nothing of the run stays.
+        if (escape) {
+            result = kAtlasCancelled;
+            break;
+        }
         for (const std::string& text : messages)
             ShowMessage(text);
-        const bool go = committed(placed, MoveAtlasFiles(placed, staging, written));
+        Unstage(failure, staging, settings.outputFolder);
+        const bool go = committed(map, MoveAtlasFiles(map, staging, written, failure, placed), failure);
         guard.lock();
         head = k + 1;
         changed.notify_all();
         guard.unlock();
-        if (!go || escape) {
+        if (!go) {
             result = k + 1 < total ? -1 : result;
             break;
         }
@@ -605,12 +732,18 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings,
         stop = true;
         changed.notify_all();
     }
+    // After Esc the maps still in work stop too: each map's render clears the abort value
+    // as it stops, so it is raised again until every worker is done.
+    while (result == kAtlasCancelled && running.load() > 0) {
+        g_abortValue = kAbortValue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     for (auto& thread : pool)
         thread.join();
+    if (result == kAtlasCancelled)
+        return Cancelled(placed, staging);
     std::error_code ec;
     std::filesystem::remove_all(staging, ec);
-    if (escape)
-        g_abortValue = 0;
     return result;
 }
 
@@ -648,30 +781,46 @@ int ExportMultipleFiles(AtlasSource& source)
     double done = 0.0;
     int result = 0;
     StepProgressScope progress;
-    const int stopped = WriteAtlasMaps(source, s, [&](const MultiMapSettings& placed, int written) {
-        done += 1.0;
-        GetStepProgress().SetTotalPos(static_cast<int>(done / total * 100.0));
-        if (written == 1)
-            ShowMessage("Error writing file " + Join(s.outputFolder, Page(placed.column, placed.row, placed.level)));
-        if (placed.level < 0) {
-            if (written != 0) {
-                ShowMessage("Error generating root image, exiting");
-                result = -2;
-                return false;
+    bool buttons = false;
+    const int stopped =
+        WriteAtlasMaps(source, s, [&](const MultiMapSettings& placed, int written, const AtlasMapFailure& failure) {
+            done += 1.0;
+            GetStepProgress().SetTotalPos(static_cast<int>(done / total * 100.0));
+            // A file that could not be written is named with the reason (a definition that
+            // cannot be read was reported as it was read).
+            if (written != 0 && !failure.file.empty())
+                ShowMessage(ErrorWritingFile(failure.file, failure.error));
+            else if (written == 1)
+                ShowMessage(ErrorWritingFile(Join(s.outputFolder, Page(placed.column, placed.row, placed.level)), 0));
+            if (placed.level < 0) {
+                if (written != 0) {
+                    ShowMessage("Error generating root image, exiting");
+                    result = -2;
+                    return false;
+                }
+                // The pages show the buttons: they are written with the pages.
+                if (s.navigationImages || s.writePages) {
+                    buttons = true;
+                    AtlasMapFailure buttonFailure;
+                    if (WriteAtlasButtons(s.outputFolder, &buttonFailure) != 0) {
+                        ShowMessage(ErrorWritingFile(buttonFailure.file, buttonFailure.error));
+                        result = -3;
+                        return false;
+                    }
+                }
+                return true;
             }
-            // The pages show the buttons: they are written with the pages.
-            if ((s.navigationImages || s.writePages) && WriteAtlasButtons(s.outputFolder) != 0) {
-                ShowMessage("Error writing file " + Join(s.outputFolder, "ap.gif"));
-                result = -3;
-                return false;
-            }
-            return true;
-        }
-        if (written != 0)
-            result = -4;
-        return written == 0;
-    });
-    // Esc after a map that was written whole ends the run there too.
+            if (written != 0)
+                result = -4;
+            return written == 0;
+        });
+    if (stopped == kAtlasCancelled) {
+        // Esc: the run leaves nothing behind, and says nothing.
+        if (buttons)
+            RemoveAtlasButtons(s.outputFolder);
+        g_abortValue = 0;
+        return 1;
+    }
     if (stopped != 0 && result == 0)
         result = -4;
     g_abortValue = 0;

@@ -85,30 +85,48 @@ void AtlasLevelCounts(const MultiMapSettings& settings, int level, double& acros
 // An empty text when the levels can be written, else why not.
 std::string CheckAtlasLevels(const MultiMapSettings& settings);
 
+// The file of a map that could not be written and the system's reason (errno, 0 when
+// none was given), taken on the thread that wrote it.
+struct AtlasMapFailure {
+    std::string file;
+    int error = 0;
+};
+
 // The HTML page of the current map, as written.
 std::string FormatMultiMapPage(const MultiMapSettings& settings);
 // Writes the current map's drawing, picture and page into the output folder: 0; -1 the
 // drawing failed; -2 the definition or the picture failed; 1 the page cannot be written.
-int WriteMultiMapPage(const AtlasSource& source, const MultiMapSettings& settings);
+// A file that cannot be written is named in `failure` with its reason (a definition that
+// cannot be read is reported here as it is read).
+int WriteMultiMapPage(const AtlasSource& source, const MultiMapSettings& settings,
+                      AtlasMapFailure* failure = nullptr);
+
+// WriteAtlasMaps when Esc stopped it.
+constexpr int kAtlasCancelled = -2;
+using AtlasCommit =
+    std::function<bool(const MultiMapSettings& placed, int written, const AtlasMapFailure& failure)>;
 
 // Writes every map of the atlas in the export's order (the root, then each level row by
 // row) into the output folder and hands each to `committed` on the calling thread, in that
-// order, once its files are in place: the settings placed on the map and what
-// WriteMultiMapPage returned for it. When `committed` returns false nothing after that
-// map is written. With source.threads other than 1 and more maps than threads, several
-// maps are made at once, each on one thread, in a staging folder inside the output folder,
-// and their files are moved into place in order; the calling thread meanwhile shows the
-// progress of the map it waits for and watches for Esc, which ends the run after that
-// map. 0 when every map was handed on; -1 when it stopped early.
-int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings,
-                   const std::function<bool(const MultiMapSettings& placed, int written)>& committed);
+// order, once its files are in place: the settings placed on the map, what
+// WriteMultiMapPage returned for it and the file that failed with its reason. When
+// `committed` returns false nothing after that map is written. The maps are made in a
+// staging folder inside the output folder and their files moved into place in order;
+// with source.threads other than 1 and more maps than threads, several are made at once,
+// each on one thread, while the calling thread shows the progress of the map it waits for.
+// 0 when every map was handed on; -1 when it stopped early; kAtlasCancelled when Esc
+// stopped it: then no file of the run's maps is left.
+int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, const AtlasCommit& committed);
 
 // The twelve navigation buttons ("a" and "d" forms of p, l, r, u, d, c ".gif"): 0, or -1
-// when one cannot be written.
-int WriteAtlasButtons(const std::string& folder);
+// when one cannot be written (named in `failure` with its reason).
+int WriteAtlasButtons(const std::string& folder, AtlasMapFailure* failure = nullptr);
+// Removes the twelve buttons from the folder.
+void RemoveAtlasButtons(const std::string& folder);
 
-// The whole command on the given source: 0 done or cancelled; negative when it stopped
-// (the message shown).
+// The whole command on the given source: 0 done or the dialog cancelled; 1 when Esc
+// stopped it (nothing of the run is left, and nothing is said); negative when it stopped
+// on a failure (the message shown).
 int ExportMultipleFiles(AtlasSource& source);
 
 // The document command's exporter: the active view core's atlas.

@@ -10,6 +10,8 @@
 #include "exchange/ViewPicture.h"
 
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace kv {
 
@@ -86,6 +88,11 @@ int SaveAsTypeFor(std::string& path, int filterIndex)
     for (int i = 0; i < kSaveAsTypeCount; ++i)
         if ("*" + ext == kSaveAsTypes[i].pattern)
             return i + 1;
+    // An extension of no known type ("planet.v2") stays part of the name, and the name
+    // gets the filter's extension, so that it says what it holds and the file dialogs
+    // of its type list it.
+    if (known)
+        path += std::string(kSaveAsTypes[filterIndex - 1].pattern).substr(1);
     return filterIndex;
 }
 
@@ -103,7 +110,14 @@ void SaveWorldAs(CKVDoc& doc, const std::function<bool(const std::string&)>& sav
     std::string path;
     if (!GetExportDialogs().SaveFile(request, path))
         return;
+    const std::string chosen = path;
+    std::error_code exists;
     const int type = SaveAsTypeFor(path, request.filterIndex);
+    // The dialog asked about replacing the name it was given; a name that gained the type's
+    // extension behind its own ("planet.v2.kvw") is asked about here.
+    if (path != chosen && !PathExtension(chosen).empty() && PathExtension(chosen) != "." &&
+        std::filesystem::exists(path, exists) && !AskYesNo(path + " already exists.\nDo you want to replace it?"))
+        return;
     GetAppSettings().WriteString("Settings", "Save", path);
     switch (type) {
     case kDocumentType:

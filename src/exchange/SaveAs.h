@@ -40,9 +40,9 @@ struct SaveAsStart {
 SaveAsStart SaveAsStartFor(const std::string& lastPath);
 
 // The type a chosen name is saved as: the extension of a known type decides ("x.png" is a
-// PNG whatever the filter; ".mdr" keeps the filter's MDR kind, else the view raster), a name
-// without an extension takes the filter's and is given its extension in `path`, and any
-// other extension keeps the filter's type.
+// PNG whatever the filter; ".mdr" keeps the filter's MDR kind, else the view raster); a name
+// without an extension, or with one of no known type ("planet.v2"), takes the filter's type
+// and is given its extension in `path` ("planet.v2.kvw").
 int SaveAsTypeFor(std::string& path, int filterIndex);
 
 // The whole command on `doc`: the dialog, the profile value Settings\Save (written before

@@ -11,7 +11,10 @@
 #include "view/CRawImage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <filesystem>
+#include <system_error>
 
 namespace kv {
 
@@ -39,6 +42,12 @@ void WorldImageCommand(CKVDoc& doc, bool icosahedral)
         return;
     settings.width = std::clamp(settings.width, WorldImageSettings::kMinWidth, WorldImageSettings::kMaxWidth);
     WorldImageMemory() = settings;
+    // The dialog asked about replacing the name it was given, not the one written in its place.
+    const WorldImageFile file = WorldImageFileFor(settings);
+    std::error_code exists;
+    if (file.renamed && std::filesystem::exists(file.path, exists) &&
+        !AskYesNo(file.path + " already exists.\nDo you want to replace it?"))
+        return;
     WriteWorldImage(doc, settings, icosahedral);
 }
 
@@ -50,12 +59,30 @@ WorldImageSettings& WorldImageMemory()
     return memory;
 }
 
+WorldImageFile WorldImageFileFor(const WorldImageSettings& settings)
+{
+    std::string ext = PathExtension(settings.path);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    WorldImageFile file;
+    if (ext == ".bmp" || ext == ".jpg" || ext == ".jpeg") {
+        file.path = settings.path;
+        file.jpeg = ext != ".bmp";
+        return file;
+    }
+    file.jpeg = settings.fileType == WorldImageSettings::kJpegType;
+    file.path = CutExtension(settings.path) + (file.jpeg ? ".jpg" : ".bmp");
+    file.renamed = ext.size() > 1;
+    return file;
+}
+
 int WriteWorldImage(CKVDoc& doc, const WorldImageSettings& settings, bool icosahedral)
 {
     ViewBusyScope busy;
     const int width = settings.width;
-    const bool jpeg = settings.fileType == WorldImageSettings::kJpegType;
-    const std::string path = CutExtension(settings.path) + (jpeg ? ".jpg" : ".bmp");
+    const WorldImageFile file = WorldImageFileFor(settings);
+    const bool jpeg = file.jpeg;
+    const std::string& path = file.path;
     // A file that cannot be made is reported before the long render, not after it.
     if (int error = 0; !AtomicFile::CanCreate(path, &error)) {
         ShowMessage(ErrorWritingFile(path, error));
@@ -76,6 +103,9 @@ int WriteWorldImage(CKVDoc& doc, const WorldImageSettings& settings, bool icosah
         ShowMessage(ErrorWritingFile(path, errno));
         return -3;
     }
+    if (file.renamed)
+        ShowMessage(std::string("This picture is saved as BMP or JPEG only: it was saved as ") +
+                    (jpeg ? "JPEG" : "BMP") + " in " + path);
     return 0;
 }
 

@@ -320,6 +320,14 @@ void CRawImage::SetColourOnly(bool colourOnly)
     m_colourOnly = colourOnly;
 }
 
+void CRawImage::SetColourOnlyKeeps(bool coverage, bool altitudes)
+{
+    if (coverage != m_keepCoverage || altitudes != m_keepAltitudes)
+        Free();
+    m_keepCoverage = coverage;
+    m_keepAltitudes = altitudes;
+}
+
 bool CRawImage::Allocate()
 {
     // Buffers of the same size are kept: their rows are cleared by the render itself, on
@@ -435,9 +443,10 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
         if (ok)
             ok = overlays(0, m_height);
     } else {
-        // Grid lines are drawn where the altitude allows: then the altitudes are kept.
+        // Grid lines are drawn where the altitude allows, and an MDR raster is made of it:
+        // then the altitudes are kept.
         std::vector<Grid2D*> discard = {m_geo.latitude.get(), m_geo.longitude.get()};
-        if (!riversAndGrids)
+        if (!riversAndGrids && !m_keepAltitudes)
             discard.push_back(m_geo.altitude.get());
         ok = RenderInBands(workers, discard, m_height, kBandRows, shadingPass, done, total, evaluate, shade,
                            colourTargets, overlays);
@@ -456,10 +465,10 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
     ProgressEndHook();
     if (m_colourOnly) {
         // The picture needs no more of the cells than whether they lie on the map (for its
-        // dead edges), and the altitudes for grid lines.
+        // dead edges), and the altitudes for grid lines and MDR rasters.
         m_geo.latitude.reset();
         m_geo.longitude.reset();
-        if (!(ok && riversAndGrids))
+        if (!(ok && (riversAndGrids || m_keepAltitudes)))
             m_geo.altitude.reset();
     }
     if (ok) {
@@ -468,9 +477,18 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
     }
     if (m_colourOnly) {
         const float low = m_geo.minValue, high = m_geo.maxValue;
+        const int w = m_geo.width, h = m_geo.height;
+        std::shared_ptr<Grid2D> altitude = ok && m_keepAltitudes ? m_geo.altitude : nullptr;
+        std::shared_ptr<Grid2D> coverage = ok && m_keepCoverage ? m_geo.valid : nullptr;
         m_geo.Free();
         m_geo.minValue = low;
         m_geo.maxValue = high;
+        if (altitude || coverage) {
+            m_geo.width = w;
+            m_geo.height = h;
+            m_geo.altitude = std::move(altitude);
+            m_geo.valid = std::move(coverage);
+        }
     }
     m_computed = ok;
     g_abortValue = 0;
@@ -496,7 +514,7 @@ void CRawImage::DrawRiversAndGrids(bool grids)
             m_colour.ReleaseDC();
         }
     }
-    if (!grids)
+    if (!grids || !m_geo.altitude || !m_geo.valid)
         return;
     VideoBuffer lines;
     if (lines.CreateMapped(m_width, m_height) != 0)
@@ -511,11 +529,14 @@ void CRawImage::DrawRiversAndGrids(bool grids)
             document->DrawGridLines(i, *canvas, *m_own);
             lines.ReleaseDC();
         }
+        // Only on the map: a cell off it holds no altitude (its zero would pass any limit
+        // at or above sea level), and the lines traced beyond the map's edge stay unseen.
         for (int y = 0; y < m_height; ++y) {
             const float* value = m_geo.altitude->Row<float>(static_cast<size_t>(y));
+            const uint8_t* onMap = m_geo.valid->Row<uint8_t>(static_cast<size_t>(y));
             for (int x = 0; x < m_width; ++x) {
                 const uint32_t c = lines.GetPixel(x, y) & 0xFFFFFFu;
-                if (c != clear && value[x] <= entry.altitudeLimit)
+                if (c != clear && onMap[x] != 0 && value[x] <= entry.altitudeLimit)
                     m_colour.SetPixelFast(x, y, c);
             }
         }
@@ -575,48 +596,55 @@ int CRawImage::SaveBMP(const std::string& path, bool riversAndGrids)
 
 int CRawImage::SavePNG(const std::string& path, bool riversAndGrids)
 {
-    if (m_colourOnly || (!m_computed && Compute(nullptr, true, riversAndGrids) != 0))
+    if ((m_colourOnly && !m_keepCoverage) || (!m_computed && Compute(nullptr, true, riversAndGrids) != 0))
         return -1;
     const int w = m_colour.GetWidth(), h = m_colour.GetHeight();
-    // One block of rows, top first; a large one comes on pages of 2 MB, which the threads
-    // below fault in a few at a time instead of 4 KB at a time.
-    const Grid2DPtr block = w > 0 && h > 0 ? Alloc2D(static_cast<size_t>(w) * 4, static_cast<size_t>(h), 1) : nullptr;
-    if (!block)
+    // The alpha: the coverage mask, or for a picture alone the cells' own flags (set
+    // wherever the mask is white).
+    const bool maskAlpha = !m_colourOnly;
+    if (maskAlpha ? (m_mask.GetWidth() != w || m_mask.GetHeight() != h)
+                  : (!m_geo.valid || m_geo.width != w || m_geo.height != h))
         return -1;
-    uint8_t* const pixels = reinterpret_cast<uint8_t*>(block->Data());
     // Both buffers stored blue, green, red (and a fourth byte): read straight from the rows.
     const int colourBytes = m_colour.BytesPerPixel(), maskBytes = m_mask.BytesPerPixel();
-    const bool direct = m_colour.GetBits() != nullptr && m_mask.GetBits() != nullptr && m_mask.GetWidth() == w &&
-                        m_mask.GetHeight() == h && colourBytes >= 3 && maskBytes >= 3;
-    ParallelRows(h, [&](int begin, int end) {
-        for (int y = begin; y < end; ++y) {
-            uint8_t* out = pixels + static_cast<size_t>(y) * static_cast<size_t>(w) * 4;
-            if (direct) {
-                const uint8_t* c = m_colour.RowPointer(y);
-                const uint8_t* m = m_mask.RowPointer(y);
-                for (int x = 0; x < w; ++x, c += colourBytes, m += maskBytes, out += 4) {
-                    out[0] = c[2];
-                    out[1] = c[1];
-                    out[2] = c[0];
+    const bool direct = m_colour.GetBits() != nullptr && colourBytes >= 3 &&
+                        (!maskAlpha || (m_mask.GetBits() != nullptr && maskBytes >= 3));
+    // Each row is made as the encoder reaches it: no copy of the whole picture is held.
+    return WritePngRows(path, w, h, [&](int y, uint8_t* out) -> const uint8_t* {
+        uint8_t* const row = out;
+        const uint8_t* onMap = maskAlpha ? nullptr : m_geo.valid->Row<uint8_t>(static_cast<size_t>(y));
+        if (direct) {
+            const uint8_t* c = m_colour.RowPointer(y);
+            const uint8_t* m = maskAlpha ? m_mask.RowPointer(y) : nullptr;
+            for (int x = 0; x < w; ++x, c += colourBytes, out += 4) {
+                out[0] = c[2];
+                out[1] = c[1];
+                out[2] = c[0];
+                if (m != nullptr) {
                     out[3] = (m[0] | m[1] | m[2]) != 0 ? 255 : 0;
+                    m += maskBytes;
+                } else {
+                    out[3] = onMap[x] != 0 ? 255 : 0;
                 }
-                continue;
             }
-            for (int x = 0; x < w; ++x) {
-                const uint32_t c = m_colour.GetPixel(x, y);
-                *out++ = static_cast<uint8_t>(c);
-                *out++ = static_cast<uint8_t>(c >> 8);
-                *out++ = static_cast<uint8_t>(c >> 16);
-                *out++ = (m_mask.GetPixel(x, y) & 0xFFFFFFu) != 0 ? 255 : 0;
-            }
+            return row;
         }
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = m_colour.GetPixel(x, y);
+            *out++ = static_cast<uint8_t>(c);
+            *out++ = static_cast<uint8_t>(c >> 8);
+            *out++ = static_cast<uint8_t>(c >> 16);
+            *out++ = (maskAlpha ? (m_mask.GetPixel(x, y) & 0xFFFFFFu) != 0 : onMap[x] != 0) ? 255 : 0;
+        }
+        return row;
     });
-    return WritePngFile(path, pixels, w, h);
 }
 
 int CRawImage::SaveMDR(const std::string& path)
 {
-    if (m_colourOnly || (!m_computed && Compute("Creating MDR data", false, false) != 0))
+    if ((m_colourOnly && !m_keepAltitudes) || (!m_computed && Compute("Creating MDR data", false, false) != 0))
+        return -1;
+    if (!m_geo.altitude || m_geo.width < 1 || m_geo.height < 1)
         return -1;
     AtomicFile file;
     if (!file.Open(path))

@@ -51,9 +51,14 @@ public:
     // Compute then makes no coverage mask, holds the geo buffers only for the rows it is
     // working on (besides one byte a pixel until its edges are filled) and drops them at
     // the end, so that the picture's own memory is nearly all it takes. The pixels are
-    // those of a full computation; SavePNG and SaveMDR refuse such an image (-1).
+    // those of a full computation; SavePNG and SaveMDR refuse such an image (-1) unless it
+    // keeps what they read (SetColourOnlyKeeps).
     void SetColourOnly(bool colourOnly);
     bool IsColourOnly() const { return m_colourOnly; }
+    // What a picture alone keeps beside its colours after Compute, for the saves that read
+    // more: whether each pixel lies on the map (one byte a pixel, the alpha of SavePNG) and
+    // the altitudes (four bytes a pixel, SaveMDR), each held whole. Neither by default.
+    void SetColourOnlyKeeps(bool coverage, bool altitudes);
 
     // 0; -1 aborted; -2 no sampler; -3 the buffers refused the size.
     virtual int Compute(const char* progressText, bool shadingPass, bool riversAndGrids);
@@ -122,6 +127,8 @@ protected:
     ViewDocument* m_document = nullptr;
     int m_threads = 0;
     bool m_colourOnly = false;
+    bool m_keepCoverage = false;
+    bool m_keepAltitudes = false;
     // Rows a picture alone is computed in at a time.
     static constexpr int kBandRows = 128;
 

@@ -191,23 +191,31 @@ void Reserve(std::vector<uint8_t>& buffer, size_t bytes)
         buffer.resize(bytes);
 }
 
-void EncodeBand(const uint8_t* rgba, size_t rowBytes, int first, int last, bool finish, PngBand& band)
+// Rows [first, last) of the picture filtered and deflated into `band`; each row and the one
+// above the first are taken from `rows`, two at a time.
+void EncodeBand(const PngRowSource& rows, size_t rowBytes, int first, int last, bool finish, PngBand& band)
 {
     thread_local PngEncoder encoder;
+    thread_local std::vector<uint8_t> above, current;
     if (!encoder.ready || deflateReset(&encoder.z) != Z_OK)
         return;
     const size_t stride = rowBytes + 1;
     const size_t filteredBytes = static_cast<size_t>(last - first) * stride;
     Reserve(encoder.filtered, filteredBytes);
     Reserve(encoder.scratch, 5 * stride);
+    Reserve(above, rowBytes);
+    Reserve(current, rowBytes);
     if (first == 0) {
         encoder.zeros.assign(rowBytes, 0);
     }
+    const uint8_t* prior = first > 0 ? rows(first - 1, above.data()) : nullptr;
     for (int y = first; y < last; ++y) {
-        const uint8_t* row = rgba + static_cast<size_t>(y) * rowBytes;
-        FilterRow(row, y > 0 ? row - rowBytes : nullptr, rowBytes,
-                  encoder.filtered.data() + static_cast<size_t>(y - first) * stride, encoder.scratch.data(),
-                  encoder.zeros.data());
+        // A row filled into a buffer must not be the buffer the row above lies in.
+        uint8_t* spare = prior == above.data() ? current.data() : above.data();
+        const uint8_t* row = rows(y, spare);
+        FilterRow(row, prior, rowBytes, encoder.filtered.data() + static_cast<size_t>(y - first) * stride,
+                  encoder.scratch.data(), encoder.zeros.data());
+        prior = row;
     }
     band.filteredBytes = filteredBytes;
     band.adler = adler32_z(1L, encoder.filtered.data(), filteredBytes);
@@ -233,43 +241,14 @@ void EncodeBand(const uint8_t* rgba, size_t rowBytes, int first, int last, bool 
 
 } // namespace
 
-int WritePngFile(const std::string& path, const uint8_t* rgba, int width, int height)
+int WritePngRows(const std::string& path, int width, int height, const PngRowSource& rows)
 {
-    if (rgba == nullptr || width < 1 || height < 1)
+    if (!rows || width < 1 || height < 1)
         return -1;
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     AtomicFile file;
     if (!file.Open(path))
         return -1;
-
-    // Bands of about 1 MB of pixels (every band a single deflate call), at least one row.
-    const int bandRows = static_cast<int>(std::clamp<size_t>((size_t{1} << 20) / rowBytes, 1, 1u << 20));
-    const int bands = (height + bandRows - 1) / bandRows;
-    std::vector<PngBand> encoded(static_cast<size_t>(bands));
-    try {
-        // Bands are handed out one at a time: their costs differ with the picture.
-        std::atomic<int> next{0};
-        const int parts = std::min(HardwareThreads(), bands);
-        ParallelRows(
-            parts,
-            [&](int, int) {
-                for (int b = next.fetch_add(1, std::memory_order_relaxed); b < bands;
-                     b = next.fetch_add(1, std::memory_order_relaxed)) {
-                    const int first = b * bandRows;
-                    EncodeBand(rgba, rowBytes, first, std::min(first + bandRows, height), b == bands - 1,
-                               encoded[static_cast<size_t>(b)]);
-                }
-            },
-            parts);
-    } catch (const std::bad_alloc&) {
-        return -3;
-    }
-    uLong adler = 1;
-    for (const PngBand& band : encoded) {
-        if (!band.ok)
-            return -3;
-        adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.filteredBytes));
-    }
 
     std::FILE* out = file.File();
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -283,16 +262,61 @@ int WritePngFile(const std::string& path, const uint8_t* rgba, int width, int he
     header[12] = 0; // not interlaced
     // The zlib header (32 K window, the fast-level hint) and, at the end, the check sum.
     const uint8_t zlibHead[2] = {0x78, 0x01};
-    uint8_t zlibTail[4];
-    PutBE32(zlibTail, static_cast<uint32_t>(adler));
     bool ok = std::fwrite(kSignature, 1, 8, out) == 8 && WriteChunk(out, "IHDR", header, sizeof header) &&
               WriteChunk(out, "IDAT", zlibHead, 2);
-    for (const PngBand& band : encoded)
-        ok = ok && std::fwrite(band.chunk.get(), 1, band.chunkBytes, out) == band.chunkBytes;
+
+    // Bands of about 1 MB of pixels (every band a single deflate call), at least one row,
+    // made a few per core at a time and written in order as each group is done, so that
+    // only those few are held.
+    const int bandRows = static_cast<int>(std::clamp<size_t>((size_t{1} << 20) / rowBytes, 1, 1u << 20));
+    const int bands = (height + bandRows - 1) / bandRows;
+    const int parts = std::min(HardwareThreads(), bands);
+    const int group = 4 * parts;
+    std::vector<PngBand> encoded(static_cast<size_t>(std::min(group, bands)));
+    uLong adler = 1;
+    for (int first = 0; ok && first < bands; first += group) {
+        const int count = std::min(group, bands - first);
+        try {
+            // Bands are handed out one at a time: their costs differ with the picture.
+            std::atomic<int> next{0};
+            ParallelRows(
+                std::min(parts, count),
+                [&](int, int) {
+                    for (int i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+                         i = next.fetch_add(1, std::memory_order_relaxed)) {
+                        const int b = first + i;
+                        const int top = b * bandRows;
+                        PngBand& band = encoded[static_cast<size_t>(i)];
+                        band = PngBand();
+                        EncodeBand(rows, rowBytes, top, std::min(top + bandRows, height), b == bands - 1, band);
+                    }
+                },
+                std::min(parts, count));
+        } catch (const std::bad_alloc&) {
+            return -3;
+        }
+        for (int i = 0; i < count && ok; ++i) {
+            PngBand& band = encoded[static_cast<size_t>(i)];
+            ok = band.ok && std::fwrite(band.chunk.get(), 1, band.chunkBytes, out) == band.chunkBytes;
+            adler = adler32_combine(adler, band.adler, static_cast<z_off_t>(band.filteredBytes));
+            band.chunk.reset();
+        }
+    }
+    uint8_t zlibTail[4];
+    PutBE32(zlibTail, static_cast<uint32_t>(adler));
     ok = ok && WriteChunk(out, "IDAT", zlibTail, 4) && WriteChunk(out, "IEND", nullptr, 0);
     if (!ok)
         return -3;
     return file.Commit() ? 0 : -3;
+}
+
+int WritePngFile(const std::string& path, const uint8_t* rgba, int width, int height)
+{
+    if (rgba == nullptr)
+        return -1;
+    const size_t rowBytes = static_cast<size_t>(std::max(width, 0)) * 4;
+    return WritePngRows(path, width, height,
+                        [rgba, rowBytes](int y, uint8_t*) { return rgba + static_cast<size_t>(y) * rowBytes; });
 }
 
 } // namespace kv

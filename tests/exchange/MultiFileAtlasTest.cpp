@@ -4,6 +4,7 @@
 #include "exchange/MultiFileAtlas.h"
 
 #include "base/Progress.h"
+#include "base/layers/ImageOverlay.h"
 #include "base/raster/ImageCodecs.h"
 #include "base/raster/VideoBuffer.h"
 #include "document/CKVDoc.h"
@@ -373,7 +374,7 @@ TEST_F(AtlasExportTest, StopsWithItsMessages)
         AnswerDialog dialog(Atlas(scratch / "blocked"));
         EXPECT_LT(ExportMultipleFiles(source), 0);
         ASSERT_EQ(messages.texts.size(), 6u);
-        EXPECT_EQ(messages.texts[4], "Error writing file " + scratch / "blocked/A000000.html");
+        EXPECT_EQ(messages.texts[4], "Error writing file " + scratch / "blocked/A000000.html" + ": Is a directory");
         EXPECT_EQ(messages.texts[5], "Error generating root image, exiting");
         EXPECT_FALSE(std::filesystem::exists(scratch / "blocked/B000000.bmp"));
     }
@@ -442,8 +443,11 @@ TEST_F(AtlasExportTest, MapsMadeAtOnceMatchOneAtATime)
     const Run oneBlocked = run(scratch / "oneBlocked", 1, "B000001.html");
     const Run threeBlocked = run(scratch / "threeBlocked", 3, "B000001.html");
     EXPECT_EQ(threeBlocked.result, oneBlocked.result);
+    // The message gives the reason, taken where the page was written.
     ASSERT_EQ(threeBlocked.messages.size(), 1u);
-    EXPECT_EQ(threeBlocked.messages[0], "Error writing file " + scratch / "threeBlocked/B000001.html");
+    EXPECT_EQ(threeBlocked.messages[0], "Error writing file " + scratch / "threeBlocked/B000001.html" + ": Is a directory");
+    EXPECT_EQ(oneBlocked.messages,
+              std::vector<std::string>{"Error writing file " + scratch / "oneBlocked/B000001.html" + ": Is a directory"});
     EXPECT_TRUE(threeBlocked.files.count("B000001.bmp"));
     EXPECT_FALSE(threeBlocked.files.count("B000002.fcw"));
     std::set<std::string> oneNames, threeNames;
@@ -453,16 +457,59 @@ TEST_F(AtlasExportTest, MapsMadeAtOnceMatchOneAtATime)
         threeNames.insert(f.first);
     EXPECT_EQ(threeNames, oneNames);
 
-    // Esc while the root is being made: no map after it is written, nothing is left staged
-    // and the abort is cleared.
+    // Esc while the root is being made: nothing of the run is left, not even staged, nothing
+    // is said and the abort is cleared.
     const ProgressHooks quiet = SilentProgressHooks();
     SetProgressHooks({quiet.begin, quiet.end, quiet.step, PollEscape});
     const Run escaped = run(scratch / "escaped", 3, "");
     SetProgressHooks(quiet);
-    EXPECT_LT(escaped.result, 0);
+    EXPECT_EQ(escaped.result, 1);
+    EXPECT_TRUE(escaped.messages.empty());
     EXPECT_EQ(g_abortValue.load(), 0);
-    for (const auto& f : escaped.files)
-        EXPECT_TRUE(f.first.rfind("A000000", 0) == 0 || f.first.size() == 6) << f.first; // the root, the buttons
+    EXPECT_TRUE(escaped.files.empty());
+}
+
+namespace {
+
+// Esc at the first poll once the file named here is in place (empty: at once).
+std::string g_escapeAfter;
+int PollEscapeAfter()
+{
+    if (g_escapeAfter.empty() || std::filesystem::exists(g_escapeAfter))
+        g_abortValue = kAbortValue;
+    return 0;
+}
+
+} // namespace
+
+// Esc is the user's choice, not a failure: the export says nothing and leaves no partial
+// atlas, whether it comes while the root is made or after the root and the buttons are in
+// place, with the maps made one at a time or several at once.
+TEST_F(AtlasExportTest, EscLeavesNoAtlasAndNoMessage)
+{
+    const ProgressHooks quiet = SilentProgressHooks();
+    SetProgressHooks({quiet.begin, quiet.end, quiet.step, PollEscapeAfter});
+    for (int threads : {1, 3})
+        for (bool afterRoot : {false, true}) {
+            const std::string out = scratch / ("esc" + std::to_string(threads) + std::to_string(afterRoot));
+            SCOPED_TRACE(out);
+            g_escapeAfter = afterRoot ? out + "/dp.gif" : std::string();
+            MultiMapSettings s = Atlas(out);
+            s.levelCount = 2;
+            s.levels[1] = s.levels[0];
+            s.levels[1].columns = 2;
+            s.levels[1].rows = 1;
+            AnswerDialog dialog(s);
+            MessageRecorder messages;
+            source.threads = threads;
+            EXPECT_EQ(ExportMultipleFiles(source), 1);
+            EXPECT_TRUE(messages.texts.empty());
+            EXPECT_EQ(g_abortValue.load(), 0);
+            EXPECT_TRUE(std::filesystem::is_empty(out));
+        }
+    source.threads = 0;
+    g_escapeAfter.clear();
+    SetProgressHooks(quiet);
 }
 
 namespace {
@@ -567,4 +614,49 @@ TEST_F(AtlasExportTest, EachMapShowsItsShareOfItsParent)
                       128, 64),
                   0.97);
     }
+}
+
+// The pictures show the document's image overlays as the view does: the root of a
+// whole-world map with an opaque overlay over a sixth of the world is the whole world
+// rendered with its overlays, and the overlay's colour is there.
+TEST_F(AtlasExportTest, PicturesShowTheImageOverlays)
+{
+    ImageOverlay* overlay = doc.GetOverlays().AddNamed("patch", 16, 8, true);
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(overlay->SetGeometry(16, 8, -60.0, 30.0, 60.0, -30.0));
+    ASSERT_TRUE(overlay->Fill(0xFFFF00FFu));
+    const std::string out = scratch / "overlay";
+    MultiMapSettings s = Atlas(out);
+    s.writeDrawings = false;
+    s.writePages = false;
+    s.levelCount = 0;
+    s.levels[0].pictureWidth = 128;
+    AnswerDialog dialog(s);
+    ASSERT_EQ(ExportMultipleFiles(source), 0);
+
+    ProjectionParms whole(source.projection);
+    whole.SetOffset(0.0, 0.0);
+    whole.SetScale(0.5);
+    LightParms light(source.light);
+    SurfaceSampler sampler(&whole, &doc.GetWorld(), &light, source.shaderId);
+    sampler.SetOverlays(&doc.GetOverlays());
+    CRawImage world(&sampler);
+    world.SetSize(128, 64);
+    ASSERT_EQ(world.Compute(nullptr, false, true), 0);
+    const VideoBuffer root = ReadPicture(out + "/A000000.bmp");
+    ASSERT_EQ(root.GetWidth(), 128);
+    ASSERT_EQ(root.GetHeight(), 64);
+    int patch = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 128; ++x)
+            patch += (root.GetPixel(x, y) & 0xFFFFFF) == 0xFF00FFu;
+    EXPECT_GT(patch, 128 * 64 / 6 * 8 / 10);
+    EXPECT_GE(Agreement(
+                  [&](int x, int y, uint32_t& a, uint32_t& b) {
+                      a = root.GetPixel(x, y);
+                      b = world.ColorBuffer().GetPixel(x, y);
+                      return x > 0 && x < 127 && y < 63;
+                  },
+                  128, 64),
+              0.97);
 }

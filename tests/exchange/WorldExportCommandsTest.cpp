@@ -239,7 +239,7 @@ TEST_F(WorldExportCommands, SaveAsStartsFromTheLastPathAndReportsFailures)
                                                         "Don't know how to save that sort of file"}));
 }
 
-TEST(SaveAsType, TheTypedExtensionDecidesAndABareNameTakesTheFilters)
+TEST(SaveAsType, TheTypedExtensionDecidesAndAnyOtherNameTakesTheFilters)
 {
     const struct {
         const char* chosen;
@@ -251,8 +251,9 @@ TEST(SaveAsType, TheTypedExtensionDecidesAndABareNameTakesTheFilters)
         {"/d/w.kvw", 2, "/d/w.kvw", 1},           {"/d/p.jpeg", 2, "/d/p.jpeg", 3},
         {"/d/bare", 4, "/d/bare.png", 4},         {"/d/bare.", 3, "/d/bare.jpg", 3},
         {"/d/v1.2/bare", 7, "/d/v1.2/bare.raw", 7}, {"/d/x.mdr", 6, "/d/x.mdr", 6},
-        {"/d/x.mdr", 2, "/d/x.mdr", 5},           {"/d/x.dat", 7, "/d/x.dat", 7},
-        {"/d/bare", 9, "/d/bare", 9},
+        {"/d/x.mdr", 2, "/d/x.mdr", 5},           {"/d/x.dat", 7, "/d/x.dat.raw", 7},
+        {"/d/planet.v2", 1, "/d/planet.v2.kvw", 1}, {"/d/v1.2/p.tar.gz", 4, "/d/v1.2/p.tar.gz.png", 4},
+        {"/d/bare", 9, "/d/bare", 9},             {"/d/x.dat", 9, "/d/x.dat", 9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -260,6 +261,26 @@ TEST(SaveAsType, TheTypedExtensionDecidesAndABareNameTakesTheFilters)
         EXPECT_EQ(SaveAsTypeFor(path, c.filter), c.type);
         EXPECT_EQ(path, c.path);
     }
+}
+
+// A world saved under a name with an extension of no known type gets ".kvw" behind it, so
+// that Open lists it; a file already there under that name is replaced only when the user
+// says so.
+TEST_F(WorldExportCommands, SaveAsGivesANameOfNoKnownTypeTheTypesExtension)
+{
+    dialogs.chosenPath = dir / "planet.v2";
+    dialogs.chosenIndex = 1;
+    SaveWorldAs(doc);
+    EXPECT_FALSE(std::filesystem::exists(dir / "planet.v2"));
+    EXPECT_GT(ReadBytes(dir / "planet.v2.kvw").size(), 1000u);
+    EXPECT_EQ(env.settings.GetString("Settings", "Save", ""), dir / "planet.v2.kvw");
+    EXPECT_TRUE(messages.texts.empty());
+
+    WriteBytes(dir / "planet.v2.kvw", {'e', 'a', 'r', 'l', 'i', 'e', 'r'});
+    SaveWorldAs(doc); // the recorder answers No
+    EXPECT_EQ(messages.texts,
+              std::vector<std::string>{dir / "planet.v2.kvw" + " already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(ReadBytes(dir / "planet.v2.kvw"), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
 }
 
 TEST_F(WorldExportCommands, SaveAsWritesWhatTheNameSaysAndNamesTheFileTried)
@@ -349,8 +370,9 @@ TEST_F(WorldExportCommands, SphereMapAndIcosahedralNet)
     EXPECT_TRUE(SamePixels(LoadPicture(dir / "globe.bmp"), net));
     EXPECT_EQ(LoadPicture(dir / "globe.bmp").GetPixel(0, 0) & 0xFFFFFF, 0x00FF00FFu);
 
-    // JPEG for a name globe.bmp writes globe.jpg at quality 85.
+    // JPEG for a name without an extension writes globe.jpg at quality 85.
     dialogs.world.fileType = WorldImageSettings::kJpegType;
+    dialogs.world.path = dir / "globe";
     SaveIcosahedralCommand(doc);
     EXPECT_EQ(Identify(dir / "globe.jpg", "%m %w %h %Q"), "JPEG 256 " + std::to_string(net.GetHeight()) + " 85");
 
@@ -363,6 +385,51 @@ TEST_F(WorldExportCommands, SphereMapAndIcosahedralNet)
     dialogs.world.path = dir / "missing/globe";
     SaveSphereMapCommand(doc);
     EXPECT_EQ(messages.texts, std::vector<std::string>{"Error writing file " + (dir / "missing/globe.jpg") + ": No such file or directory"});
+}
+
+// A name of a picture type is written in that type under that name, whatever type the
+// dialog's filter shows; a name of another type is written in the filter's type beside it,
+// and the message says where.
+TEST_F(WorldExportCommands, AWorldImageIsWrittenAsItsNameSays)
+{
+    REQUIRE_TOOL("identify");
+    const int bmp = WorldImageSettings::kBmpType, jpeg = WorldImageSettings::kJpegType;
+    const struct {
+        const char* name;
+        int type;
+        const char* written;
+        const char* format;
+        bool told;
+    } cases[] = {
+        {"a.jpg", bmp, "a.jpg", "JPEG", false},  {"b.JPEG", bmp, "b.JPEG", "JPEG", false},
+        {"c.bmp", jpeg, "c.bmp", "BMP3", false}, {"d", jpeg, "d.jpg", "JPEG", false},
+        {"e.png", bmp, "e.bmp", "BMP3", true},   {"f.png", jpeg, "f.jpg", "JPEG", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.texts.clear();
+        dialogs.world.path = dir / c.name;
+        dialogs.world.width = 64;
+        dialogs.world.fileType = c.type;
+        SaveSphereMapCommand(doc);
+        EXPECT_EQ(Identify(dir / c.written), std::string(c.format) + " 64 32");
+        std::vector<std::string> told;
+        if (c.told)
+            told.push_back(std::string("This picture is saved as BMP or JPEG only: it was saved as ") +
+                           (c.type == jpeg ? "JPEG" : "BMP") + " in " + (dir / c.written));
+        EXPECT_EQ(messages.texts, told);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}),
+                  static_cast<std::ptrdiff_t>(&c - cases + 1));
+    }
+    // The file written in place of the one named is replaced only when the user says so
+    // (the recorder answers No).
+    messages.texts.clear();
+    WriteBytes(dir / "e.bmp", {'e'});
+    dialogs.world.path = dir / "e.png";
+    dialogs.world.fileType = bmp;
+    SaveSphereMapCommand(doc);
+    EXPECT_EQ(messages.texts, std::vector<std::string>{dir / "e.bmp" + " already exists.\nDo you want to replace it?"});
+    EXPECT_EQ(ReadBytes(dir / "e.bmp"), std::vector<uint8_t>{'e'});
 }
 
 // A picture for a folder that does not exist is refused before the world is rendered:

@@ -113,6 +113,34 @@ TEST_F(BatchRun, OneSeedGivesTheSameBytesEveryRun)
     EXPECT_NE(Bytes("c.bmp"), Bytes("b.bmp"));
 }
 
+// Without a bump or normal picture the world is rendered for its picture alone, band by
+// band: every output holds the bytes of the whole render that those pictures need.
+TEST_F(BatchRun, APictureMadeAloneHoldsTheBytesOfTheWholeRender)
+{
+    std::string errors;
+    ASSERT_EQ(Run("image=whole.png mdr=whole.mdr normal=n.bmp imgwidth=600 parms=77", &errors), 0) << errors;
+    ASSERT_EQ(Run("image=whole.bmp mdr=whole.jpg bump=b.bmp imgwidth=600 parms=77", &errors), 0) << errors;
+    const struct {
+        const char* arguments;
+        const char* files[2];
+        const char* whole[2];
+    } runs[] = {
+        {"image=a.png", {"a.png", nullptr}, {"whole.png", nullptr}},
+        {"image=a.bmp mdr=a.mdr", {"a.bmp", "a.mdr"}, {"whole.bmp", "whole.mdr"}},
+        {"mdr=a.jpg image=b.PNG", {"a.jpg", "b.PNG"}, {"whole.jpg", "whole.png"}},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.arguments);
+        ASSERT_EQ(Run(std::string(r.arguments) + " imgwidth=600 parms=77", &errors), 0) << errors;
+        EXPECT_EQ(errors, "");
+        for (int i = 0; i < 2 && r.files[i] != nullptr; ++i) {
+            const std::string bytes = Bytes(r.files[i]);
+            EXPECT_GT(bytes.size(), 1000u) << r.files[i];
+            EXPECT_TRUE(bytes == Bytes(r.whole[i])) << r.files[i];
+        }
+    }
+}
+
 TEST_F(BatchRun, RefusedArgumentsAndFailedSavesExitNonZero)
 {
     std::string errors;

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -281,6 +282,17 @@ TEST(ExportFileDlgs, EditsReadAsTheirTextChanges)
     EXPECT_EQ(net.Settings().width, 2048);
     EXPECT_EQ(net.Settings().background, 0x00336699u);
     SetColorChooser(previous);
+    // Choosing the JPEG type for the name globe.bmp makes it globe.jpg (the writer then
+    // writes the type the name says).
+    WorldImageSettings bmp;
+    bmp.path = (QDir::tempPath() + "/globe.bmp").toStdString();
+    CIcosahedralFileDlg typed("Save Sphere Map Image", CIcosahedralFileDlg::kSphereMapTemplate, bmp);
+    auto* types = typed.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(1);
+    emit types->activated(1);
+    EXPECT_EQ(typed.Settings().fileType, WorldImageSettings::kJpegType);
+    EXPECT_EQ(typed.ChosenPath(), (QDir::tempPath() + "/globe.jpg").toStdString());
 
     // The Skyloom template's dialog of the same kind offers its drawing.
     WorldImageSettings drawing;

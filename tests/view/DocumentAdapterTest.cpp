@@ -4,6 +4,8 @@
 #include "ViewFixtures.h"
 
 #include "base/Progress.h"
+#include "base/raster/ImageCodecs.h"
+#include "projection/ProjectionParms.h"
 #include "document/CKVDoc.h"
 #include "shading/ShaderRegistry.h"
 #include "view/CKVView.h"
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using namespace kv;
 
@@ -169,4 +172,54 @@ TEST_F(AdapterTest, BurnInLeavesTheRenderedWorldAsItWas)
         for (int x = 0; x < w; ++x)
             differ += before.ColorBuffer().GetPixel(x, y) != after.ColorBuffer().GetPixel(x, y);
     EXPECT_EQ(differ, 0);
+}
+
+// A picture saved with the grids draws their lines on the map only: around a conic map
+// centred on the pole (and a conic map of middle latitudes), the lines the grid traces
+// beyond the map's edge stay out of the background, whatever the grid's altitude limit.
+TEST_F(AdapterTest, SavedGridLinesLieOnTheMapOnly)
+{
+    RectInfo grid;
+    grid.show = 1;
+    grid.colour = 0x0000FF;
+    grid.lineWidth = 25;
+    doc.GetRectGrid().grids.push_back(grid);
+    DocumentAdapter adapter(doc);
+    const struct {
+        double latitude, longitude, scale;
+    } views[] = {{90.0, 0.0, 1.2}, {45.0, 120.0, 0.8}};
+    for (const auto& v : views) {
+        ProjectionParms albers;
+        albers.SetProjection(18);
+        albers.SetCenter(v.latitude, v.longitude);
+        albers.SetScale(v.scale);
+        SurfaceSampler sampler(&albers, &doc.GetWorld(), &doc.GetViewSettings().light, 1);
+        CRawImage plain(&sampler);
+        plain.SetDocument(&adapter);
+        plain.SetSize(160, 120);
+        ASSERT_EQ(plain.Compute(nullptr, true, false), 0);
+        for (bool colourOnly : {false, true}) {
+            SCOPED_TRACE(std::to_string(v.latitude) + (colourOnly ? " picture alone" : ""));
+            CRawImage lined(&sampler);
+            lined.SetDocument(&adapter);
+            lined.SetColourOnly(colourOnly);
+            lined.SetSize(160, 120);
+            const std::string path = (env.folder / ("grid" + std::to_string(colourOnly) + ".bmp")).string();
+            ASSERT_EQ(lined.SaveBMP(path, true), 0);
+            VideoBuffer saved;
+            std::string error;
+            ASSERT_EQ(ReadImageFile(path, saved, error), 0) << error;
+            int onMap = 0, offMap = 0, background = 0;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 160; ++x) {
+                    const bool map = (plain.MaskBuffer().GetPixel(x, y) & 0xFFFFFF) != 0;
+                    background += !map;
+                    if ((saved.GetPixel(x, y) & 0xFFFFFF) != (plain.ColorBuffer().GetPixel(x, y) & 0xFFFFFF))
+                        ++(map ? onMap : offMap);
+                }
+            EXPECT_GT(background, 1000);
+            EXPECT_GT(onMap, 100);
+            EXPECT_EQ(offMap, 0);
+        }
+    }
 }

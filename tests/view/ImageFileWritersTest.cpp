@@ -1,10 +1,15 @@
 #include "base/raster/ImageCodecs.h"
 #include "base/raster/VideoBuffer.h"
+#include "platform/ParallelFor.h"
 #include "view/ImageFileWriters.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +26,12 @@ std::string TempPath(const std::string& name)
     return (dir / name).string();
 }
 
+std::vector<uint8_t> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
 } // namespace
 
 // Every pixel and alpha read back by libpng, for images of one band and of several (the
@@ -31,7 +42,10 @@ TEST(PngWriterTest, PixelsReadBackExactlyAcrossBands)
     struct Size {
         int width, height;
     };
-    for (const Size size : {Size{4, 2}, Size{7, 3}, Size{1024, 700}, Size{5, 1000}}) {
+    // The last: more bands (of 1 MB) than are encoded at once (four a core), so they are
+    // written in groups (on up to 16 cores).
+    for (const Size size : {Size{4, 2}, Size{7, 3}, Size{1024, 700}, Size{5, 1000},
+                            Size{1024, 256 * (4 * std::min(HardwareThreads(), 16) + 3) + 5}}) {
         const int w = size.width, h = size.height;
         std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
         uint32_t seed = 12345;
@@ -59,6 +73,15 @@ TEST(PngWriterTest, PixelsReadBackExactlyAcrossBands)
             }
         const std::string path = TempPath("bands.png");
         ASSERT_EQ(WritePngFile(path, rgba.data(), w, h), 0);
+        // Rows handed over in the writer's buffers make the same file.
+        const std::string filled = TempPath("filled.png");
+        ASSERT_EQ(WritePngRows(filled, w, h,
+                               [&](int y, uint8_t* buffer) {
+                                   std::memcpy(buffer, &rgba[static_cast<size_t>(y) * w * 4], static_cast<size_t>(w) * 4);
+                                   return const_cast<const uint8_t*>(buffer);
+                               }),
+                  0);
+        EXPECT_TRUE(ReadBytes(filled) == ReadBytes(path)) << w << "x" << h;
         VideoBuffer back;
         std::string error;
         ASSERT_EQ(ReadPngFile(path, back, error), 0) << error << " " << w << "x" << h;

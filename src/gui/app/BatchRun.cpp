@@ -21,6 +21,7 @@
 #include "platform/RegularFile.h"
 #include "world/SurfMapParms.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,18 @@ private:
     CKVDoc& m_doc;
 };
 
+
+std::string LowerExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos)
+        return std::string();
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
 } // namespace
 
 BatchReport RenderBatchOutputs(const CCmdLineInfo& info, CKVDoc& document, CKVView& view)
@@ -78,6 +91,20 @@ BatchReport RenderBatchOutputs(const CCmdLineInfo& info, CKVDoc& document, CKVVi
     BatchReport report;
     const ProgressHooks previous = SetProgressHooks(SilentProgressHooks());
     CRawImage image;
+    // The bump and normal pictures are shaded again from every cell's position: they need
+    // the whole render. Without them the picture is made alone, band by band, keeping only
+    // what its saves read besides the colours (a PNG's coverage, an MDR's altitudes), so
+    // that it costs little more than its own bytes.
+    if (info.bumpPath.empty() && info.normalPath.empty()) {
+        bool coverage = false, altitudes = false;
+        for (const std::string* path : {&info.mdrPath, &info.imagePath}) {
+            const std::string ext = LowerExtension(*path);
+            coverage = coverage || ext == "png";
+            altitudes = altitudes || ext == "mdr";
+        }
+        image.SetColourOnly(true);
+        image.SetColourOnlyKeeps(coverage, altitudes);
+    }
     if (document.RenderWorldImage(info.imageWidth, image) != 0) {
         report.failures.push_back("Unable to render the world at width " + std::to_string(info.imageWidth));
     } else {

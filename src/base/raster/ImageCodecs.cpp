@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -576,7 +577,9 @@ int DecodeJpeg(JpegJob* job)
                                 width, height, JpegHeldCoefficientBytes(job->cinfo));
     if (!job->refusal->empty())
         return -1;
-    job->cinfo.mem->max_memory_to_use = static_cast<long>(job->sink->MaxHeldBytes() + kJpegWorkingBytes);
+    job->cinfo.mem->max_memory_to_use = static_cast<long>(
+        std::min<int64_t>(job->sink->MaxHeldBytes(), std::numeric_limits<long>::max() - kJpegWorkingBytes)
+        + kJpegWorkingBytes);
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF
         || !job->sink->Begin(static_cast<int>(width), static_cast<int>(height), *job->refusal)) {
         std::snprintf(job->message, sizeof job->message, "JPEG size %u x %u refused", unsigned(width),

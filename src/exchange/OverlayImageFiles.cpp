@@ -11,9 +11,9 @@
 
 namespace kv {
 
-std::string OverlayImageReadMessage(const std::string& path)
+std::string OverlayImageReadMessage(const std::string& path, const std::string& reason)
 {
-    return ImageReadMessage(path);
+    return ImageReadMessage(path, reason);
 }
 
 std::string FileTitle(const std::string& path)
@@ -21,14 +21,18 @@ std::string FileTitle(const std::string& path)
     return std::filesystem::path(path).stem().string();
 }
 
-bool LoadOverlayImage(const std::string& path, VideoBuffer& image)
+bool LoadOverlayImage(const std::string& path, VideoBuffer& image, std::string* reason)
 {
     // The overlay's limits are checked against the file's header, before decoding.
     ImageLimits limits;
     limits.maxSide = ImageOverlay::kMaxSide;
     limits.maxPixels = ImageOverlay::kMaxPixels;
     std::string error;
-    return ReadImageFile(path, image, error, limits) == 0;
+    if (ReadImageFile(path, image, error, limits) == 0)
+        return true;
+    if (reason)
+        *reason = error;
+    return false;
 }
 
 bool ImportOverlayColor(ImageOverlay& overlay, const VideoBuffer& image, const std::string& title,

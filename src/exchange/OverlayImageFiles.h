@@ -25,15 +25,15 @@ inline int OverlayGrey(uint32_t colour)
     return (11 * b + 59 * g + 30 * r) / 100;
 }
 
-// The message of an image that cannot be read or used.
-std::string OverlayImageReadMessage(const std::string& path);
+// The message of an image that cannot be read or used, with the reader's reason when given.
+std::string OverlayImageReadMessage(const std::string& path, const std::string& reason = {});
 
 // The file's title: its name without folder and extension.
 std::string FileTitle(const std::string& path);
 
 // Loads the image at `path` for an overlay. False (image empty) when it cannot be read or
-// its size is beyond the overlay limits.
-bool LoadOverlayImage(const std::string& path, VideoBuffer& image);
+// its size is beyond the overlay limits, with `reason` (when given) saying why.
+bool LoadOverlayImage(const std::string& path, VideoBuffer& image, std::string* reason = nullptr);
 
 // The colour import of a loaded image: the overlay takes `title` as its name, the image's
 // size, becomes visible and gets the image's pixels. With `transparentKey` a pixel whose

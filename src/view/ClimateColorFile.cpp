@@ -8,8 +8,12 @@
 #include "platform/RegularFile.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
 
 namespace kv {
 
@@ -101,14 +105,19 @@ int ReadClimateColorText(std::string_view text, CColorList& list)
     return taken;
 }
 
-int LoadClimateColorFile(const std::string& path, CColorList& list)
+int LoadClimateColorFile(const std::string& path, CColorList& list, std::string* reason)
 {
-    std::FILE* file = OpenRegularFile(path);
+    auto fail = [reason](int code, std::string why) {
+        if (reason)
+            *reason = std::move(why);
+        return code;
+    };
+    std::FILE* file = OpenRegularFile(path, reason);
     if (file == nullptr)
         return -1;
     if (!StartsAsText(file)) {
         std::fclose(file);
-        return -2;
+        return fail(-2, kNotTextReason);
     }
     // Lines are gathered one at a time; an overlong one is dropped as it is read, so the
     // file's size never decides what is held in memory.
@@ -132,8 +141,16 @@ int LoadClimateColorFile(const std::string& path, CColorList& list)
         }
     }
     endLine();
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
     std::fclose(file);
-    return ReadClimateColorText(text, list);
+    if (failed)
+        return fail(-1, std::strerror(error));
+    const int taken = ReadClimateColorText(text, list);
+    if (taken == 0 && reason)
+        *reason = "no line of the form \"code, red, green, blue\" with a code from 0 to "
+                  + std::to_string(kClimateClassCount - 1);
+    return taken;
 }
 
 uint32_t ClimateCodeColor(const ClimateParms& climate, int code)

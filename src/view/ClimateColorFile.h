@@ -24,9 +24,10 @@ bool ParseClimateColorLine(std::string_view line, int& code, uint32_t& colour);
 // stop of its code, and the codes no line gave take the default class colours, so the
 // list ends with exactly one stop per class. Returns the number of lines taken.
 int ReadClimateColorText(std::string_view text, CColorList& list);
-// The same from a file; -1 (list untouched) when it cannot be opened, -2 (untouched) when
-// it is no text (a NUL byte among its first bytes).
-int LoadClimateColorFile(const std::string& path, CColorList& list);
+// The same from a file; -1 (list untouched) when it cannot be opened or cannot be read to
+// its end, -2 (untouched) when it is no text (a NUL byte among its first bytes). When it
+// fails or takes no line (0), `reason` (when given) says why without naming the file.
+int LoadClimateColorFile(const std::string& path, CColorList& list, std::string* reason = nullptr);
 
 // The colour shown for a class: stop `code` of the climate list, or the default colour of
 // the class when the list has no such stop.

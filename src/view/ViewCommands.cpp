@@ -218,8 +218,9 @@ void ViewCommands::ShowImageClimate()
         m_doc.SetModifiedFlag(true);
     }
     // A picture that no longer loads leaves the shader's current one.
-    if (shader->SetImage(1, path) < 0)
-        ShowMessage(ImageReadMessage(path));
+    std::string reason;
+    if (shader->SetImage(1, path, &reason) < 0)
+        ShowMessage(ImageReadMessage(path, reason));
     m_view.OnUpdate(kHintRedraw);
 }
 

@@ -245,12 +245,21 @@ int CRectGrid::Save(const std::string& path) const
     return file.Commit() ? 0 : -1;
 }
 
-int CRectGrid::Load(const std::string& path)
+int CRectGrid::Load(const std::string& path, std::string* reason)
 {
     CTokenizer tokenizer;
-    if (tokenizer.Open(path, false) != 0)
+    if (tokenizer.Open(path, false, reason) != 0)
         return -1;
+    const int first = tokenizer.GetToken();
     const int result = Parse(tokenizer);
+    if (result != 0 && reason) {
+        if (first == kTokEnd)
+            *reason = "it holds no text";
+        else if (first != kw::RectGrid)
+            *reason = "it does not begin with \"" + tokenizer.GetKeywordName(kw::RectGrid) + "\"";
+        else
+            *reason = "it holds no complete grid (it is cut short or damaged)";
+    }
     tokenizer.Close();
     return result;
 }

@@ -120,8 +120,8 @@ public:
     // Writes the text form; 0, or -1 when the stream reports an error.
     int Write(std::FILE* file, const CTokenizer& tokenizer) const;
     // Reads a grid definition file: 0; -1 when it cannot be opened or Parse refuses it (the
-    // overlay unchanged).
-    int Load(const std::string& path);
+    // overlay unchanged), with `reason` (when given) saying why without naming the file.
+    int Load(const std::string& path, std::string* reason = nullptr);
     // Reads the text form from the current token on: -1 (nothing changed) unless it is
     // "RectGrid" followed by the four settings; else 0 with the complete "Grid" blocks read.
     // A text that yields no grid is refused (-1) too unless it ends its list with

@@ -233,10 +233,11 @@ public:
     int ReadParms(CTokenizer& tokenizer, std::vector<std::string>* replaced = nullptr);
     // A world parameter file holding one text block. Writing replaces the file only once
     // it is complete: 0, -1 when it cannot be created, -2 when writing fails. Reading:
-    // ReadParms' result, or -2 when the file cannot be opened; each value replaced is
-    // reported (a message that begins with the path).
+    // ReadParms' result, -2 when the file cannot be opened, CTokenizer::kNotText when it is
+    // no text; on a failure `reason` (when given) says why without naming the file. Each
+    // value replaced is reported (a message that begins with the path).
     int WriteParmsFile(const std::string& path) const;
-    int ReadParmsFile(const std::string& path);
+    int ReadParmsFile(const std::string& path, std::string* reason = nullptr);
     // Whether a lacunarity read from outside may replace the current one: one that is not
     // a positive number gives infinite octave weights and NaN noise, so readers keep the
     // old value instead. Values the text form writes as 0 ("%0.5f", below 0.000005)

@@ -222,13 +222,16 @@ int SurfMap::WriteParmsFile(const std::string& path) const
     return 0;
 }
 
-int SurfMap::ReadParmsFile(const std::string& path)
+int SurfMap::ReadParmsFile(const std::string& path, std::string* reason)
 {
     CTokenizer tokenizer;
-    if (tokenizer.Open(path, false) != 0)
-        return -2;
+    const int opened = tokenizer.Open(path, false, reason);
+    if (opened != 0)
+        return opened == CTokenizer::kNotText ? opened : -2;
     std::vector<std::string> replaced;
     const int result = ReadParms(tokenizer, &replaced);
+    if (result < 0 && reason)
+        *reason = "it ends before \"" + tokenizer.GetKeywordName(kw::FracParmsEnd) + "\"";
     for (const std::string& note : replaced)
         ShowMessage(path + ": " + note);
     return result;

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace fs = std::filesystem;
 using namespace kv;
@@ -671,6 +672,39 @@ TEST(CSelection, LargePicturesAreCheckedFromTheHeaderAndReadByRows)
     EXPECT_LT(PeakMemoryBytes() - before, int64_t(256) << 20);
     EXPECT_EQ(Bytes(s), std::vector<uint8_t>(32, 0));
     fs::remove(big);
+}
+
+// An interlaced picture comes in passes, so its reader holds every row: a 69-byte PNG of
+// 24999 x 24999 RGBA pixels, within the side limit, would hold 2.3 GB. It is refused from
+// its header with that reason, and the mask stays.
+TEST(CSelection, AnInterlacedPictureBeyondWhatAReaderMayHoldIsRefusedFromItsHeader)
+{
+    auto chunk = [](const char* type, const std::vector<uint8_t>& data) {
+        std::vector<uint8_t> c = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
+                                  uint8_t(data.size())};
+        c.insert(c.end(), type, type + 4);
+        c.insert(c.end(), data.begin(), data.end());
+        const uLong crc = crc32(crc32(0, nullptr, 0), c.data() + 4, uInt(c.size() - 4));
+        c.insert(c.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+        return c;
+    };
+    const uint32_t side = CSelection::kMaxSide;
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const auto& c : {chunk("IHDR", {uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side),
+                                         uint8_t(side >> 24), uint8_t(side >> 16), uint8_t(side >> 8), uint8_t(side), 8,
+                                         6, 0, 0, 1}),
+                          chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}), chunk("IEND", {})})
+        file.insert(file.end(), c.begin(), c.end());
+    const fs::path path = TempPath("interlaced.png");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+    CSelection s = Mask(8, 4, std::vector<uint8_t>(32, 200));
+    std::string error;
+    const int64_t before = PeakMemoryBytes();
+    EXPECT_EQ(s.LoadImage(path.string(), 0, &error), CSelection::kImageError);
+    EXPECT_LT(PeakMemoryBytes() - before, int64_t(64) << 20);
+    EXPECT_EQ(error.rfind("an interlaced PNG of 24999 x 24999 pixels needs 2384 MB while it is read", 0), 0u) << error;
+    EXPECT_EQ(Bytes(s), std::vector<uint8_t>(32, 200));
 }
 
 TEST(CSelection, UndoRestoresTheMaskBehindAStoppedRender)

@@ -4,7 +4,9 @@
 #include "base/raster/VideoBuffer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -560,12 +562,12 @@ Bytes PngChunk(const char* type, const Bytes& data)
 }
 
 Bytes PngFile(uint32_t width, uint32_t height, int depth, int colourType, const Bytes& palette, const Bytes& raw,
-              bool damageDeflate = false)
+              bool damageDeflate = false, bool interlaced = false)
 {
     Bytes f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes ihdr = {uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
                   uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height),
-                  uint8_t(depth), uint8_t(colourType), 0, 0, 0};
+                  uint8_t(depth), uint8_t(colourType), 0, 0, uint8_t(interlaced ? 1 : 0)};
     Bytes z(compressBound(uLong(raw.size())));
     uLongf zlen = uLongf(z.size());
     compress(z.data(), &zlen, raw.data(), uLong(raw.size()));
@@ -768,5 +770,149 @@ TEST(ImageFiles, DamagedAndHostileFilesFailCleanly)
     VideoBuffer b;
     std::string error;
     EXPECT_EQ(b.LoadImageFile(PathOf("no-such-file.png"), &error), -1);
-    EXPECT_NE(error.find("cannot open"), std::string::npos);
+    EXPECT_EQ(error, std::strerror(ENOENT));
+}
+
+namespace {
+
+// Takes nothing: it records whether the reader got as far as handing over the size.
+struct SizeOnlySink final : kv::ImageRowSink {
+    bool begun = false;
+    bool Begin(int, int, std::string&) override
+    {
+        begun = true;
+        return true;
+    }
+    uint8_t* RowBuffer(int) override { return nullptr; }
+};
+
+// The reference picture as a progressive JPEG (the library's own simple progression).
+Bytes ProgressiveJpeg(int width, int height)
+{
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = JDIMENSION(width);
+    cinfo.image_height = JDIMENSION(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 100, TRUE);
+    for (int i = 0; i < cinfo.num_components; ++i)
+        cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    Bytes row(size_t(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = ColourAt(x % kW, int(cinfo.next_scanline) % kH);
+            row[size_t(x) * 3] = c.r;
+            row[size_t(x) * 3 + 1] = c.g;
+            row[size_t(x) * 3 + 2] = c.b;
+        }
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes file(out, out + size);
+    std::free(out);
+    return file;
+}
+
+// A GIF whose header and image descriptor claim `width` x `height` (one frame, two colours),
+// with a few bytes of image data.
+Bytes GifHeader(int width, int height, bool interlaced)
+{
+    Bytes f = {'G', 'I', 'F', '8', '9', 'a'};
+    Put16(f, uint32_t(width));
+    Put16(f, uint32_t(height));
+    f.insert(f.end(), {0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});  // a two-entry colour table
+    f.push_back(0x2C);
+    Put16(f, 0);
+    Put16(f, 0);
+    Put16(f, uint32_t(width));
+    Put16(f, uint32_t(height));
+    f.push_back(interlaced ? 0x40 : 0x00);
+    f.insert(f.end(), {0x02, 0x02, 0x44, 0x01, 0x00, 0x3B});  // code size 2, one data block, end
+    return f;
+}
+
+// The bytes of the frame header (SOF) of a JPEG: height and width set.
+void SetJpegSize(Bytes& f, int width, int height)
+{
+    for (size_t i = 2; i + 8 < f.size(); ++i)
+        if (f[i] == 0xFF && (f[i + 1] == 0xC0 || f[i + 1] == 0xC2)) {
+            f[i + 5] = uint8_t(height >> 8);
+            f[i + 6] = uint8_t(height);
+            f[i + 7] = uint8_t(width >> 8);
+            f[i + 8] = uint8_t(width);
+            return;
+        }
+    ADD_FAILURE() << "no frame header";
+}
+
+} // namespace
+
+// Pictures that make a decoder hold more than the rows it hands over (every row of an
+// interlaced PNG or GIF, every coefficient of a progressive JPEG) are refused from their
+// header when that is beyond the bound, before the sink sees a size; within it they read.
+TEST(ImageFiles, WhatADecoderHoldsIsBoundedFromTheHeader)
+{
+    Bytes progressive = ProgressiveJpeg(64, 48);
+    Bytes bigProgressive = progressive;
+    SetJpegSize(bigProgressive, 16000, 16000);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* layout; // in the reason; null: the picture reads
+    } cases[] = {
+        // 24999 x 24999 RGBA: 2.3 GB of rows in a 69-byte file.
+        {"interlaced-rgba.png", PngFile(24999, 24999, 8, PNG_COLOR_TYPE_RGB_ALPHA, {}, {}, false, true),
+         "an interlaced PNG"},
+        {"interlaced-grey.png", PngFile(20000, 20000, 1, PNG_COLOR_TYPE_GRAY, {}, {}, false, true),
+         "an interlaced PNG"},
+        {"progressive.jpg", bigProgressive, "a progressive JPEG"},
+        {"interlaced.gif", GifHeader(24999, 24999, true), "an interlaced GIF"},
+        {"small-progressive.jpg", progressive, nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::string path = PathOf("held-" + std::string(c.name));
+        WriteBytes(path, c.bytes);
+        SizeOnlySink sink;
+        std::string error;
+        const int result = kv::ReadImageRows(path, sink, error);
+        if (c.layout == nullptr) {
+            EXPECT_EQ(result, 0) << c.name << ": " << error;
+            continue;
+        }
+        EXPECT_EQ(result, -1) << c.name;
+        EXPECT_FALSE(sink.begun) << c.name;
+        EXPECT_EQ(error.rfind(c.layout, 0), 0u) << c.name << ": " << error;
+        EXPECT_NE(error.find("MB"), std::string::npos) << c.name << ": " << error;
+    }
+
+    // The same layouts within the bound read to the same pixels as plain files.
+    WriteBytes(PathOf("small-progressive.jpg"), progressive);
+    WriteJpeg(PathOf("small-plain.jpg"), 64, 48, [](int x, int y) { return ColourAt(x % kW, y % kH); });
+    VideoBuffer a, b;
+    std::string error;
+    ASSERT_EQ(a.LoadImageFile(PathOf("small-progressive.jpg"), &error), 0) << error;
+    ASSERT_EQ(b.LoadImageFile(PathOf("small-plain.jpg"), &error), 0) << error;
+    EXPECT_TRUE(Matches(a, [&](int x, int y) { return b.GetPixel(x, y); }, 2));
+
+    // A sink may set its own bound: an interlaced PNG of 64 x 64 grey holds 4096 bytes.
+    WritePng(PathOf("interlaced-64.png"), PngLayout{.width = 64, .height = 64, .colourType = PNG_COLOR_TYPE_GRAY,
+                                                    .interlace = true},
+             std::vector<std::vector<uint32_t>>(64, std::vector<uint32_t>(64, 7)));
+    kv::ImageLimits limits;
+    limits.maxHeldBytes = 4095;
+    EXPECT_EQ(kv::ReadImageFile(PathOf("interlaced-64.png"), a, error, limits), -1);
+    EXPECT_EQ(error.rfind("an interlaced PNG of 64 x 64 pixels", 0), 0u) << error;
+    limits.maxHeldBytes = 4096;
+    EXPECT_EQ(kv::ReadImageFile(PathOf("interlaced-64.png"), a, error, limits), 0) << error;
 }

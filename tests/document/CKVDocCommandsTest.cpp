@@ -24,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace kv;
 using namespace kv::doccmd;
@@ -568,8 +569,7 @@ TEST_F(CommandsTest, SelectionFilesAndTheirMessages)
     const std::string badSave = (d.env.folder / "no" / "such" / "x.bmp").string();
     dialogs.file = [&](CSelectionFileDlg& f) { f.path = badSave; };
     d.doc.OnCommand(kSaveSelection);
-    EXPECT_EQ(d.messages.texts, (std::vector<std::string>{"Can't open file " + missing + ": cannot open " + missing +
-                                                              ": No such file or directory",
+    EXPECT_EQ(d.messages.texts, (std::vector<std::string>{"Can't open file " + missing + ": No such file or directory",
                                                           "Unable to save the file " + badSave + " as a selection."}));
 }
 
@@ -589,17 +589,53 @@ TEST_F(CommandsTest, ARefusedSelectionImageRecordsNoStepAndSaysWhy)
     std::ofstream(cut, std::ios::binary) << std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0", 18);
     const std::string text = (d.env.folder / "notes.bmp").string();
     std::ofstream(text) << "not a picture\n";
+    const std::string empty = (d.env.folder / "empty.bmp").string();
+    std::ofstream(empty) << "";
+    const std::string fifo = (d.env.folder / "pipe.bmp").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zeros = (d.env.folder / "zeros.bmp").string();
+    {
+        std::ofstream(zeros) << "";
+        std::filesystem::resize_file(zeros, std::uintmax_t(2) << 30); // sparse: no disk taken
+    }
+    // A BMP header of 30000 x 30000 pixels, 8 bits each, with the pixel bytes it claims (sparse).
+    const std::string huge = (d.env.folder / "huge.bmp").string();
+    {
+        const uint32_t side = 30000, bitsOffset = 14 + 40 + 1024;
+        std::string head(bitsOffset, '\0');
+        auto put32 = [&](size_t at, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                head[at + size_t(i)] = char(v >> (8 * i));
+        };
+        head[0] = 'B';
+        head[1] = 'M';
+        put32(10, bitsOffset);
+        put32(14, 40);
+        put32(18, side);
+        put32(22, side);
+        head[26] = 1;
+        head[28] = 8;
+        std::ofstream(huge, std::ios::binary) << head;
+        std::filesystem::resize_file(huge, bitsOffset + std::uintmax_t(side) * side);
+    }
     const struct {
         std::string path;
         const char* reason;
-    } cases[] = {{cut, "bad PNG file"}, {text, "not a BMP, PNG, JPEG or GIF file"}};
+    } cases[] = {{cut, "bad PNG file"},
+                 {text, "not a BMP, PNG, JPEG or GIF file"},
+                 {empty, "the file is empty"},
+                 {fifo, "not a regular file"},
+                 {zeros, "not a BMP, PNG, JPEG or GIF file"},
+                 {huge, "a picture of 30000 x 30000 pixels is larger than a selection takes"}};
     auto& messages = d.messages;
     for (const auto& c : cases) {
         dialogs.file = [&](CSelectionFileDlg& f) { f.path = c.path; };
         d.doc.OnCommand(kLoadSelection);
         ASSERT_FALSE(messages.texts.empty());
         const std::string& shown = messages.texts.back();
+        // The path once, then the reader's reason.
         EXPECT_EQ(shown.rfind("Can't open file " + c.path + ": ", 0), 0u) << shown;
+        EXPECT_EQ(shown.find(c.path, shown.find(c.path) + 1), std::string::npos) << shown;
         EXPECT_NE(shown.find(c.reason), std::string::npos) << shown;
         EXPECT_EQ(GetUndoList().GetUndoCount(), undoCount);
         EXPECT_EQ(GetUndoList().GetRedoCount(), 1);

@@ -171,8 +171,7 @@ TEST(RunScript, SelectionFileErrorsAreReportedAsTheMenuReportsThem)
         RunAsCommand(d, "files.ksr", "select a\nselect l " + missing + " r\nselect s " + nowhere + "\n");
     EXPECT_EQ(messages, std::vector<std::string>{"2 lines of files.ksr did nothing (the other lines were run):\n"
                                                  "Line 2: Can't open file " +
-                                                 missing + ": cannot open " + missing +
-                                                 ": No such file or directory\nLine 3: Unable to save the file " + nowhere +
+                                                 missing + ": No such file or directory\nLine 3: Unable to save the file " + nowhere +
                                                  " as a selection."});
 }
 

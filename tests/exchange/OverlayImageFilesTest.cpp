@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 using namespace kv;
@@ -176,6 +179,46 @@ TEST(OverlayImageFiles, ExportKeepsAlphaAndRoundTrips)
     EXPECT_EQ(RunTool("identify -format '%w %h %A' " + dir / "o.png").out.substr(0, 4), "5 3 ");
     // Row 0 is the south: the picture's bottom-left pixel.
     EXPECT_EQ(RunTool("identify -format '%[fx:int(255*p{0,2}.a+0.5)]' " + dir / "o.png").out, "5");
+}
+
+// An image the import cannot use: the message names the file once and gives the reason
+// the reader found.
+TEST(OverlayImageFiles, AnImageThatDoesNotLoadSaysWhy)
+{
+    ScratchFolder dir;
+    ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    WriteBytes(dir / "empty.png", {});
+    WriteBytes(dir / "zeros.png", {});
+    std::filesystem::resize_file(dir / "zeros.png", std::uintmax_t(2) << 30); // sparse
+    WritePng(dir / "whole.png", kPicture);
+    std::vector<uint8_t> cut;
+    {
+        std::ifstream in(dir / "whole.png", std::ios::binary);
+        cut.assign(std::istreambuf_iterator<char>(in), {});
+        cut.resize(cut.size() - 20);
+    }
+    WriteBytes(dir / "cut.png", cut);
+    ASSERT_TRUE(WriteBlackPng(dir / "huge.png", 20000, 20000));
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"pipe.png", "not a regular file"},
+        {"empty.png", "the file is empty"},
+        {"zeros.png", "not a BMP, PNG, JPEG or GIF file"},
+        {"cut.png", "bad PNG file"},
+        {"huge.png", "a picture of 20000 x 20000 pixels is larger than allowed here"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / c.name;
+        VideoBuffer image;
+        std::string reason;
+        EXPECT_FALSE(LoadOverlayImage(path, image, &reason)) << c.name;
+        EXPECT_TRUE(image.IsEmpty()) << c.name;
+        const std::string shown = OverlayImageReadMessage(path, reason);
+        EXPECT_EQ(shown.rfind("Unable to properly read image file " + path + ": " + c.reason, 0), 0u) << shown;
+        EXPECT_EQ(shown.find(path, shown.find(path) + 1), std::string::npos) << shown;
+    }
 }
 
 TEST(OverlayImageFiles, FailuresChangeNothing)

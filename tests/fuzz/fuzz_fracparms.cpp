@@ -86,9 +86,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     SurfMap world = SmallWorld();
     const int result = Read(world, input);
-    // -2: not opened as a text (a NUL byte among the first bytes).
+    // kNotText: not opened as a text (a NUL byte among the first bytes).
     FUZZ_CHECK(result == 0 || result == -1
-               || (result == -2 && input.find('\0') < kTextProbeBytes));
+               || (result == CTokenizer::kNotText && input.find('\0') < kTextProbeBytes));
     FUZZ_CHECK(SurfMap::UsableLacunarity(world.sourceParms.lacunarity));
     FUZZ_CHECK(HoldsOnlyUsableValues(world));
     CheckReadsBack(Written(world));

@@ -74,11 +74,52 @@ struct KeptRows {
     }
 };
 
+// The size a file's header gives, without decoding anything (0 x 0 when the reader stops
+// before it hands over a size).
+struct SizeProbe final : ImageRowSink {
+    int64_t width = 0;
+    int64_t height = 0;
+    bool Begin(int w, int h, std::string& error) override
+    {
+        width = w;
+        height = h;
+        error = "probed";
+        return false;
+    }
+    uint8_t* RowBuffer(int) override { return nullptr; }
+};
+
+// Pictures decoded in full here. A few bytes can hold a far larger one (20000 x 20000 pixels
+// of deflated grey, a GIF frame at the corner of a 2 GB screen): decoding that three times
+// under the sanitizers takes about a minute on a busy machine, longer than an input may
+// take. Such a file is only refused here with a bound below its size; pictures of that size
+// are read in full by the tests, which have no such clock (a 20000 x 20000 PNG by rows into
+// a selection and refused from its header by an overlay, the GIF frame far down in the
+// malformed-input tests).
+constexpr int64_t kMostPixelsDecoded = int64_t(1) << 22;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteScratch("image", data, size);
+
+    {
+        SizeProbe probe;
+        std::string why;
+        FUZZ_CHECK(ReadImageRows(path, probe, why) == -1);
+        FUZZ_CHECK(!why.empty());
+        if (probe.width * probe.height > kMostPixelsDecoded) {
+            ImageLimits limits;
+            limits.maxPixels = kMostPixelsDecoded;
+            VideoBuffer image(8, 4);
+            std::string error;
+            FUZZ_CHECK(ReadImageFile(path, image, error, limits) == -1);
+            FUZZ_CHECK(image.IsEmpty());
+            FUZZ_CHECK(!error.empty());
+            return 0;
+        }
+    }
 
     // One decoded picture at a time: a sound file may decode to most of the 2 GB an image
     // may take, and two of them would pass the run's memory limit.

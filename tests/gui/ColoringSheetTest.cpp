@@ -3,13 +3,16 @@
 #include "ArchiveBytes.h"
 #include "DocumentFixtures.h"
 #include "QtTestApp.h"
+#include "SettingsListCases.h"
 #include "WorldFixtures.h"
 
 #include "base/Progress.h"
 #include "base/color/ClimateParms.h"
+#include "base/text/TextProbe.h"
 #include "document/CKVDoc.h"
 #include "gui/sheets/CColoringPages.h"
 #include "gui/sheets/CColoringSheet.h"
+#include "platform/RegularFile.h"
 #include "shading/ShaderRegistry.h"
 #include "view/CKVView.h"
 #include "view/DocumentAdapter.h"
@@ -27,9 +30,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace kv;
 
@@ -385,7 +391,8 @@ TEST_F(ColoringSheetTest, ClimateColoursLoadSaveAndEdit)
         ++lines;
     EXPECT_EQ(lines, kClimateClassCount);
     page->LoadFile((env.folder / "missing.clr").string());
-    EXPECT_EQ(messages.texts.back(), "Error opening file \"" + (env.folder / "missing.clr").string() + "\"");
+    EXPECT_EQ(messages.texts.back(),
+              "Error opening file \"" + (env.folder / "missing.clr").string() + "\": " + std::strerror(ENOENT));
 }
 
 TEST_F(ColoringSheetTest, SchemeListPreviewsLoadsAndRefusesDamagedFiles)
@@ -407,7 +414,9 @@ TEST_F(ColoringSheetTest, SchemeListPreviewsLoadsAndRefusesDamagedFiles)
     list->List()->setCurrentRow(0);  // Broken
     sheet->Working().azimuth = 7.0;
     list->Load();
-    EXPECT_EQ(messages.texts.back(), "Error reading \"" + folder + "Broken.lgt\"");
+    EXPECT_EQ(messages.texts.back(), "Error reading \"" + folder + "Broken.lgt\": it ends before \"LightParmsEnd\"");
+    EXPECT_EQ(sheet->Working().azimuth, 7.0);
+    kv::test::ExpectRefusedSettingsFiles(*list, "lgt", "LightParms", "LightParmsEnd", messages);
     EXPECT_EQ(sheet->Working().azimuth, 7.0);
     list->List()->setCurrentRow(1);  // Dusk
     list->Load();
@@ -461,22 +470,35 @@ TEST_F(ColoringSheetTest, AClimateColourFileWithoutAColourLineIsRefusedAndChange
     const std::vector<uint8_t> before = StoreBytes(list);
     doc.SetModifiedFlag(false);
 
+    // Each message names the file once and says what the reader found.
+    const std::string noLine = "no line of the form \"code, red, green, blue\" with a code from 0 to 16";
+    enum class Made { kWritten, kFifo, kZeros };
     const struct {
         const char* name;
         std::string bytes;
+        std::string reason;
+        Made made = Made::kWritten;
     } cases[] = {
-        {"empty.clr", ""},
-        {"random.clr", "x7 ;; 3 4\n#,,,\n"},
-        {"cut.clr", "3, 10, 20"},
-        {"picture.clr", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
+        {"empty.clr", "", noLine},
+        {"random.clr", "x7 ;; 3 4\n#,,,\n", noLine},
+        {"cut.clr", "3, 10, 20", noLine},
+        {"picture.clr", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), kNotTextReason},
+        {"pipe.clr", "", kNotRegularFileReason, Made::kFifo},
+        {"zeros.clr", "", kNotTextReason, Made::kZeros},
     };
     MessageRecorder messages;
     for (const auto& c : cases) {
         typed = (env.folder / c.name).string();
-        std::ofstream(typed, std::ios::binary) << c.bytes;
+        if (c.made == Made::kFifo) {
+            ASSERT_EQ(mkfifo(typed.c_str(), 0600), 0);
+        } else {
+            std::ofstream(typed, std::ios::binary) << c.bytes;
+            if (c.made == Made::kZeros)
+                std::filesystem::resize_file(typed, std::uintmax_t(2) << 30); // sparse
+        }
         ClickButton(page, "Load...");
         ASSERT_FALSE(messages.texts.empty()) << c.name;
-        EXPECT_EQ(messages.texts.back(), "Error opening file \"" + typed + "\"") << c.name;
+        EXPECT_EQ(messages.texts.back(), "Error opening file \"" + typed + "\": " + c.reason) << c.name;
         CColorList after;
         doc.GetWorld().climate.GetClimateList(after);
         EXPECT_EQ(StoreBytes(after), before) << c.name;

@@ -420,7 +420,7 @@ TEST(CExportWizardWindow, GridPageEditsLoadsAndRefuses)
     PathAnswer files;
     files.path = dir / "bad.grd";
     page.OnLoad();
-    EXPECT_EQ(answers.shown.back(), "Error -1 reading file \"" + files.path + "\"");
+    EXPECT_EQ(answers.shown.back(), "Error -1 reading file \"" + files.path + "\": it does not begin with \"RectGrid\"");
     EXPECT_EQ(Rows(page.list, 2), "15.0,30.0");
     // Save and load back.
     files.path = dir / "two.grd";

@@ -73,7 +73,8 @@ TEST(CGridSettingsDlg, EndcapRangeFilesAndEntryEditor)
         PathAnswer answer(dir / "other.txt");
         dlg.OnLoad();
     }
-    EXPECT_EQ(messages.texts.back(), "Error -1 reading file \"" + dir / "other.txt" + "\"");
+    EXPECT_EQ(messages.texts.back(),
+              "Error -1 reading file \"" + dir / "other.txt" + "\": it does not begin with \"RectGrid\"");
     EXPECT_EQ(dlg.copy.grids.size(), 2u);
     {
         PathAnswer answer(dir / "no/such/g.grd");

@@ -141,7 +141,7 @@ TEST(CImageOverlayEditDlg, ImportAndExportThroughTheButtons)
 
     files.paths = {dir / "bad.bmp"};
     dlg.OnImportColor();
-    EXPECT_EQ(messages.texts.back(), "Unable to properly read image file " + dir / "bad.bmp");
+    EXPECT_EQ(messages.texts.back(), "Unable to properly read image file " + dir / "bad.bmp" + ": not a BMP file");
     EXPECT_FALSE(dlg.copy.HasPixels());
     EXPECT_EQ(files.requests.back().title, "Load Image File");
 

@@ -495,7 +495,8 @@ TEST(WindowDialogs, ImageClimateKeepsItsPictureWhenAFileDoesNotLoad)
             for (QPushButton* button : dlg->findChildren<QPushButton*>())
                 if (button->text() == "&Load Image From Disk...")
                     button->click();
-            EXPECT_EQ(messages.texts, std::vector<std::string>{"Unable to properly read image file " + bad});
+            EXPECT_EQ(messages.texts, std::vector<std::string>{"Unable to properly read image file " + bad
+                                                               + ": not a BMP, PNG, JPEG or GIF file"});
             EXPECT_EQ(dlg->PathEdit()->text().toStdString(), good);
             EXPECT_TRUE(dlg->ImageCheck()->isChecked());
             EXPECT_EQ(std::memcmp(chart.GetBits(), dlg->ChartImage().GetBits(), chart.RowBytes() * chart.GetHeight()),

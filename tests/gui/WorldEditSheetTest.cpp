@@ -2,6 +2,7 @@
 // world, edited, and applied through the view's world-settings step.
 #include "DocumentFixtures.h"
 #include "QtTestApp.h"
+#include "SettingsListCases.h"
 #include "WorldFixtures.h"
 
 #include "base/DisplayUnits.h"
@@ -31,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -406,13 +409,13 @@ TEST_F(WorldEditSheetTest, WorldDefinitionListLoadsSavesUpdatesAndDeletes)
     sheet->Working().waterPercent = 81.0;
     list->Load();
     ASSERT_FALSE(messages.texts.empty());
-    EXPECT_EQ(messages.texts.back(), "Error reading \"" + folder + "Bad.srf\"");
+    EXPECT_EQ(messages.texts.back(), "Error reading \"" + folder + "Bad.srf\": it ends before \"FracParmsEnd\"");
     EXPECT_EQ(sheet->Working().waterPercent, 81.0);
 
     // A file that vanished: "Can't open"; update writes it again.
     std::filesystem::remove(folder + "Bad.srf");
     list->Load();
-    EXPECT_EQ(messages.texts.back(), "Can't open \"" + folder + "Bad.srf\"");
+    EXPECT_EQ(messages.texts.back(), "Can't open \"" + folder + "Bad.srf\": " + std::strerror(ENOENT));
     list->Update();
     EXPECT_TRUE(std::filesystem::exists(folder + "Bad.srf"));
 
@@ -436,6 +439,19 @@ TEST_F(WorldEditSheetTest, WorldDefinitionListLoadsSavesUpdatesAndDeletes)
         std::ifstream in(folder + "Mine.srf");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
     }
+}
+
+// Files that do not load say why: a binary one is no text (it opens), a FIFO is not a
+// regular file, a cut one ends before its last word; the world stays.
+TEST_F(WorldEditSheetTest, WorldDefinitionsThatDoNotLoadSayWhy)
+{
+    Show();
+    CWorldEditSelection* list = sheet->Selection();
+    std::filesystem::create_directories(list->Folder());
+    MessageRecorder messages;
+    sheet->Working().waterPercent = 81.0;
+    kv::test::ExpectRefusedSettingsFiles(*list, "srf", "FracParms", "FracParmsEnd", messages);
+    EXPECT_EQ(sheet->Working().waterPercent, 81.0);
 }
 
 TEST_F(WorldEditSheetTest, MainFrameTogglesBothSheets)

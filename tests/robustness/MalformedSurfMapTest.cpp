@@ -6,6 +6,7 @@
 // what was given and for undefined behaviour.
 #include "ArchiveBytes.h"
 #include "SurfMapSamples.h"
+#include "base/text/CTokenizer.h"
 #include "base/text/TextProbe.h"
 #include "platform/Archive.h"
 #include "world/SurfMapParms.h"
@@ -117,8 +118,9 @@ void ExpectTextReadsBack(const std::vector<SurfMap>& bases, const std::string& t
     SCOPED_TRACE(text);
     SurfMap world = bases[0];
     const int result = ReadParmsText(world, text);
-    // -2: a text with a NUL byte among its first bytes is not opened as a text.
-    EXPECT_TRUE(result == 0 || result == -1 || (result == -2 && text.find('\0') < kTextProbeBytes)) << result;
+    // kNotText: a text with a NUL byte among its first bytes is not opened as a text.
+    EXPECT_TRUE(result == 0 || result == -1 || (result == CTokenizer::kNotText && text.find('\0') < kTextProbeBytes))
+        << result;
     EXPECT_TRUE(SurfMap::UsableLacunarity(world.sourceParms.lacunarity));
     const std::string written = ParmsTextOf(world);
     SurfMap again = bases[1];

@@ -7,18 +7,23 @@
 #include "base/AppSettings.h"
 #include "base/color/CColorList.h"
 #include "base/raster/Canvas.h"
+#include "base/text/TextProbe.h"
 #include "platform/Archive.h"
+#include "platform/RegularFile.h"
 #include "projection/ProjectionRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kv;
@@ -238,6 +243,38 @@ TEST(CRectGridText, MissingFilesAndUnwritableTargetsGiveMinusOne)
     EXPECT_EQ(overlay.Load(TempPath("no such file.grd")), -1);
     EXPECT_TRUE(overlay.SameValues(ThreeGrids()));
     EXPECT_EQ(overlay.Save(TempPath("no such folder") + "/x.grd"), -1);
+}
+
+// A file that does not load says why, in words that do not repeat its name.
+TEST(CRectGridText, AFileThatDoesNotLoadSaysWhy)
+{
+    const std::string fifo = TempPath("pipe.grd");
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string zeros = WriteText("zeros.grd", "");
+    std::filesystem::resize_file(zeros, std::uintmax_t(2) << 30); // sparse
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {TempPath("no such file.grd"), std::strerror(ENOENT)},
+        {fifo, kNotRegularFileReason},
+        {zeros, kNotTextReason},
+        {WriteText("binary.grd", std::string("RectGrid\0\1\2", 11)), kNotTextReason},
+        {WriteText("empty.grd", ""), "it holds no text"},
+        {WriteText("other.grd", "FracParms\nSeed 5\n"), "it does not begin with \"RectGrid\""},
+        {WriteText("cut.grd", "RectGrid 1, 30, 2, 1\nGrid 1, 16777215, 30, 30, 25, 304800\nEffective -180, 90"),
+         "it holds no complete grid (it is cut short or damaged)"},
+    };
+    for (const auto& c : cases) {
+        CRectGrid overlay = ThreeGrids();
+        std::string reason;
+        EXPECT_EQ(overlay.Load(c.path, &reason), -1) << c.path;
+        EXPECT_EQ(reason, c.reason) << c.path;
+        EXPECT_TRUE(overlay.SameValues(ThreeGrids())) << c.path;
+    }
+    std::filesystem::remove(fifo);
+    std::filesystem::remove(zeros);
 }
 
 TEST(CRectGridArchive, ByteLayoutHoldsTheGridsLastFirst)

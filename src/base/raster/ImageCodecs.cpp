@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -37,19 +38,33 @@ int Fail(std::string& error, std::string why)
 }
 
 // An image file named by the user: a regular file only (a FIFO would wait for a writer, a
-// device never ends); `unopened` is set to the reason when it cannot be opened.
+// device never ends); `unopened` is set to the reason when it cannot be opened (the
+// messages that show it name the file themselves).
 std::FILE* OpenImageFile(const std::string& path, std::string& unopened)
 {
-    std::string reason;
-    std::FILE* file = OpenRegularFile(path, &reason);
-    if (!file)
-        unopened = "cannot open " + path + ": " + reason;
-    return file;
+    return OpenRegularFile(path, &unopened);
 }
 
 std::string SizeText(int64_t width, int64_t height)
 {
     return std::to_string(width) + " x " + std::to_string(height);
+}
+
+// Whole mebibytes, rounded up.
+std::string MebibyteText(int64_t bytes)
+{
+    return std::to_string((bytes + (int64_t(1) << 20) - 1) >> 20) + " MB";
+}
+
+// Empty when a reader may hold `held` bytes for the picture; else why not. `what` names
+// the layout ("an interlaced PNG").
+std::string HeldRefusal(const ImageRowSink& sink, const char* what, int64_t width, int64_t height, int64_t held)
+{
+    const int64_t most = sink.MaxHeldBytes();
+    if (held <= most)
+        return {};
+    return std::string(what) + " of " + SizeText(width, height) + " pixels needs " + MebibyteText(held)
+           + " while it is read, more than the " + MebibyteText(most) + " a picture may take here";
 }
 
 // Takes the picture into a new 32-bit image within the caller's limits.
@@ -72,6 +87,7 @@ public:
     }
     uint8_t* RowBuffer(int row) override { return m_image.RowPointer(row); }
     bool RowsStartCleared() const override { return true; }
+    int64_t MaxHeldBytes() const override { return m_limits.maxHeldBytes; }
     void ExtraBytesOpaque() override
     {
         uint8_t* p = m_image.GetBits();
@@ -222,6 +238,8 @@ int ReadBmpRows(const std::string& path, ImageRowSink& sink, std::string& error)
         return Fail(error, "BMP pixel offset inside its header");
     if (uint64_t(bitsOffset) + stride * uint64_t(height) > uint64_t(fileSize))
         return Fail(error, "truncated BMP file");
+    if (std::string held = HeldRefusal(sink, "a BMP", width, height, int64_t(stride)); !held.empty())
+        return Fail(error, held);
     std::string why;
     if (!sink.Begin(width, height, why))
         return Fail(error, !why.empty() ? why
@@ -347,6 +365,12 @@ bool PngConvertRow(const uint8_t* src, uint8_t* dst, png_uint_32 width, int colo
     }
 }
 
+int PngSizeRefused(PngJob* job, png_uint_32 width, png_uint_32 height)
+{
+    std::snprintf(job->message, sizeof job->message, "PNG size %u x %u refused", unsigned(width), unsigned(height));
+    return -1;
+}
+
 int DecodePng(PngJob* job)
 {
     job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngOnError, PngOnWarning);
@@ -367,15 +391,8 @@ int DecodePng(PngJob* job)
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(job->png, job->info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF
-        || !job->sink->Begin(static_cast<int>(width), static_cast<int>(height), *job->refusal)) {
-        if (!job->refusal->empty())
-            std::snprintf(job->message, sizeof job->message, "%s", job->refusal->c_str());
-        else
-            std::snprintf(job->message, sizeof job->message, "PNG size %u x %u refused", unsigned(width),
-                          unsigned(height));
-        return -1;
-    }
+    if (width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+        return PngSizeRefused(job, width, height);
     png_set_strip_16(job->png);
     png_set_packing(job->png);
     if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
@@ -389,14 +406,26 @@ int DecodePng(PngJob* job)
         std::snprintf(job->message, sizeof job->message, "unexpected PNG row layout");
         return -1;
     }
+    // An interlaced image is filled in over several passes, so it needs every row at once:
+    // counted here, from the header, with the picture's size.
+    const size_t heldRows = passes > 1 ? height : 1;
+    *job->refusal = HeldRefusal(*job->sink, passes > 1 ? "an interlaced PNG" : "a PNG", width, height,
+                                int64_t(rowBytes) * int64_t(heldRows));
+    if (!job->refusal->empty())
+        return -1;
+    if (!job->sink->Begin(static_cast<int>(width), static_cast<int>(height), *job->refusal)) {
+        if (!job->refusal->empty())
+            std::snprintf(job->message, sizeof job->message, "%s", job->refusal->c_str());
+        else
+            PngSizeRefused(job, width, height);
+        return -1;
+    }
     png_colorp palette = nullptr;
     int paletteCount = 0;
     if (colourType == PNG_COLOR_TYPE_PALETTE && png_get_PLTE(job->png, job->info, &palette, &paletteCount) == 0) {
         std::snprintf(job->message, sizeof job->message, "PNG palette missing");
         return -1;
     }
-    // An interlaced image is filled in over several passes, so it needs every row at once.
-    const size_t heldRows = passes > 1 ? height : 1;
     job->rows = static_cast<uint8_t*>(std::malloc(rowBytes * heldRows));
     if (!job->rows) {
         std::snprintf(job->message, sizeof job->message, "out of memory reading PNG");
@@ -492,6 +521,36 @@ void JpegOnMessage(j_common_ptr cinfo, int level)
 
 void JpegQuiet(j_common_ptr) {}
 
+// The coefficient blocks the library keeps for a JPEG read in more than one scan (a
+// progressive one, or one whose first scan holds fewer components than the frame): every
+// block of every component, 64 coefficients each, as its coefficient controller allocates
+// them (blocks per component rounded up to whole sampling units). 0 for a single-scan
+// file, which is decoded one row of blocks at a time.
+int64_t JpegHeldCoefficientBytes(const jpeg_decompress_struct& cinfo)
+{
+    if (!cinfo.progressive_mode && cinfo.comps_in_scan >= cinfo.num_components)
+        return 0;
+    int maxH = 1, maxV = 1;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        maxH = std::max(maxH, cinfo.comp_info[c].h_samp_factor);
+        maxV = std::max(maxV, cinfo.comp_info[c].v_samp_factor);
+    }
+    auto roundUp = [](int64_t a, int64_t b) { return (a + b - 1) / b * b; };
+    int64_t bytes = 0;
+    for (int c = 0; c < cinfo.num_components; ++c) {
+        const int64_t h = std::max(cinfo.comp_info[c].h_samp_factor, 1);
+        const int64_t v = std::max(cinfo.comp_info[c].v_samp_factor, 1);
+        const int64_t across = (int64_t(cinfo.image_width) * h + maxH * DCTSIZE - 1) / (maxH * DCTSIZE);
+        const int64_t down = (int64_t(cinfo.image_height) * v + maxV * DCTSIZE - 1) / (maxV * DCTSIZE);
+        bytes += roundUp(across, h) * roundUp(down, v) * int64_t(sizeof(JBLOCK));
+    }
+    return bytes;
+}
+
+// The library's working memory besides those blocks (row buffers, tables), allowed on top
+// of the bound in its own limit, which stops it should it ask for more than was counted.
+constexpr int64_t kJpegWorkingBytes = int64_t(32) << 20;
+
 int DecodeJpeg(JpegJob* job)
 {
     job->cinfo.err = jpeg_std_error(&job->err);
@@ -512,6 +571,15 @@ int DecodeJpeg(JpegJob* job)
     job->cinfo.out_color_space = JCS_EXT_BGRA;  // the buffer's own byte order, extra byte 255
     jpeg_calc_output_dimensions(&job->cinfo);
     const JDIMENSION width = job->cinfo.output_width, height = job->cinfo.output_height;
+    // A progressive picture's coefficients are allocated when decompression starts: they
+    // are counted here, from the header, and the library is held to the same bound.
+    *job->refusal = HeldRefusal(*job->sink, job->cinfo.progressive_mode ? "a progressive JPEG" : "a multi-scan JPEG",
+                                width, height, JpegHeldCoefficientBytes(job->cinfo));
+    if (!job->refusal->empty())
+        return -1;
+    job->cinfo.mem->max_memory_to_use = static_cast<long>(
+        std::min<int64_t>(job->sink->MaxHeldBytes(), std::numeric_limits<long>::max() - kJpegWorkingBytes)
+        + kJpegWorkingBytes);
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF
         || !job->sink->Begin(static_cast<int>(width), static_cast<int>(height), *job->refusal)) {
         std::snprintf(job->message, sizeof job->message, "JPEG size %u x %u refused", unsigned(width),
@@ -591,7 +659,8 @@ int ReadGifRows(const std::string& path, ImageRowSink& sink, std::string& error)
         return Fail(error, unopened);
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &err));
     if (!gif)
-        return Fail(error, err == D_GIF_ERR_OPEN_FAILED ? "cannot open " + path : GifError("header", err));
+        return Fail(error, err == D_GIF_ERR_OPEN_FAILED ? std::string("the GIF reader cannot open it")
+                                                        : GifError("header", err));
 
     // The first image, with the transparent colour of a graphic control block before it.
     int transparent = NO_TRANSPARENT_COLOR;
@@ -631,6 +700,12 @@ int ReadGifRows(const std::string& path, ImageRowSink& sink, std::string& error)
     // The picture is the logical screen; a frame reaching past it widens the picture.
     const int64_t width = std::max<int64_t>(gif->SWidth, int64_t(desc.Left) + desc.Width);
     const int64_t height = std::max<int64_t>(gif->SHeight, int64_t(desc.Top) + desc.Height);
+    // An interlaced frame comes in four passes: every line of it is held until the last.
+    const int64_t heldLines = desc.Interlace ? desc.Height : 1;
+    if (std::string held = HeldRefusal(sink, desc.Interlace ? "an interlaced GIF" : "a GIF", width, height,
+                                       int64_t(desc.Width) * heldLines);
+        !held.empty())
+        return Fail(error, held);
     std::string why;
     if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || !sink.Begin(int(width), int(height), why))
         return Fail(error, !why.empty() ? why : "GIF size " + SizeText(width, height) + " refused");
@@ -699,9 +774,9 @@ int ReadGifRows(const std::string& path, ImageRowSink& sink, std::string& error)
 
 // ---------------------------------------------------------------- by contents
 
-std::string ImageReadMessage(const std::string& path)
+std::string ImageReadMessage(const std::string& path, const std::string& reason)
 {
-    return "Unable to properly read image file " + path;
+    return "Unable to properly read image file " + path + (reason.empty() ? std::string() : ": " + reason);
 }
 
 int ReadImageRows(const std::string& path, ImageRowSink& sink, std::string& error)
@@ -724,7 +799,9 @@ int ReadImageRows(const std::string& path, ImageRowSink& sink, std::string& erro
         return ReadJpegRows(path, sink, error);
     if (got >= 6 && (std::memcmp(magic, "GIF87a", 6) == 0 || std::memcmp(magic, "GIF89a", 6) == 0))
         return ReadGifRows(path, sink, error);
-    return Fail(error, "not a BMP, PNG, JPEG or GIF file: " + path);
+    if (got == 0)
+        return Fail(error, "the file is empty");
+    return Fail(error, "not a BMP, PNG, JPEG or GIF file");
 }
 
 int ReadImageFile(const std::string& path, VideoBuffer& out, std::string& error, const ImageLimits& limits)

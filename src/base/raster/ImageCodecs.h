@@ -9,6 +9,12 @@
 // hostile files (sizes of 0, palettes shorter than their indices, bad compressed data) return
 // -1 with `error` saying why.
 //
+// Besides the rows it hands over, a reader holds what the file's layout makes it keep: one
+// row of a plain picture, every row of an interlaced PNG or GIF (their rows come in passes),
+// the coefficients of every block of a progressive or multi-scan JPEG. That is worked out
+// from the header too and bounded by the sink's MaxHeldBytes: a picture that needs more is
+// refused before Begin, with the reason.
+//
 // The VideoBuffer readers make a new upright 32-bit image (file row 0 becomes row 0, the top)
 // in `out`, which ends empty on failure; a picture beyond kVideoBufferMaxBytes or the caller's
 // ImageLimits is refused from its header.
@@ -20,6 +26,9 @@
 namespace kv {
 
 class VideoBuffer;
+
+// What a reader may hold while it decodes one picture, unless a sink says otherwise.
+constexpr int64_t kImageMaxHeldBytes = int64_t(256) << 20;
 
 // Receives a picture as a reader decodes it.
 class ImageRowSink {
@@ -40,16 +49,21 @@ public:
     // After the last row of a 32-bit BMP whose fourth bytes were all 0: every extra byte
     // delivered is to be read as 255 (opaque).
     virtual void ExtraBytesOpaque() {}
+    // The most the reader may hold besides the rows it hands over (see above).
+    virtual int64_t MaxHeldBytes() const { return kImageMaxHeldBytes; }
 };
 
-// The largest picture a command takes; checked against the header before decoding.
+// The largest picture a command takes, and the most its reader may hold while decoding it;
+// checked against the header before decoding.
 struct ImageLimits {
     int maxSide = INT32_MAX;
     int64_t maxPixels = INT64_MAX;
+    int64_t maxHeldBytes = kImageMaxHeldBytes;
 };
 
-// The message of an image file that a command cannot read or use.
-std::string ImageReadMessage(const std::string& path);
+// The message of an image file that a command cannot read or use, with the reader's
+// reason (which never names the file) when there is one.
+std::string ImageReadMessage(const std::string& path, const std::string& reason = {});
 
 // Picks the reader from the file's first bytes, whatever its name.
 int ReadImageRows(const std::string& path, ImageRowSink& sink, std::string& error);

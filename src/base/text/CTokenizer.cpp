@@ -159,17 +159,22 @@ void CTokenizer::Reset()
     m_stripLineComments = false;
 }
 
-int CTokenizer::Open(const std::string& path, bool stripLineComments)
+int CTokenizer::Open(const std::string& path, bool stripLineComments, std::string* reason)
 {
-    if (m_file)
+    if (m_file) {
+        if (reason)
+            *reason = "a file is already open";
         return -1;
+    }
     // Only a regular file: a folder has no text, a FIFO would wait for a writer and a
     // device such as /dev/zero never ends.
-    std::FILE* f = OpenRegularFile(path);
+    std::FILE* f = OpenRegularFile(path, reason);
     if (!f)
         return -2;
     if (!StartsAsText(f)) {
         std::fclose(f);
+        if (reason)
+            *reason = kNotTextReason;
         return kNotText;
     }
     m_file = f;

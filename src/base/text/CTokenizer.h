@@ -117,9 +117,10 @@ public:
     // Opens a text file; the current token becomes its first token (kTokEnd when it has none).
     // 0, -1 when a file is already open (it stays open), -2 when it cannot be opened or is
     // not a regular file (a folder, a FIFO, a device), kNotText when a NUL byte lies among its
-    // first bytes (base/text/TextProbe.h).
+    // first bytes (base/text/TextProbe.h). On a failure `reason` (when given) says why, in
+    // words for a message that names the file itself.
     // With stripLineComments every line is cut at its first "//".
-    int Open(const std::string& path, bool stripLineComments);
+    int Open(const std::string& path, bool stripLineComments, std::string* reason = nullptr);
     // The same over a text held in memory (the tokenizer keeps its own copy): 0, -1 when a
     // file is already open, -2 when the text cannot be opened as a stream.
     int OpenText(const std::string& text, bool stripLineComments);

@@ -230,9 +230,11 @@ void CGridSettingsDlg::OnLoad()
         return;
     g_lastLoadPath = path;
     CRectGrid loaded;
-    const int result = loaded.Load(path);
+    std::string reason;
+    const int result = loaded.Load(path, &reason);
     if (result != 0) {
-        ShowMessage("Error " + std::to_string(result) + " reading file \"" + path + "\"");
+        ShowMessage("Error " + std::to_string(result) + " reading file \"" + path + "\""
+                    + (reason.empty() ? std::string() : ": " + reason));
         return;
     }
     copy = loaded;

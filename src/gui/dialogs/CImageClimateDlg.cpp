@@ -151,8 +151,9 @@ void CImageClimateDlg::LoadImage(const std::string& path)
 {
     // A file that does not load leaves the path and the picture as they were.
     VideoBuffer picture;
-    if (picture.LoadImageFile(path) < 0) {
-        ShowMessage(ImageReadMessage(path));
+    std::string reason;
+    if (picture.LoadImageFile(path, &reason) < 0) {
+        ShowMessage(ImageReadMessage(path, reason));
         return;
     }
     m_path->setText(QString::fromStdString(path));
@@ -200,8 +201,9 @@ void CImageClimateDlg::accept()
 {
     // An image that does not load keeps the shader's and the dialog open.
     const std::string path = m_path->text().toStdString();
-    if (values.shader && values.shader->SetImage(m_enabled, path) < 0) {
-        ShowMessage(ImageReadMessage(path));
+    std::string reason;
+    if (values.shader && values.shader->SetImage(m_enabled, path, &reason) < 0) {
+        ShowMessage(ImageReadMessage(path, reason));
         return;
     }
     QDialog::accept();

@@ -192,13 +192,14 @@ void CImageOverlayEditDlg::OnImportColor()
     if (!ChooseFile(this, request, path))
         return;
     VideoBuffer image;
-    if (!LoadOverlayImage(path, image)) {
-        ShowMessage(OverlayImageReadMessage(path));
+    std::string reason;
+    if (!LoadOverlayImage(path, image, &reason)) {
+        ShowMessage(OverlayImageReadMessage(path, reason));
         return;
     }
     const bool key = AskYesNo("Use upper-left pixel as transparent color?");
     if (!ImportOverlayColor(copy, image, FileTitle(path), key)) {
-        ShowMessage(OverlayImageReadMessage(path));
+        ShowMessage(OverlayImageReadMessage(path, "out of memory"));
         return;
     }
     LoadControls();
@@ -211,8 +212,13 @@ void CImageOverlayEditDlg::OnImportOpacity()
     if (!ChooseFile(this, request, path))
         return;
     VideoBuffer image;
-    if (!LoadOverlayImage(path, image) || !ImportOverlayOpacity(copy, image)) {
-        ShowMessage(OverlayImageReadMessage(path));
+    std::string reason;
+    if (!LoadOverlayImage(path, image, &reason)) {
+        ShowMessage(OverlayImageReadMessage(path, reason));
+        return;
+    }
+    if (!ImportOverlayOpacity(copy, image)) {
+        ShowMessage(OverlayImageReadMessage(path, "out of memory"));
         return;
     }
     LoadControls();

@@ -667,11 +667,12 @@ void CExportPageGrid::OnLoad()
     g_lastGridLoad = path;
     // Read into a scratch grid: a file that fails leaves the page's grid as it was.
     CRectGrid loaded;
-    const int result = loaded.Load(path);
+    std::string reason;
+    const int result = loaded.Load(path, &reason);
     if (result != 0) {
         char text[64];
         std::snprintf(text, sizeof text, "Error %d reading file ", result);
-        ShowMessage(text + ("\"" + path + "\""));
+        ShowMessage(text + ("\"" + path + "\"") + (reason.empty() ? std::string() : ": " + reason));
         return;
     }
     m_record.grid = loaded;

@@ -277,15 +277,18 @@ CColoringSelection::CColoringSelection(QWidget* parent)
 
 LightParms& CColoringSelection::Working() const { return static_cast<CColoringSheet*>(Sheet())->Working(); }
 
-int CColoringSelection::ReadInto(const std::string& path)
+int CColoringSelection::ReadInto(const std::string& path, std::string& reason)
 {
     CTokenizer tokenizer;
-    if (tokenizer.Open(path, false) != 0)
-        return -2;
+    const int opened = tokenizer.Open(path, false, &reason);
+    if (opened != 0)
+        return opened == CTokenizer::kNotText ? opened : -2;
     LightParms loaded;
     const int result = loaded.ReadText(tokenizer);
-    if (result < 0)
+    if (result < 0) {
+        reason = "it ends before \"" + tokenizer.GetKeywordName(kw::LightParmsEnd) + "\"";
         return -1;
+    }
     Working() = loaded;
     return result;
 }
@@ -760,8 +763,9 @@ void CColoringClimate::LoadFile(const std::string& path)
     CColorList list;
     // A file from which no line is taken (empty, binary, another kind) is refused whole:
     // the colours stay as they were.
-    if (LoadClimateColorFile(path, list) <= 0) {
-        ShowMessage("Error opening file \"" + path + "\"");
+    std::string reason;
+    if (LoadClimateColorFile(path, list, &reason) <= 0) {
+        ShowMessage("Error opening file \"" + path + "\"" + (reason.empty() ? std::string() : ": " + reason));
         return;
     }
     if (CKVDoc* doc = GetActiveDoc()) {

@@ -99,7 +99,7 @@ public:
     ColorImageBox* PreviewBox() const { return m_previewBox; }
 
 protected:
-    int ReadInto(const std::string& path) override;
+    int ReadInto(const std::string& path, std::string& reason) override;
     bool WriteFrom(const std::string& path) override;
     void AfterLoad() override;
     void OnEntryClicked(const std::string& path) override;

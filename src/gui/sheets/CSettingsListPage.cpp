@@ -86,11 +86,13 @@ void CSettingsListPage::Load()
     const std::string path = SelectedPath();
     if (path.empty())
         return;
-    const int result = ReadInto(path);
+    std::string reason;
+    const int result = ReadInto(path, reason);
+    const std::string why = reason.empty() ? std::string() : ": " + reason;
     if (result == -2)
-        ShowMessage(FormatC("Can't open \"%s\"", path.c_str()));
+        ShowMessage(FormatC("Can't open \"%s\"", path.c_str()) + why);
     else if (result < 0)
-        ShowMessage("Error reading \"" + path + "\"");
+        ShowMessage("Error reading \"" + path + "\"" + why);
     AfterLoad();
 }
 

@@ -46,8 +46,9 @@ public:
 
 protected:
     // Reads the file into a temporary and, when complete, into the working data: the
-    // reader's result (negative: damaged; the working data stays).
-    virtual int ReadInto(const std::string& path) = 0;
+    // reader's result (-2: it cannot be opened; another negative one: it opens but does
+    // not read; the working data stays), with `reason` saying why without naming the file.
+    virtual int ReadInto(const std::string& path, std::string& reason) = 0;
     // Writes the working data; false when the file cannot be written.
     virtual bool WriteFrom(const std::string& path) = 0;
     virtual void AfterLoad() = 0;

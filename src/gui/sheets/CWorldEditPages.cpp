@@ -66,10 +66,10 @@ CWorldEditSelection::CWorldEditSelection(QWidget* parent)
 
 SurfMap& CWorldEditSelection::Working() const { return static_cast<CWorldEditSheet*>(Sheet())->Working(); }
 
-int CWorldEditSelection::ReadInto(const std::string& path)
+int CWorldEditSelection::ReadInto(const std::string& path, std::string& reason)
 {
     SurfMap loaded;
-    const int result = loaded.ReadParmsFile(path);
+    const int result = loaded.ReadParmsFile(path, &reason);
     if (result < 0)
         return result;
     // A world definition has no grid size: the working size stays.

@@ -30,7 +30,7 @@ public:
     explicit CWorldEditSelection(QWidget* parent = nullptr);
 
 protected:
-    int ReadInto(const std::string& path) override;
+    int ReadInto(const std::string& path, std::string& reason) override;
     bool WriteFrom(const std::string& path) override;
     void AfterLoad() override { NotifySheet(); }
 

@@ -78,8 +78,10 @@ void ShareRuns(int first, int last, int run, MakeScratch makeScratch, Body body)
     });
 }
 
-// Rows a thread takes at a time in the row-wise passes.
+// Rows a thread takes at a time in the row-wise passes; a reported blur, which waits for
+// every thread at each step, gives them one row at a time so that they end close together.
 constexpr int kRunRows = 4;
+constexpr int kReportedRunRows = 1;
 
 // The horizontal pass's kernel: the Gaussian one, folded when it is wider than the row it
 // wraps around.
@@ -99,7 +101,7 @@ struct RowKernel {
 // in[r][(c + d) mod width] / sum of w. Each row is copied once into a buffer padded on both
 // sides with the wrapped cells, so the inner loop needs no modulo whatever the radius.
 template <class T>
-void BlurRows(const Grid2D& in, Grid2D& out, const RowKernel& kernel, int first, int end)
+void BlurRows(const Grid2D& in, Grid2D& out, const RowKernel& kernel, int first, int end, int run = kRunRows)
 {
     const int width = static_cast<int>(in.Width());
     const int radius = kernel.radius;
@@ -109,7 +111,7 @@ void BlurRows(const Grid2D& in, Grid2D& out, const RowKernel& kernel, int first,
     GridRows<const T> src = in.Rows<T>();
     GridRows<float> dst = out.Rows<float>();
     const auto padding = static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(radius);
-    ShareRuns(first, end, kRunRows, [&] { return std::vector<float>(padding); },
+    ShareRuns(first, end, run, [&] { return std::vector<float>(padding); },
               [&](int begin, int stop, std::vector<float>& padded) {
         for (int r = begin; r < stop; ++r) {
             const T* row = src[r];
@@ -163,13 +165,14 @@ struct ColumnKernel {
 // row's blurred cells go to emit(row, cells) as soon as they are known (the pass reads the
 // buffer only).
 template <class Emit>
-void BlurColumnRows(const Grid2D& buffer, const ColumnKernel& kernel, int first, int end, Emit emit)
+void BlurColumnRows(const Grid2D& buffer, const ColumnKernel& kernel, int first, int end, Emit emit,
+                    int run = kRunRows)
 {
     const int width = static_cast<int>(buffer.Width());
     const int radius = kernel.radius;
     const float* w = kernel.weights.data();
     GridRows<const float> src = buffer.Rows<float>();
-    ShareRuns(first, end, kRunRows, [&] { return std::vector<float>(static_cast<std::size_t>(width)); },
+    ShareRuns(first, end, run, [&] { return std::vector<float>(static_cast<std::size_t>(width)); },
               [&](int begin, int stop, std::vector<float>& acc) {
         for (int r = begin; r < stop; ++r) {
             std::fill(acc.begin(), acc.end(), 0.0f);
@@ -271,6 +274,12 @@ constexpr double kBlurStepWork = 5e8;
 constexpr int kShortKernelShare = 8;
 // Most rows of one band of a short kernel's column pass.
 constexpr int kColumnBandRows = 256;
+// The fewest units (rows or strips) of a reported step for each thread: every thread gets
+// several, so that the wait for the last one at the step's end stays a small part of it
+// and the reported blur runs about as fast as the silent one. A small grid still reports
+// each pass in a few steps.
+constexpr int kStepUnitsPerThread = 8;
+constexpr int kFewestStepsPerPass = 4;
 
 // The progress of one blur: silent below the caller's least work, else the long-loop
 // protocol of the progress hooks.
@@ -294,12 +303,14 @@ public:
     BlurReport& operator=(const BlurReport&) = delete;
 
     bool On() const { return m_on; }
-    // How many units of `unitWork` each to do between steps: all of them when silent.
+    // How many units of `unitWork` each to do between steps: all of them when silent, else
+    // kStepUnitsPerThread for every thread at least (fewer only on a small grid).
     int Run(double unitWork, int units) const
     {
         if (!m_on)
             return units;
-        const int least = HardwareThreads();
+        const int threads = HardwareThreads();
+        const int least = std::min(threads * kStepUnitsPerThread, std::max(threads, units / kFewestStepsPerPass));
         const double fit = unitWork > 0.0 ? std::floor(m_stepWork / unitWork) : units;
         return std::clamp(static_cast<int>(std::min<double>(fit, units)), std::min(least, units), units);
     }
@@ -364,7 +375,7 @@ int Blur(Grid2D& grid, float sigma, const BlurProgress* progress, Store store)
     const int rowRun = report.Run(rowWork, height);
     for (int r = 0; r < height; r += rowRun) {
         const int end = std::min(height, r + rowRun);
-        BlurRows<T>(grid, *buffer, rowKernel, r, end);
+        BlurRows<T>(grid, *buffer, rowKernel, r, end, kReportedRunRows);
         if (!report.Done(rowWork * (end - r)))
             return kFilterAborted;
     }
@@ -376,7 +387,8 @@ int Blur(Grid2D& grid, float sigma, const BlurProgress* progress, Store store)
     if (first) {
         // Runs of rows: blurred into a band, then moved where no later row reads.
         const double bandRowWork = static_cast<double>(width) * (2 * radius + 1);
-        const int bandRows = std::min(report.Run(bandRowWork, height), kColumnBandRows);
+        const int bandRows = std::min(report.Run(bandRowWork, height),
+                                      std::max(kColumnBandRows, HardwareThreads() * kStepUnitsPerThread));
         Grid2DPtr band = Alloc2D(grid.Width(), static_cast<std::size_t>(bandRows), sizeof(float));
         if (!band)
             return kFilterBadGrid;
@@ -384,8 +396,10 @@ int Blur(Grid2D& grid, float sigma, const BlurProgress* progress, Store store)
         GridRows<float> firstCells = first->Rows<float>();
         for (int b = 0; b < height; b += bandRows) {
             const int end = std::min(height, b + bandRows);
-            BlurColumnRows(*buffer, columnKernel, b, end,
-                           [&](int r, const float* cells) { std::copy(cells, cells + width, bandCells[r - b]); });
+            BlurColumnRows(
+                *buffer, columnKernel, b, end,
+                [&](int r, const float* cells) { std::copy(cells, cells + width, bandCells[r - b]); },
+                kReportedRunRows);
             for (int r = b; r < end; ++r)
                 std::copy(bandCells[r - b], bandCells[r - b] + width, r < radius ? firstCells[r] : rows[r - radius]);
             double work = 0.0;

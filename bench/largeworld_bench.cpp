@@ -200,10 +200,15 @@ public:
     {
         state.counters["first_progress_ms"] = Ms(m_start, m_firstBegin);
         state.counters["longest_without_poll_ms"] = m_longest;
+        state.SetLabel("longest wait ended in: " + m_longestIn);
     }
 
 private:
-    static void Begin(const char*, int) { s_clock->Began(); }
+    static void Begin(const char* text, int)
+    {
+        s_clock->m_text = text != nullptr ? text : "";
+        s_clock->Began();
+    }
     static int Poll()
     {
         s_clock->Polled();
@@ -217,8 +222,10 @@ private:
     void Polled()
     {
         const Clock::time_point now = Clock::now();
-        if (m_last != Clock::time_point{})
-            m_longest = std::max(m_longest, Ms(m_last, now));
+        if (m_last != Clock::time_point{} && Ms(m_last, now) > m_longest) {
+            m_longest = Ms(m_last, now);
+            m_longestIn = m_text;
+        }
         m_last = now;
     }
     static double Ms(Clock::time_point a, Clock::time_point b)
@@ -231,6 +238,7 @@ private:
     kv::StepProgress* m_savedStep = nullptr;
     Clock::time_point m_start = Clock::now(), m_firstBegin{}, m_last{};
     double m_longest = 0.0;
+    std::string m_text = "(set-up)", m_longestIn;
 };
 
 void BM_ExpandLandLargeWorld(benchmark::State& state)

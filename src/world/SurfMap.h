@@ -281,9 +281,8 @@ public:
     int GlobalSetRainfall(double value, int samples, const SurfaceSampler& sampler, int threads = 0);
     // Altitudes in low .. high mapped through the curve (at least two finite values) to
     // low + curve(t) x (high - low), on the selected cells (every cell without a selection),
-    // all evaluated on the world as it was; progress kRemapAltitudesText. -1 for a short
-    // curve, bounds that are not finite numbers, or when aborted (nothing written).
-    static constexpr const char* kRemapAltitudesText = "Remapping Altitudes";
+    // all evaluated on the world as it was; "Remapping Altitudes". -1 for a short curve,
+    // bounds that are not finite numbers, or when aborted (nothing written).
     int RemapAltitudes(double low, double high, std::span<const double> curve, const SurfaceSampler& sampler,
                        int threads = 0);
     // Raises the land offset of the selected cells by (high - low) (D / m)^exponent + low

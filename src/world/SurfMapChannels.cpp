@@ -7,6 +7,7 @@
 #include "base/grid/GridFilters.h"
 #include "base/Progress.h"
 #include "base/Random.h"
+#include "world/RemapCurve.h"
 #include "world/RowEvaluation.h"
 #include "world/SurfaceSampler.h"
 

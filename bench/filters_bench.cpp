@@ -1,10 +1,15 @@
 // Whole-grid filters at two channel-grid sizes, in cells per second: the Gaussian blurs,
-// the deterrace, the resizers and the selection's distance fill.
+// the deterrace, the resizers and the selection's distance fill. BlurReportedAgainstSilent
+// times a float blur of a 4096 x 2048 grid that reports its progress (as Global Smooth
+// does; the hooks do nothing) against the same blur without progress, at a short kernel, a
+// tall one (the column pass in strips) and one wider than the grid: the ratio, and whether
+// both give the same bytes.
 #include "base/layers/CSelection.h"
 #include "base/grid/GridFilters.h"
 #include "base/Progress.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -121,6 +126,35 @@ void BM_DistanceFill(benchmark::State& state)
 
 } // namespace
 
+void BM_BlurReportedAgainstSilent(benchmark::State& state)
+{
+    const int w = 4096, h = 2048;
+    const float sigma = static_cast<float>(state.range(0));
+    const ProgressHooks previous = SetProgressHooks(SilentProgressHooks());
+    Grid2DPtr source = TerracedGrid(w, h);
+    BlurProgress progress;
+    progress.minWork = 0.0;
+    double silentMs = 0.0, reportedMs = 0.0;
+    bool same = true;
+    for (auto _ : state) {
+        Grid2DPtr silent = Clone2D(source.get()), reported = Clone2D(source.get());
+        auto t0 = std::chrono::steady_clock::now();
+        GaussianBlurFloatGrid(*silent, sigma);
+        auto t1 = std::chrono::steady_clock::now();
+        GaussianBlurFloatGrid(*reported, sigma, &progress);
+        auto t2 = std::chrono::steady_clock::now();
+        silentMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        reportedMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        same = same && std::memcmp(silent->Data(), reported->Data(), silent->ByteCount()) == 0;
+    }
+    SetProgressHooks(previous);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["silent_ms"] = silentMs / n;
+    state.counters["reported_ms"] = reportedMs / n;
+    state.counters["ratio"] = reportedMs / silentMs;
+    state.counters["same_bytes"] = same ? 1.0 : 0.0;
+}
+
 BENCHMARK(BM_GaussianBlurFloat)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GaussianBlurBytes)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 // 64 directions is the global command's default; at 4096 x 2048 it takes some seconds a run.
@@ -129,5 +163,7 @@ BENCHMARK(BM_Deterrace)->Args({1024, 8})->Args({1024, 64})->Args({4096, 8})
 BENCHMARK(BM_ResizeFloat)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResizeColor)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DistanceFill)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK(BM_BlurReportedAgainstSilent)->Arg(4)->Arg(200)->Arg(2000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

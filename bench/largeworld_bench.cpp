@@ -1,6 +1,8 @@
 // Long operations on the largest world the program makes (8190 x 4095 channel grids): opening
-// it from a file, saving it as a sphere map and an icosahedral net 16384 pixels wide, and
-// Global Smooth of its land offset. Each runs once; beside the time each reports the peak of
+// it from a file, saving it as a sphere map and an icosahedral net 16384 pixels wide, Global
+// Smooth of its land offset, and Expand Land and Remap Altitudes, whose figures are how soon
+// their progress begins (first_progress_ms) and the longest time between two polls of the
+// event queue (longest_without_poll_ms), the time the window would not answer Esc. Each runs once; beside the time each reports the peak of
 // the process's resident memory above its level when the operation started
 // (peak_above_start_MB), the bound that peak is held to (bound_MB: 1.2 x the world's grid
 // bytes for the open, 1.5 x the picture's bytes for the pictures; Global Smooth has none) and
@@ -10,6 +12,7 @@
 // its file (about 800 MB) and the pictures (about 500 MB each) live in a scratch folder that
 // is removed at the end.
 #include "base/Progress.h"
+#include "document/StepProgress.h"
 #include "base/Undo.h"
 #include "document/CKVDoc.h"
 #include "exchange/WorldImages.h"
@@ -19,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -173,10 +177,89 @@ void BM_GlobalSmoothLargeWorld(benchmark::State& state)
     Report(state, peak, 0.0);
 }
 
+// Times the progress of one command: when it first began (a one-bar or a two-bar progress)
+// and the longest stretch between two polls.
+class ProgressClock : public kv::StepProgress {
+public:
+    using Clock = std::chrono::steady_clock;
+    ProgressClock()
+    {
+        s_clock = this;
+        m_saved = kv::SetProgressHooks({Begin, [] {}, [](double, double) { return 0; }, Poll});
+        m_savedStep = kv::SetStepProgress(this);
+    }
+    ~ProgressClock() override
+    {
+        kv::SetProgressHooks(m_saved);
+        kv::SetStepProgress(m_savedStep);
+        s_clock = nullptr;
+    }
+    void Begin() override { Began(); }
+    void SetTotalPos(int) override { Polled(); }
+    void Report(benchmark::State& state) const
+    {
+        state.counters["first_progress_ms"] = Ms(m_start, m_firstBegin);
+        state.counters["longest_without_poll_ms"] = m_longest;
+        state.SetLabel("longest wait ended in: " + m_longestIn);
+    }
+
+private:
+    static void Begin(const char* text, int)
+    {
+        s_clock->m_text = text != nullptr ? text : "";
+        s_clock->Began();
+    }
+    static int Poll()
+    {
+        s_clock->Polled();
+        return 0;
+    }
+    void Began()
+    {
+        if (m_firstBegin == Clock::time_point{})
+            m_firstBegin = m_last = Clock::now();
+    }
+    void Polled()
+    {
+        const Clock::time_point now = Clock::now();
+        if (m_last != Clock::time_point{} && Ms(m_last, now) > m_longest) {
+            m_longest = Ms(m_last, now);
+            m_longestIn = m_text;
+        }
+        m_last = now;
+    }
+    static double Ms(Clock::time_point a, Clock::time_point b)
+    {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    }
+
+    static inline ProgressClock* s_clock = nullptr;
+    kv::ProgressHooks m_saved{};
+    kv::StepProgress* m_savedStep = nullptr;
+    Clock::time_point m_start = Clock::now(), m_firstBegin{}, m_last{};
+    double m_longest = 0.0;
+    std::string m_text = "(set-up)", m_longestIn;
+};
+
+void BM_ExpandLandLargeWorld(benchmark::State& state)
+{
+    LargeWorld& large = Large();
+    for (auto _ : state) {
+        ProgressClock clock;
+        large.doc.RunLandExpansion(1);
+        state.PauseTiming();
+        clock.Report(state);
+        kv::GetUndoList().Undo();
+        kv::GetUndoList().Clear();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_OpenLargeWorld)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SphereMapLargeWorld)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IcosahedralLargeWorld)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlobalSmoothLargeWorld)->Arg(4)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExpandLandLargeWorld)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "world/BasinFill.h"
 #include "world/IncisedFlow.h"
 #include "world/ProfiledMound.h"
+#include "world/RemapCurve.h"
 #include "world/SurfaceSampler.h"
 
 #include <vector>
@@ -98,11 +99,17 @@ void CKVDoc::OnRemapAltitudes()
     memory.exponent = dialog.exponent;
     memory.lower = dialog.lower;
     memory.upper = dialog.upper;
+    // The progress shows from the start: on a large world the undo step takes a while.
+    // The remapping's own progress goes on in the same window.
+    g_abortValue.store(0);
+    ProgressBeginHook(kRemapAltitudesText, 1);
+    ProgressPollHook();
     RecordUndo(kRemapAltitudesStep, kChannelLandOffset);
     const std::vector<double> curve(memory.curve.samples.begin(), memory.curve.samples.end());
     SurfaceSampler* sampler = GetSampler();
     if (sampler != nullptr)
         m_world.RemapAltitudes(memory.lower, memory.upper, curve, *sampler);
+    ProgressEndHook();
     DropCancelledStep();
     g_abortValue.store(0);
     SetModifiedFlag(true);

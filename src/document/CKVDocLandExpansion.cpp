@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace kv {
 
@@ -61,11 +62,22 @@ bool CKVDoc::RunLandExpansion(int passes)
 
     // An abort value left by an earlier operation does not stop this one.
     g_abortValue.store(0);
+    // The progress shows from the start: on a large world the copies and the undo step
+    // take a while, and the events are pumped between them.
+    std::optional<StepProgressScope> progress(std::in_place);
+    ProgressPollHook();
     Grid2DPtr level = Clone2D(water);
+    ProgressPollHook();
     Grid2DPtr filled = Alloc2D(static_cast<std::size_t>(w), static_cast<std::size_t>(h), sizeof(float));
     CSelection mask;
-    if (!level || !filled || mask.Create(w, h) != CSelection::kOk) {
-        ShowMessage(kLandExpansionMemoryMessage);
+    const bool made = level && filled && mask.Create(w, h) == CSelection::kOk;
+    ProgressPollHook();
+    if (!made || AbortRequested()) {
+        // Nothing changed yet: no undo step.
+        progress.reset();
+        g_abortValue.store(0);
+        if (!made)
+            ShowMessage(kLandExpansionMemoryMessage);
         return false;
     }
     RecordUndo(kLandExpansionStep, kChannelLandOffset);
@@ -79,7 +91,6 @@ bool CKVDoc::RunLandExpansion(int passes)
     const std::size_t width = static_cast<std::size_t>(w);
     bool completed = true;
     {
-        StepProgressScope progress;
         for (int pass = 1; pass <= passes && completed; ++pass) {
             GetStepProgress().SetTotalPos(pass * 100 / passes);
             // An Esc seen during the set-up or the pass before (the dialog takes it while it
@@ -106,9 +117,14 @@ bool CKVDoc::RunLandExpansion(int passes)
                 ProgressStepHook(r, h);
                 ProgressPollHook();
             }
+            // The closing polls between its passes: on a large world each takes a moment.
             if (!AbortRequested()) {
                 mask.Expand(1);
+                ProgressPollHook();
+            }
+            if (!AbortRequested()) {
                 mask.Contract(1);
+                ProgressPollHook();
             }
             ProgressEndHook();
             if (AbortRequested()) {
@@ -136,6 +152,7 @@ bool CKVDoc::RunLandExpansion(int passes)
             }
         }
     }
+    progress.reset();
     DropCancelledStep();
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintChannels);

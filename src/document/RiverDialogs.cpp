@@ -137,12 +137,19 @@ void CRiverThresholdDlg::OnOK()
     const Grid2D* g = SelectedGrid();
     if (document == nullptr)
         return;
+    // The progress shows from the start: on a large grid erasing the rivers and the preview
+    // take a while. The routing's own progress goes on in the same window.
+    ProgressBeginHook(kRiverRoutingText, 1);
+    ProgressPollHook();
     RiverVectorOverlay& rivers = document->GetRivers();
     rivers.rivers.clear();
     document->SetModifiedFlag(true);
-    if (g == nullptr || altitude == nullptr || waterLevel == nullptr || preview == nullptr)
+    if (g == nullptr || altitude == nullptr || waterLevel == nullptr || preview == nullptr) {
+        ProgressEndHook();
         return;
+    }
     UpdatePreview();
+    ProgressPollHook();
 
     RiverRoutingInput in;
     in.value = g;
@@ -162,6 +169,7 @@ void CRiverThresholdDlg::OnOK()
             path.points.push_back({p[0], p[1]});
         rivers.rivers.push_back(std::move(path));
     });
+    ProgressEndHook();
     Hint(kHintRivers);
 }
 

@@ -265,7 +265,8 @@ void CKVView::GoOnAfterHold()
     }
     // A new preparation (hints 1, 2) starts its own worker; otherwise the stopped one goes
     // on from its pass (pass 0 after hint 16). A finished render needs none until a hint.
-    if (m_prepared != 0 && !m_batch && !m_worker.joinable() && (m_pass.load() >= 0 || m_restartRequested.load()))
+    if (m_prepared != 0 && !m_batch && !m_worker.joinable() &&
+        (m_pass.load() >= 0 || m_restartRequested.load() || RiverLayerPending()))
         StartRenderWorker();
 }
 
@@ -389,7 +390,7 @@ void CKVView::WriteDefaultLighting()
 void CKVView::FreeBuffers()
 {
     for (VideoBuffer* b : {&m_gridMask, &m_gridColour, &m_selectionPattern, &m_selectionOutline, &m_overlayLayer,
-                           &m_riverLayer, &m_composite, &m_image, &m_coverage})
+                           &m_riverLayer, &m_composite, &m_image, &m_coverage, &m_riverLines})
         b->Free();
     m_geo->Free();
 }
@@ -406,7 +407,7 @@ bool CKVView::Resize(int width, int height)
     FreeBuffers();
     bool ok = true;
     for (VideoBuffer* b : {&m_gridMask, &m_gridColour, &m_selectionPattern, &m_selectionOutline, &m_overlayLayer,
-                           &m_riverLayer, &m_composite, &m_image, &m_coverage})
+                           &m_riverLayer, &m_composite, &m_image, &m_coverage, &m_riverLines})
         ok = ok && b->CreateMapped(w, h) == 0;
     ok = ok && m_geo->Allocate(w, h) != nullptr;
     if (!ok) {
@@ -481,6 +482,10 @@ bool CKVView::PrepareRender()
             m_sampler = std::make_unique<SurfaceSampler>(&Projection(), &m_document.World(), &Light(), Settings().shaderId);
             m_sampler->SetTarget(m_geo.get(), &m_image, &m_coverage);
             m_sampler->SetOverlays(m_document.Overlays());
+            // A new sampler (and maybe size): the rivers are traced again.
+            m_riverReady = false;
+            ++m_riverContent;
+            m_riverOptions = RiverDrawOptions::FromProfile();
         }
         if (m_batch) {
             m_busy.fetch_sub(1);
@@ -519,6 +524,8 @@ bool CKVView::PrepareRender()
 bool CKVView::NeedsFrames() const
 {
     if (m_pass.load() != kPassReported || m_restartRequested.load() || m_prepared == 0)
+        return true;
+    if (m_riverUnshown.load() || RiverLayerPending())
         return true;
     return m_selectionMode == 1 && m_document.World().selection.IsActive();
 }
@@ -658,7 +665,13 @@ void CKVView::RenderWorkerProc()
         if (m_restartRequested.exchange(false))
             m_pass = 0;
         if (m_pass.load() < 0) {
-            // The render is finished: the worker sleeps until a restart (hint 16) or the stop.
+            // The render is finished: the river layer when it is wanted, then the worker
+            // sleeps until a restart (hint 16), a wanted layer or the stop.
+            if (m_riverDirty.load()) {
+                if (!UpdateRiverLayer() && m_stop.IsSet())
+                    break;
+                continue;
+            }
             m_stop.WaitForWake();
             continue;
         }
@@ -784,6 +797,12 @@ bool CKVView::RenderRound()
         }
         ++pass;
         m_pass = pass;
+        // The positions are final from pass 25 on: the river layer may be made.
+        if (pass > kLatticePasses && m_riverDirty.load() && !UpdateRiverLayer()) {
+            if (m_stop.IsSet())
+                return false;
+            return true; // a restart: the next round takes it
+        }
     }
     if (pass >= passes)
         m_pass = kPassFinished;
@@ -977,6 +996,7 @@ void CKVView::OnUpdate(int hint, const HintObject* object)
         break;
     case 8:
         RebuildPositionGrids();
+        AskForRiverLayer();
         m_frame->Invalidate();
         break;
     case 9:
@@ -1017,8 +1037,14 @@ void CKVView::OnUpdate(int hint, const HintObject* object)
     case 14:
         m_frame->LoadLightingSheet(Light());
         break;
-    case 15:
+    case 15: {
+        // Other rivers, or shown or hidden: traced again by the worker.
+        std::lock_guard<std::mutex> lock(m_viewLock);
+        m_riverReady = false;
+        ++m_riverContent;
         m_riverDirty = true;
+    }
+        AskForRiverLayer();
         m_frame->RefreshToolRange();
         m_frame->Invalidate();
         break;
@@ -1112,27 +1138,75 @@ void CKVView::RedrawOverlayStamps(const std::vector<OverlayStampHint>& stamps)
     });
 }
 
-void CKVView::RedrawRiverLayer()
+bool CKVView::RiverLayerReady()
 {
-    m_riverDirty = false;
-    const int w = m_riverLayer.GetWidth(), h = m_riverLayer.GetHeight();
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            m_riverLayer.SetPixelFast(x, y, kRiverMarker);
-    if (m_sampler && m_document.ShowsRivers()) {
-        if (Canvas* canvas = m_riverLayer.GetDC())
-            m_document.DrawRivers(*canvas, *m_sampler, m_renderWidth);
-        m_riverLayer.ReleaseDC();
+    std::lock_guard<std::mutex> lock(m_viewLock);
+    return m_riverReady;
+}
+
+bool CKVView::RiverLayerPending() const
+{
+    return m_riverDirty.load() && m_prepared != 0 && !m_batch && m_document.ShowsRivers();
+}
+
+void CKVView::AskForRiverLayer()
+{
+    if (m_prepared == 0 || m_batch || m_held || !m_document.ShowsRivers())
+        return;
+    if (m_worker.joinable() && !m_workerDone.load())
+        m_stop.Wake();
+    else
+        StartRenderWorker();
+}
+
+bool CKVView::UpdateRiverLayer()
+{
+    if (!m_riverDirty.exchange(false) || !m_document.ShowsRivers())
+        return true;
+    const unsigned content = m_riverContent.load();
+    const int w = m_riverLines.GetWidth(), h = m_riverLines.GetHeight();
+    if (m_riverLinesFor != content) {
+        std::optional<SurfaceSampler> sampler;
+        {
+            std::lock_guard<std::mutex> lock(m_viewLock);
+            if (!m_sampler || m_riverLines.IsEmpty())
+                return true;
+            sampler.emplace(*m_sampler);
+        }
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                m_riverLines.SetPixelFast(x, y, kRiverMarker);
+        RiverDrawOptions options = m_riverOptions;
+        options.carryOn = [this] { return !m_stop.IsSet() && !m_restartRequested.load(); };
+        bool done = true;
+        if (Canvas* canvas = m_riverLines.GetDC()) {
+            done = m_document.DrawRiversInParts(*canvas, *sampler, m_renderWidth, options);
+            m_riverLines.ReleaseDC();
+        }
+        if (!done) {
+            m_riverDirty = true;
+            return false;
+        }
+        m_riverLinesFor = content;
+    }
+    std::lock_guard<std::mutex> lock(m_viewLock);
+    if (m_riverContent.load() != content) {
+        // The rivers or the sampler changed meanwhile: traced again on the next turn.
+        m_riverDirty = true;
+        return true;
     }
     const GeoBuffers& geo = *m_geo;
     for (int y = 0; y < h; ++y) {
         const uint8_t* valid = y < geo.height && geo.valid ? geo.valid->Row<uint8_t>(static_cast<size_t>(y)) : nullptr;
         for (int x = 0; x < w; ++x) {
-            const uint32_t c = m_riverLayer.GetPixel(x, y);
+            const uint32_t c = m_riverLines.GetPixel(x, y);
             const bool onMap = valid != nullptr && x < geo.width && valid[x];
             m_riverLayer.SetPixelFast(x, y, c != kRiverMarker && onMap ? (c | 0xFF000000u) : 0u);
         }
     }
+    m_riverReady = true;
+    m_riverUnshown = true;
+    return true;
 }
 
 const VideoBuffer& CKVView::Compose(bool printing)
@@ -1162,11 +1236,10 @@ const VideoBuffer& CKVView::Compose(bool printing)
             RedrawOverlayStamps(stamps);
         BlendLayer(m_composite, m_overlayLayer);
     }
-    if (m_document.ShowsRivers()) {
-        if (m_riverDirty)
-            RedrawRiverLayer();
+    // The river layer is the worker's: blended once it is ready, never drawn here.
+    if (m_document.ShowsRivers() && m_riverReady)
         BlendLayer(m_composite, m_riverLayer);
-    }
+    m_riverUnshown = false;
     if (m_document.HasGrids())
         ComposeMasked(m_composite, m_gridColour, m_gridMask);
     if (printing) {

@@ -29,6 +29,16 @@
 // composed picture and takes no lock; the window is asked to repaint once the last holder
 // leaves. Lock order, everywhere: the view lock, then the stamp lock, then the overlay
 // lock (OverlayLock); the stop event's and the done mutexes are never held with another.
+//
+// The river layer grows with the world's rivers (millions of points on a large world), so
+// the worker makes it, not the window's thread: once the positions are final (from pass 25,
+// or when the render is done) it traces the rivers through a copy of the view's sampler into
+// a layer of its own, in parts on every core, without the view lock and stopping as soon as
+// it is stopped or asked to restart; then, under the view lock, it turns that into the layer
+// Compose blends (on the map and not the marker: opaque). Compose only blends a layer that
+// is ready; until then the map shows without rivers. The rivers are traced again after a
+// preparation (new sampler or size) and hint 15; a rebuild of the positions only reapplies
+// the on-map flags.
 #pragma once
 
 #include "base/ViewHooks.h"
@@ -256,6 +266,9 @@ public:
     const VideoBuffer& GridColour() const { return m_gridColour; }
     const VideoBuffer& GridMask() const { return m_gridMask; }
     const VideoBuffer& HatchTile() const { return m_hatchTile; }
+    // The river layer as Compose blends it, and whether it is ready (under the view lock).
+    const VideoBuffer& RiverLayer() const { return m_riverLayer; }
+    bool RiverLayerReady();
     // The view lock (the worker holds it while it computes cells).
     std::mutex& ViewLock() { return m_viewLock; }
 
@@ -289,7 +302,15 @@ private:
     // Recomputes only the overlay-layer pixels that show the stamps held since the last
     // composition (the same pixels a full redraw gives).
     void RedrawOverlayStamps(const std::vector<OverlayStampHint>& stamps);
-    void RedrawRiverLayer();
+    // The worker's part of the river layer: traces the rivers when they changed and makes
+    // the layer from them and the on-map flags. False when it stopped because the worker was
+    // stopped or asked to restart (the layer is then still wanted).
+    bool UpdateRiverLayer();
+    // The layer is wanted and the document shows rivers (user-interface thread).
+    bool RiverLayerPending() const;
+    // Lets a worker make a wanted river layer: wakes it, or starts one for a finished render
+    // (not while the busy counter is held: the last holder does that).
+    void AskForRiverLayer();
     void RenderWorkerProc();
     // One round of passes from `pass`; false when stopped.
     bool RenderRound();
@@ -324,12 +345,24 @@ private:
     VideoBuffer m_coverage;
     VideoBuffer m_selectionOutline, m_selectionPattern;
     VideoBuffer m_riverLayer, m_overlayLayer;
+    // The worker's own: the rivers traced over the marker, before the on-map flags.
+    VideoBuffer m_riverLines;
 
     std::atomic<int> m_pass{0};
     // A restart from pass 0 that the worker takes at its next check.
     std::atomic<bool> m_restartRequested{false};
     int m_prepared = 0;
     std::atomic<bool> m_overlayDirty{true}, m_riverDirty{true};
+    // Raised when the rivers must be traced again (a preparation, hint 15); the worker's
+    // m_riverLines hold the rivers of m_riverLinesFor.
+    std::atomic<unsigned> m_riverContent{0};
+    unsigned m_riverLinesFor = ~0u;
+    // The river layer matches the rivers and the sampler (under the view lock).
+    bool m_riverReady = false;
+    // A layer made since the last composition.
+    std::atomic<bool> m_riverUnshown{false};
+    // The tolerance and depth of the river lines, read at each preparation.
+    RiverDrawOptions m_riverOptions;
     // Brush stamps (hint 13 with its box) waiting for the next composition.
     static constexpr size_t kMaxPendingStamps = 64;
     std::mutex m_stampLock;

@@ -80,6 +80,12 @@ void DocumentAdapter::DrawRivers(Canvas& canvas, SurfaceSampler& sampler, int /*
     m_doc.GetRivers().Draw(canvas, sampler, INT_MAX);
 }
 
+bool DocumentAdapter::DrawRiversInParts(Canvas& canvas, SurfaceSampler& sampler, int /*imageWidth*/,
+                                        const RiverDrawOptions& options)
+{
+    return m_doc.GetRivers().Draw(canvas, sampler, INT_MAX, options);
+}
+
 void DocumentAdapter::SetWorldShift(double latitudeShift, double longitudeShift)
 {
     m_doc.SetWorldShift(latitudeShift, longitudeShift);

@@ -31,6 +31,8 @@ public:
 
     bool ShowsRivers() const override;
     void DrawRivers(Canvas& canvas, SurfaceSampler& sampler, int imageWidth) override;
+    bool DrawRiversInParts(Canvas& canvas, SurfaceSampler& sampler, int imageWidth,
+                           const RiverDrawOptions& options) override;
 
     void SetWorldShift(double latitudeShift, double longitudeShift) override;
     void Recalculate() override;

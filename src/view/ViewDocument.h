@@ -3,8 +3,12 @@
 // edits the view starts itself (world shift, world settings, paint strokes).
 //
 // The document implements it; tests give a small one of their own. Everything is called
-// on the user-interface thread, the layer drawing with the view's lock held.
+// on the user-interface thread, except ShowsRivers and DrawRiversInParts, which the view's
+// render worker calls for the river layer; the busy rule keeps every change of the
+// document away from a running worker.
 #pragma once
+
+#include "world/RiverVectorOverlay.h"
 
 #include <cstdint>
 #include <string>
@@ -61,6 +65,17 @@ public:
     // Draws the river records into the canvas through the sampler for an image of the
     // given width.
     virtual void DrawRivers(Canvas& canvas, SurfaceSampler& sampler, int imageWidth) = 0;
+    // The same drawing for the view's river layer, made on the render worker: in parts,
+    // asking options.carryOn before each; false when it said to stop. The tolerance and
+    // depth come with the options (read on the user-interface thread). The default draws
+    // at once through DrawRivers.
+    virtual bool DrawRiversInParts(Canvas& canvas, SurfaceSampler& sampler, int imageWidth,
+                                   const RiverDrawOptions& options)
+    {
+        (void)options;
+        DrawRivers(canvas, sampler, imageWidth);
+        return true;
+    }
 
     // ---- edits the view starts ----
     // Stores the world's latitude/longitude shift, recalculates (hint 2), marks modified.

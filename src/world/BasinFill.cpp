@@ -99,7 +99,8 @@ public:
     // False when the user aborted.
     bool Run()
     {
-        Seed();
+        if (!Seed())
+            return false;
         std::uint32_t sincePoll = 0;
         for (;;) {
             while (m_readyCount > 0) {
@@ -130,10 +131,20 @@ private:
     static constexpr std::uint8_t kBorder = 2;
 
     // Border cells on dry land are final at their altitude; water-covered cells wait in
-    // the queue at their water level; other inner cells are not reached yet.
-    void Seed()
+    // the queue at their water level; other inner cells are not reached yet. Polls every
+    // kCellsPerPoll cells (a large world's sea fills the queue for a while); false when the
+    // user aborted.
+    bool Seed()
     {
+        std::uint32_t sincePoll = 0;
         for (int r = 0; r < m_height; ++r) {
+            sincePoll += static_cast<std::uint32_t>(m_width);
+            if (sincePoll >= kCellsPerPoll) {
+                sincePoll = 0;
+                ProgressPollHook();
+                if (AbortRequested())
+                    return false;
+            }
             const bool borderRow = r == 0 || r == m_height - 1;
             const std::size_t base = static_cast<std::size_t>(r) * static_cast<std::size_t>(m_width);
             for (int c = 0; c < m_width; ++c) {
@@ -152,6 +163,7 @@ private:
                 }
             }
         }
+        return true;
     }
 
     void Finalise(std::uint32_t cell)

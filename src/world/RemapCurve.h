@@ -20,6 +20,9 @@ namespace kv {
 
 class CTokenizer;
 
+// The progress text of Remap Altitudes (SurfMap::RemapAltitudes and the command around it).
+constexpr const char* kRemapAltitudesText = "Remapping Altitudes";
+
 class RemapCurve {
 public:
     // The straight line: samples 0.0 and 1.0, scale 0.0 .. 1.0.

@@ -33,6 +33,18 @@ long long WalkLimit(std::size_t width, std::size_t height)
     return 4 * (static_cast<long long>(width) + static_cast<long long>(height));
 }
 
+// Polls the event queue every few rows of a pass over a grid `width` cells wide (about
+// kCellsPerPoll cells); false when the user asked to stop.
+constexpr long long kCellsPerPoll = 1 << 18;
+bool PollBetweenRows(int row, int width)
+{
+    const long long rowsPerPoll = std::max<long long>(1, kCellsPerPoll / std::max(width, 1));
+    if (row % rowsPerPoll != 0)
+        return true;
+    ProgressPollHook();
+    return !AbortRequested();
+}
+
 // Reports one finished row; true when the user asked to stop.
 bool RowDone(std::size_t row, std::size_t height)
 {
@@ -350,12 +362,14 @@ public:
     }
 
     // Sources: free cells not excluded with a value above the cut (and above 0), by value
-    // descending, ties in scan order.
-    void CollectSources(std::uint64_t& total)
+    // descending, ties in scan order. Polls between rows; false when the user stopped it.
+    bool CollectSources(std::uint64_t& total)
     {
         total = 0;
         remaining = 0;
-        for (int r = 0; r < m_height; ++r)
+        for (int r = 0; r < m_height; ++r) {
+            if (!PollBetweenRows(r, m_width))
+                return false;
             for (int c = 0; c < m_width; ++c) {
                 const float g = G(r, c);
                 if (!(g > m_in.cut))
@@ -371,7 +385,13 @@ public:
                                         (static_cast<std::uint64_t>(r) * static_cast<std::uint64_t>(m_width) +
                                          static_cast<std::uint64_t>(c)));
             }
+        }
+        ProgressPollHook();
+        if (AbortRequested())
+            return false;
         std::sort(m_sources.begin(), m_sources.end());
+        ProgressPollHook();
+        return !AbortRequested();
     }
 
     // The next source, or false when none is left.
@@ -453,20 +473,28 @@ int RouteRivers(const RiverRoutingInput& in, const std::function<void(RoutedRive
         return kRiverBadGrid;
     const int width = static_cast<int>(w), height = static_cast<int>(h);
 
+    // The progress shows from the start: on a large grid the marks and the sources take a
+    // while, and the events are pumped meanwhile.
+    ProgressBeginHook(kRiverRoutingText, 1);
     // Submerged cells without any value are used from the start.
     const GridRows<std::uint8_t> mark = markGrid->Rows<std::uint8_t>();
     const GridRows<const float> z = in.altitude->Rows<float>();
     const GridRows<const float> level = in.waterLevel->Rows<float>();
     const GridRows<const float> g = in.value->Rows<float>();
-    for (std::size_t r = 0; r < h; ++r)
+    bool going = true;
+    for (std::size_t r = 0; r < h && going; ++r) {
+        going = PollBetweenRows(static_cast<int>(r), width);
         for (std::size_t c = 0; c < w; ++c)
             mark[r][c] = (level[r][c] > z[r][c] && g[r][c] == 0.0f) ? 3 : 0;
+    }
 
     RiverRouter router(in, width, height, mark);
     std::uint64_t total = 0;
-    router.CollectSources(total);
+    if (!going || !router.CollectSources(total)) {
+        ProgressEndHook();
+        return kRiverAborted;
+    }
 
-    ProgressBeginHook("Routing rivers in Vector Overlay", 1);
     const long long walkLimit = WalkLimit(w, h);
     int tiny = 0;
     long long rivers = 0;

@@ -98,9 +98,10 @@ struct RiverRoutingInput {
 
 // Routes rivers from the strongest value upstream through the preview's river cells,
 // each joined at both ends to the rivers traced before it; every river of two points or
-// more goes to `append` in order. Progress "Routing rivers in Vector Overlay" (mode 1), a
-// step and a poll per river. kRiverOk, kRiverAborted (the abort value stays set; the
-// rivers so far were appended) or kRiverBadGrid.
+// more goes to `append` in order. Progress kRiverRoutingText (mode 1) from the start, polls
+// while the sources are gathered, then a step and a poll per river. kRiverOk, kRiverAborted
+// (the abort value stays set; the rivers so far were appended) or kRiverBadGrid.
+constexpr const char* kRiverRoutingText = "Routing rivers in Vector Overlay";
 int RouteRivers(const RiverRoutingInput& input, const std::function<void(RoutedRiver&)>& append);
 
 } // namespace kv

@@ -4,12 +4,15 @@
 #include "base/color/CColorList.h"
 #include "base/raster/Canvas.h"
 #include "platform/Archive.h"
+#include "platform/ParallelFor.h"
 #include "world/DrawingSink.h"
 #include "world/LineSubdivision.h"
 #include "world/SurfaceSampler.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace kv {
@@ -194,12 +197,106 @@ void RiverPath::Export(DrawingSink& writer, const SurfaceSampler& sampler, int /
           ReadAdaptiveGridDepth(kExportDepth), ReadMaxPolylinePoints());
 }
 
+RiverDrawOptions RiverDrawOptions::FromProfile()
+{
+    RiverDrawOptions options;
+    options.error = ReadAdaptiveGridError(kDefaultRiverError) * kErrorUnit;
+    options.depth = ReadAdaptiveGridDepth(kDrawDepth);
+    return options;
+}
+
+namespace {
+
+// The polylines of one river as a device-context sink hands them to the canvas: the
+// points of every chunk, one after the other, and each chunk's count.
+struct RiverStrokes {
+    std::vector<CanvasPoint> points;
+    std::vector<int> counts;
+    void Clear()
+    {
+        points.clear();
+        counts.clear();
+    }
+};
+
+// Keeps what a TraceDCCallback would draw, for drawing later.
+class StrokeRecorder final : public ChunkedTraceCallback {
+public:
+    StrokeRecorder() : ChunkedTraceCallback(true) {}
+    RiverStrokes* target = nullptr;
+
+protected:
+    bool HasTarget() const override { return true; }
+    void DrawChunk(const CanvasPoint* points, int count) override
+    {
+        target->points.insert(target->points.end(), points, points + count);
+        target->counts.push_back(count);
+    }
+};
+
+// A part ends after this many river points (or rivers): a few milliseconds of tracing on
+// the machine's cores, so that a caller that stops the drawing waits no longer.
+constexpr std::size_t kPartPoints = std::size_t{1} << 16;
+constexpr std::size_t kPartRivers = 4096;
+// Rivers a tracing thread takes at a time.
+constexpr int kRiversPerTake = 8;
+
+} // namespace
+
 int RiverVectorOverlay::Draw(Canvas& dc, const SurfaceSampler& sampler, int levelLimit) const
 {
-    for (const RiverPath& river : rivers)
-        if (river.level <= levelLimit)
-            river.Draw(dc, sampler, width, adaptive);
+    Draw(dc, sampler, levelLimit, RiverDrawOptions::FromProfile());
     return 0;
+}
+
+bool RiverVectorOverlay::Draw(Canvas& dc, const SurfaceSampler& sampler, int levelLimit,
+                              const RiverDrawOptions& options) const
+{
+    std::vector<const RiverPath*> part;
+    std::vector<RiverStrokes> strokes;
+    std::size_t next = 0;
+    while (next < rivers.size()) {
+        if (options.carryOn && !options.carryOn())
+            return false;
+        // The next part: the rivers drawn at this level limit, up to a part's points.
+        part.clear();
+        std::size_t points = 0;
+        for (; next < rivers.size() && points < kPartPoints && part.size() < kPartRivers; ++next)
+            if (rivers[next].level <= levelLimit) {
+                part.push_back(&rivers[next]);
+                points += rivers[next].points.size();
+            }
+        if (strokes.size() < part.size())
+            strokes.resize(part.size());
+        const int count = static_cast<int>(part.size());
+        std::atomic<int> taken{0};
+        const int threads = std::min(HardwareThreads(), (count + kRiversPerTake - 1) / kRiversPerTake);
+        ParallelRows(std::max(threads, 1), [&](int, int) {
+            std::optional<SurfaceSampler> own;
+            own.emplace(sampler);
+            StrokeRecorder recorder;
+            for (int i = taken.fetch_add(kRiversPerTake); i < count; i = taken.fetch_add(kRiversPerTake))
+                for (int k = i; k < std::min(count, i + kRiversPerTake); ++k) {
+                    RiverStrokes& out = strokes[static_cast<std::size_t>(k)];
+                    out.Clear();
+                    recorder.target = &out;
+                    part[static_cast<std::size_t>(k)]->Trace(recorder, *own, adaptive, options.error, options.depth,
+                                                              RiverPath::kMaxDrawPoints);
+                }
+        });
+        // Drawn in the rivers' order, each with its own pen, as RiverPath::Draw draws.
+        for (int k = 0; k < count; ++k) {
+            const RiverStrokes& s = strokes[static_cast<std::size_t>(k)];
+            const Pen previous = dc.SelectPen(Pen::Solid(part[static_cast<std::size_t>(k)]->colour, 1));
+            std::size_t first = 0;
+            for (const int n : s.counts) {
+                dc.Polyline(s.points.data() + first, static_cast<std::size_t>(n));
+                first += static_cast<std::size_t>(n);
+            }
+            dc.SelectPen(previous);
+        }
+    }
+    return true;
 }
 
 int RiverVectorOverlay::Export(DrawingSink& writer, const SurfaceSampler& sampler, int levelLimit) const

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace kv {
@@ -58,6 +59,18 @@ public:
     int32_t level = 0;     // drawn only when the level limit is at least this
 };
 
+// How rivers are drawn on a picture: the subdivision's tolerance in pixels and its depth
+// (profile values "AdaptiveGridError" and "AdaptiveGridDepth", read once for the whole
+// drawing) and, for a drawing its caller may stop, what is asked between parts.
+struct RiverDrawOptions {
+    double error = 1.0;
+    int depth = 1;
+    // Asked before every part; false stops the drawing. Null: it runs to the end.
+    std::function<bool()> carryOn;
+    // The tolerance and depth in the profile (read on the calling thread).
+    static RiverDrawOptions FromProfile();
+};
+
 class RiverVectorOverlay {
 public:
     static constexpr int32_t kVersion = 256;
@@ -68,6 +81,12 @@ public:
 
     // Draws every river whose level is at most levelLimit, in order; 0.
     int Draw(Canvas& dc, const SurfaceSampler& sampler, int levelLimit) const;
+    // The same drawing in parts of a few thousand rivers: the lines of a part are traced
+    // on every core (each thread with its own copy of the sampler) and drawn on the calling
+    // thread in the rivers' order, so the canvas gets the very pixels Draw gives it.
+    // options.carryOn is asked before each part; false when it said to stop (the rivers
+    // of the parts before are drawn).
+    bool Draw(Canvas& dc, const SurfaceSampler& sampler, int levelLimit, const RiverDrawOptions& options) const;
     // Writes the same rivers into the drawing writer with progress ("Writing Rivers");
     // stops between rivers when the user aborts. 0.
     int Export(DrawingSink& writer, const SurfaceSampler& sampler, int levelLimit) const;

@@ -7,6 +7,7 @@
 #include "base/grid/GridFilters.h"
 #include "base/Progress.h"
 #include "base/Random.h"
+#include "world/RemapCurve.h"
 #include "world/RowEvaluation.h"
 #include "world/SurfaceSampler.h"
 
@@ -432,7 +433,7 @@ int SurfMap::RemapAltitudes(double low, double high, std::span<const double> cur
 
     JitteredRows evaluation(sampler, w, h, 0, threads);
     g_abortValue.store(0);
-    ProgressBeginHook("Remapping Altitudes", 1);
+    ProgressBeginHook(kRemapAltitudesText, 1);
     const bool done = evaluation.Run([&](const SurfaceSampler& s, int r, const uint16_t*) {
         float* row = out[static_cast<std::size_t>(r)];
         for (int c = 0; c < w; ++c) {

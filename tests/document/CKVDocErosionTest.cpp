@@ -176,7 +176,27 @@ TEST_F(ErosionTest, RemapAltitudesCommand)
     answers.lower = -1000.0f;
     answers.upper = 1000.0f;
     Grid2DPtr before = Heights();
-    doc.OnRemapAltitudes();
+    {
+        // The progress is up, and pumping events, before the undo step is recorded (on a
+        // large world that takes a while).
+        static int stepsAtBegin, stepsAtFirstPoll;
+        stepsAtBegin = stepsAtFirstPoll = -1;
+        ProgressHooks hooks = SilentProgressHooks();
+        hooks.begin = [](const char*, int) {
+            if (stepsAtBegin < 0)
+                stepsAtBegin = GetUndoList().GetUndoCount();
+        };
+        hooks.poll = [] {
+            if (stepsAtFirstPoll < 0)
+                stepsAtFirstPoll = GetUndoList().GetUndoCount();
+            return 0;
+        };
+        const ProgressHooks previous = SetProgressHooks(hooks);
+        doc.OnRemapAltitudes();
+        SetProgressHooks(previous);
+        EXPECT_EQ(stepsAtBegin, 0);
+        EXPECT_EQ(stepsAtFirstPoll, 0);
+    }
     EXPECT_EQ(GetUndoList().GetUndoDescription(), "Remap Altitudes");
     EXPECT_EQ(hints.Hints(), std::vector<int>{kHintChannels});
     Grid2DPtr after = Heights();

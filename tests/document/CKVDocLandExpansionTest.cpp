@@ -224,6 +224,54 @@ TEST_F(LandExpansionTest, EscInTheSecondPassKeepsTheFirstAndUndoRestoresAll)
     EXPECT_EQ(Equal2D(before.get(), Offset()), 1);
 }
 
+// The two-bar progress is up, and events are pumped, before the copies of the set-up and
+// the undo step, which take a while on a large world. Esc taken there ends the command with
+// nothing changed and no undo step.
+TEST_F(LandExpansionTest, TheProgressIsUpBeforeTheSetUpAndEscThereChangesNothing)
+{
+    static int stepsAtBegin, stepsAtFirstPoll;
+    stepsAtBegin = stepsAtFirstPoll = -1;
+    struct Watch : PassCounter {
+        void Begin() override
+        {
+            PassCounter::Begin();
+            stepsAtBegin = GetUndoList().GetUndoCount();
+        }
+    };
+    Grid2DPtr before = Clone2D(Offset());
+    for (bool esc : {false, true}) {
+        SCOPED_TRACE(esc);
+        Watch watch;
+        static bool s_esc;
+        s_esc = esc;
+        ProgressHooks hooks = GetProgressHooks();
+        hooks.poll = [] {
+            if (stepsAtFirstPoll < 0) {
+                stepsAtFirstPoll = GetUndoList().GetUndoCount();
+                if (s_esc)
+                    g_abortValue.store(kAbortValue);
+            }
+            return 0;
+        };
+        const ProgressHooks previous = SetProgressHooks(hooks);
+        stepsAtBegin = stepsAtFirstPoll = -1;
+        doc.SetModifiedFlag(false);
+        EXPECT_EQ(doc.RunLandExpansion(1), !esc);
+        SetProgressHooks(previous);
+        EXPECT_EQ(stepsAtBegin, 0);
+        EXPECT_EQ(stepsAtFirstPoll, 0);
+        EXPECT_EQ(watch.opened, 1);
+        EXPECT_EQ(watch.closed, 1);
+        EXPECT_EQ(g_abortValue.load(), 0);
+        EXPECT_EQ(GetUndoList().GetUndoCount(), esc ? 0 : 1);
+        EXPECT_EQ(doc.IsModified(), !esc);
+        if (!esc)
+            ASSERT_TRUE(GetUndoList().Undo());
+        EXPECT_EQ(Equal2D(before.get(), Offset()), 1);
+        GetUndoList().Clear();
+    }
+}
+
 // Esc pressed during the set-up (the undo step of a large world takes a while) reaches the
 // command when the dialog's total bar first pumps events, and Esc in a pass that is ending
 // when the bar moves for the next: either ends the run there, before the next pass's

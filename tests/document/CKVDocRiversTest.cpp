@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 using namespace kv;
 
@@ -155,6 +156,53 @@ TEST_F(RiversTest, FindRiversTracesRankedRiversAndRemembersTheDialog)
     EXPECT_EQ(settings.colour, RiverSettings::kUnsetColour);
     EXPECT_EQ(doc.GetOverlays().FindByName("River Channels"), nullptr);
     EXPECT_EQ(g_abortValue.load(), 0);
+}
+
+// OK shows the routing's progress, and pumps events, before it erases the rivers and
+// redraws the preview (on a large grid both take a while); the rivers are those of the run.
+TEST_F(RiversTest, OkShowsTheRoutingProgressBeforeErasingAndThePreview)
+{
+    static CKVDoc* seenDoc;
+    static const ImageOverlay* seenPreview;
+    static int seenRivers, seenPollsBefore, seenPolls;
+    static bool seenPreviewAsLeft;
+    seenDoc = &doc;
+    seenPreview = nullptr;
+    seenRivers = seenPollsBefore = -1;
+    seenPolls = 0;
+    seenPreviewAsLeft = false;
+    ProgressHooks hooks = SilentProgressHooks();
+    hooks.begin = [](const char* text, int) {
+        if (seenPreview == nullptr || seenRivers >= 0 || std::string(text) != kRiverRoutingText)
+            return;
+        seenRivers = static_cast<int>(seenDoc->GetRivers().rivers.size());
+        // The dialog's answer cleared the preview: still clear.
+        bool clear = true;
+        for (int y = 0; y < static_cast<int>(seenPreview->pixels->Height()); ++y)
+            for (int x = 0; x < static_cast<int>(seenPreview->pixels->Width()); ++x)
+                clear = clear && seenPreview->PixelRow(y)[x] == 0;
+        seenPreviewAsLeft = clear;
+        seenPolls = 0;
+    };
+    hooks.poll = [] {
+        if (++seenPolls == 1 && seenRivers >= 0)
+            seenPollsBefore = static_cast<int>(seenDoc->GetRivers().rivers.size());
+        return 0;
+    };
+    const ProgressHooks previous = SetProgressHooks(hooks);
+    dialogs.answer = [&](CRiverThresholdDlg& d) {
+        d.OnHScroll(100);
+        d.preview->Fill(0);
+        doc.GetRivers().rivers.push_back(SomeRiver());
+        seenPreview = d.preview;
+    };
+    doc.OnFindRivers();
+    SetProgressHooks(previous);
+    EXPECT_EQ(seenRivers, 1);
+    EXPECT_TRUE(seenPreviewAsLeft);
+    EXPECT_EQ(seenPollsBefore, 1);
+    const uint32_t belowSea = GetShaderRegistry().ValueToColor(1, -0.001f);
+    EXPECT_EQ(doc.GetRivers().rivers, Expected(64, 0.01f, false, belowSea));
 }
 
 TEST_F(RiversTest, ChosenColourPotentialFlowAndKeptPreviewAreRemembered)

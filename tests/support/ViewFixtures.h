@@ -13,6 +13,7 @@
 #include "world/SurfaceSampler.h"
 
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,10 +52,14 @@ struct TestViewDocument : kv::ViewDocument {
     }
 
     bool ShowsRivers() const override { return rivers; }
-    // One vertical river down column 2 in 0x00204080.
+    // One vertical river down column 2 in 0x00204080; the threads it was drawn on are kept.
     void DrawRivers(kv::Canvas& canvas, kv::SurfaceSampler&, int imageWidth) override
     {
-        riverWidth = imageWidth;
+        {
+            std::lock_guard<std::mutex> lock(riverMutex);
+            riverWidth = imageWidth;
+            riverThreads.push_back(std::this_thread::get_id());
+        }
         canvas.SelectPen(kv::Pen::Solid(0x00204080));
         canvas.MoveTo(2, 0);
         canvas.LineTo(2, canvas.Target().GetHeight());
@@ -89,6 +94,8 @@ struct TestViewDocument : kv::ViewDocument {
     std::vector<int> gridOrder;
     double gridStep = 0.0;
     int riverWidth = 0;
+    std::mutex riverMutex;
+    std::vector<std::thread::id> riverThreads;
     int recalculations = 0;
     bool untitled = false;
     bool modified = false;

@@ -444,11 +444,12 @@ TEST_F(ViewTest, LayersComposedOverTheImage)
     auto view = RenderedView(64, 32);
     EXPECT_NEAR(doc.gridStep, 360.0 / (65 / 0.5), 1e-12);
     const VideoBuffer& image = view->ImageBuffer();
-    const VideoBuffer& composite = view->Compose();
-    // River column 2: alpha 255 gives src x 255 / 256 and nothing of the image.
+    // River column 2: alpha 255 gives src x 255 / 256 and nothing of the image, once the
+    // worker has made the river layer.
     const uint32_t river = 0x204080;
     const uint32_t blended = (0x20 * 255 / 256) << 16 | (0x40 * 255 / 256) << 8 | (0x80 * 255 / 256);
-    EXPECT_EQ(composite.GetPixel(2, 10), blended);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->Compose().GetPixel(2, 10) == blended; }));
+    const VideoBuffer& composite = view->Compose();
     EXPECT_NE(river, blended);
     // Grid row 3 replaces the pixel by the grid colour, masked by the coverage.
     EXPECT_EQ(composite.GetPixel(20, 3), 0x0000FFu);
@@ -488,6 +489,29 @@ TEST_F(ViewTest, LayersComposedOverTheImage)
     ASSERT_TRUE(kvtest::WaitUntil([&] { return view->PrepareRender(); }));
     const VideoBuffer& printed = view->Compose(true);
     EXPECT_EQ(printed.GetPixel(1, 1) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+// The river layer grows with the world's rivers, so the render worker draws it: composing
+// for the window never does, and shows the map without rivers until the layer is ready.
+// A change of the rivers (hint 15) has them drawn again, on the worker too.
+TEST_F(ViewTest, RiversAreDrawnByTheWorkerNeverWhileComposing)
+{
+    doc.rivers = true;
+    auto view = RenderedView(64, 32);
+    const uint32_t blended = (0x20 * 255 / 256) << 16 | (0x40 * 255 / 256) << 8 | (0x80 * 255 / 256);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->Compose().GetPixel(2, 10) == blended; }));
+    view->OnUpdate(15);
+    size_t drawn = 0;
+    ASSERT_TRUE(kvtest::WaitUntil([&] {
+        view->Compose();
+        std::lock_guard<std::mutex> lock(doc.riverMutex);
+        drawn = doc.riverThreads.size();
+        return drawn >= 2 && view->Compose().GetPixel(2, 10) == blended;
+    }));
+    std::lock_guard<std::mutex> lock(doc.riverMutex);
+    for (const std::thread::id& id : doc.riverThreads)
+        EXPECT_NE(id, std::this_thread::get_id());
+    EXPECT_EQ(doc.riverWidth, 64);
 }
 
 TEST_F(ViewTest, LookupsAndPaintStrokesNeedASamplerAndAPaintingTool)

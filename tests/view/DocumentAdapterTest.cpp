@@ -11,10 +11,13 @@
 #include "view/CKVView.h"
 #include "view/CRawImage.h"
 #include "view/DocumentAdapter.h"
+#include "projection/builtin/BuiltinProjections.h"
+#include "world/GridGeometry.h"
 #include "world/SurfaceSampler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -113,6 +116,7 @@ TEST_F(AdapterTest, DocumentHintsReachTheViewAndItsLayersAreDrawn)
     river.points = {{-60.0, 0.0}, {60.0, 0.0}};
     doc.GetRivers().rivers.push_back(river);
     ASSERT_TRUE(kvtest::WaitUntil([&] { return view.PrepareRender(); }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view.RiverLayerReady(); }));
     const VideoBuffer& composite = view.Compose();
     int gridPixels = 0, riverPixels = 0;
     for (int y = 0; y < 32; ++y)
@@ -151,6 +155,73 @@ TEST_F(AdapterTest, DocumentHintsReachTheViewAndItsLayersAreDrawn)
         for (int x = 0; x < 64; ++x)
             green += (image.ColorBuffer().GetPixel(x, y) & 0xFFFFFF) == 0x00FF00u;
     EXPECT_EQ(green, 0);
+}
+
+// The river layer the render worker makes holds what the view drew over its map before the
+// layer moved there: the marker, every river one after the other through RiverPath::Draw,
+// then opaque where a drawn pixel is on the map and clear elsewhere. Thousands of rivers of
+// several colours, across the date line, in Equirectangular and in a zoomed Orthographic
+// view whose rim cuts them.
+TEST_F(AdapterTest, TheWorkersRiverLayerIsTheLayerDrawnRiverByRiver)
+{
+    uint32_t seed = 7;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    std::vector<RiverPath>& rivers = doc.GetRivers().rivers;
+    for (int i = 0; i < 6000; ++i) {
+        RiverPath river;
+        river.colour = next(2) != 0 ? 0x00C04000u : 0x000080FFu;
+        int r = next(256), c = next(512);
+        for (int k = next(30) + 2; k > 0; --k) {
+            river.points.push_back({std::min(90.0, GridRowLatitude(r + 0.5, 256)), GridColumnLongitude(c + 0.5, 512)});
+            r = std::clamp(r + next(3) - 1, 0, 255);
+            c = (c + next(3) - 1 + 512) % 512;
+        }
+        rivers.push_back(river);
+    }
+    struct Case {
+        const char* name;
+        int projection;
+        double scale, latitude, longitude;
+    };
+    const Case cases[] = {{"Equirectangular", 2, 1.0, 0.0, 0.0}, {"Orthographic zoomed", kMapOrthographic, 0.4, 30.0, 170.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentAdapter adapter(doc);
+        CKVView view(adapter);
+        view.Projection().SetProjection(c.projection);
+        view.Projection().SetScale(c.scale);
+        view.Projection().SetCenter(c.latitude, c.longitude);
+        view.SetClientSize(250, 130);
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return view.PrepareRender(); }));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return view.RiverLayerReady(); }));
+        view.StopRenderWorker();
+        const VideoBuffer& layer = view.RiverLayer();
+        VideoBuffer drawn;
+        ASSERT_EQ(drawn.CreateMapped(layer.GetWidth(), layer.GetHeight()), 0);
+        const uint32_t marker = 0x04030201u;
+        for (int y = 0; y < drawn.GetHeight(); ++y)
+            for (int x = 0; x < drawn.GetWidth(); ++x)
+                drawn.SetPixelFast(x, y, marker);
+        Canvas* canvas = drawn.GetDC();
+        for (const RiverPath& river : rivers)
+            river.Draw(*canvas, *view.GetSampler(), 2, true);
+        drawn.ReleaseDC();
+        const GeoBuffers& geo = *view.GetGeoBuffers();
+        int opaque = 0;
+        for (int y = 0; y < drawn.GetHeight(); ++y)
+            for (int x = 0; x < drawn.GetWidth(); ++x) {
+                const uint32_t p = drawn.GetPixel(x, y);
+                const bool onMap = geo.valid->Row<uint8_t>(static_cast<size_t>(y))[x] != 0;
+                drawn.SetPixelFast(x, y, p != marker && onMap ? (p | 0xFF000000u) : 0u);
+                opaque += p != marker && onMap;
+            }
+        EXPECT_GT(opaque, 500);
+        EXPECT_EQ(std::memcmp(layer.GetBits(), drawn.GetBits(), layer.RowBytes() * static_cast<size_t>(layer.GetHeight())),
+                  0);
+    }
 }
 
 // Burn In writes every cell's altitude where the renderer reads it: the whole-world picture

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace kv;
 using Bytes = std::vector<uint8_t>;
 
@@ -272,6 +274,66 @@ TEST(RiverVectorOverlayDraw, RiversAreDrawnOnePixelWideInTheirColourUpToTheLevel
     overlay.Draw(dc, *map.sampler, 2);
     EXPECT_EQ(map.image.GetPixel(38, 24) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(LitPixels(map.image).size(), expected.size() + 4);
+}
+
+// Drawn in parts over the cores, the rivers give the canvas the very pixels of drawing
+// them one by one: many crossing rivers of several colours (the later drawn over the
+// earlier), across the date line, past the pole, at every level limit; a caller that says
+// stop between parts ends the drawing there.
+TEST(RiverVectorOverlayDraw, DrawnInPartsTheRiversGiveThePixelsOfDrawingThemOneByOne)
+{
+    RiverVectorOverlay overlay;
+    uint32_t seed = 65;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+    };
+    for (int i = 0; i < 12000; ++i) {
+        std::vector<RiverPoint> points;
+        double lat = next(180) - 89.5, lon = next(360) - 179.75;
+        for (int k = next(12) + 1; k > 0; --k) {
+            points.push_back({lat, lon});
+            lat += (next(3) - 1) * 0.7;
+            lon += (next(3) - 1) * 0.7;
+            if (lon > 180.0)
+                lon -= 360.0;
+        }
+        overlay.rivers.push_back(River(0x10000u * next(256) + 0x40u * next(4), next(4), points));
+    }
+    overlay.rivers.push_back(River(0x00FFFF, 0, {{88.0, 10.0}, {91.0, 10.0}, {92.0, 40.0}}));
+    overlay.rivers.push_back(River(0xFF00FF, 0, {{-3.0, 179.0}, {3.0, -179.0}}));
+    for (int limit : {0, 2, 3}) {
+        SCOPED_TRACE(limit);
+        WorldPicture one(361, 181, 20.0), parts(361, 181, 20.0);
+        Canvas& dc = *one.image.GetDC();
+        dc.SelectPen(Pen::Solid(0x123456, 3));
+        for (const RiverPath& river : overlay.rivers)
+            if (river.level <= limit)
+                river.Draw(dc, *one.sampler, 1, true);
+        Canvas& drawn = *parts.image.GetDC();
+        drawn.SelectPen(Pen::Solid(0x123456, 3));
+        int asked = 0;
+        RiverDrawOptions options = RiverDrawOptions::FromProfile();
+        options.carryOn = [&asked] { return ++asked > 0; };
+        EXPECT_TRUE(overlay.Draw(drawn, *parts.sampler, limit, options));
+        EXPECT_GT(asked, limit == 3 ? 1 : 0); // the whole list is more than one part
+        EXPECT_EQ(drawn.GetPen().colour, 0x123456u);
+        EXPECT_EQ(drawn.GetPen().width, 3);
+        ASSERT_FALSE(LitPixels(one.image).empty());
+        EXPECT_EQ(std::memcmp(one.image.GetBits(), parts.image.GetBits(),
+                              one.image.RowBytes() * static_cast<size_t>(one.image.GetHeight())),
+                  0);
+    }
+    // Told to stop before the second part: false, with the first part drawn only.
+    WorldPicture stopped(361, 181, 20.0), whole(361, 181, 20.0);
+    int asked = 0;
+    RiverDrawOptions options = RiverDrawOptions::FromProfile();
+    options.carryOn = [&asked] { return ++asked < 2; };
+    EXPECT_FALSE(overlay.Draw(*stopped.image.GetDC(), *stopped.sampler, 3, options));
+    EXPECT_EQ(asked, 2);
+    overlay.Draw(*whole.image.GetDC(), *whole.sampler, 3);
+    EXPECT_FALSE(LitPixels(stopped.image).empty());
+    EXPECT_LT(LitPixels(stopped.image).size(), LitPixels(whole.image).size());
 }
 
 TEST(RiverVectorOverlayExport, PenPerRiverLevelLimitAndAbort)

@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace kv {
 
@@ -59,12 +64,20 @@ std::vector<float> FoldedKernel(const std::vector<float>& kernel, int width)
     return std::vector<float>(sums.begin(), sums.end());
 }
 
+// How far a pass that another thread reports on has come (rows or strips done), and the
+// request to stop taking more.
+struct PassProgress {
+    std::atomic<int> units{0};
+    std::atomic<bool> stop{false};
+};
+
 // Runs body(begin, end, scratch) over rows [first, last) on every core, the threads taking
 // runs of `run` rows in turn (so that a thread the rest of the machine slows down takes
 // fewer); `scratch` is made once a thread by makeScratch(). Rows are independent, so the
-// results do not depend on who computes them.
+// results do not depend on who computes them. With `progress`, every run done is counted
+// there and no run is taken once it asks to stop.
 template <class MakeScratch, class Body>
-void ShareRuns(int first, int last, int run, MakeScratch makeScratch, Body body)
+void ShareRuns(int first, int last, int run, MakeScratch makeScratch, Body body, PassProgress* progress = nullptr)
 {
     const int count = last - first;
     if (count <= 0)
@@ -73,8 +86,14 @@ void ShareRuns(int first, int last, int run, MakeScratch makeScratch, Body body)
     std::atomic<int> next{0};
     ParallelRows(parts, [&](int, int) {
         auto scratch = makeScratch();
-        for (int b = next.fetch_add(run); b < count; b = next.fetch_add(run))
-            body(first + b, first + std::min(b + run, count), scratch);
+        for (int b = next.fetch_add(run); b < count; b = next.fetch_add(run)) {
+            if (progress != nullptr && progress->stop.load(std::memory_order_relaxed))
+                return;
+            const int end = std::min(b + run, count);
+            body(first + b, first + end, scratch);
+            if (progress != nullptr)
+                progress->units.fetch_add(end - b, std::memory_order_relaxed);
+        }
     });
 }
 
@@ -99,7 +118,8 @@ struct RowKernel {
 // in[r][(c + d) mod width] / sum of w. Each row is copied once into a buffer padded on both
 // sides with the wrapped cells, so the inner loop needs no modulo whatever the radius.
 template <class T>
-void BlurRows(const Grid2D& in, Grid2D& out, const RowKernel& kernel, int first, int end)
+void BlurRows(const Grid2D& in, Grid2D& out, const RowKernel& kernel, int first, int end,
+              PassProgress* progress = nullptr)
 {
     const int width = static_cast<int>(in.Width());
     const int radius = kernel.radius;
@@ -133,7 +153,7 @@ void BlurRows(const Grid2D& in, Grid2D& out, const RowKernel& kernel, int first,
             for (int c = 0; c < width; ++c)
                 o[c] /= sum;
         }
-    });
+    }, progress);
 }
 
 // The vertical pass's taps: rows outside the grid are left out and the weights
@@ -163,7 +183,8 @@ struct ColumnKernel {
 // row's blurred cells go to emit(row, cells) as soon as they are known (the pass reads the
 // buffer only).
 template <class Emit>
-void BlurColumnRows(const Grid2D& buffer, const ColumnKernel& kernel, int first, int end, Emit emit)
+void BlurColumnRows(const Grid2D& buffer, const ColumnKernel& kernel, int first, int end, Emit emit,
+                    PassProgress* progress = nullptr)
 {
     const int width = static_cast<int>(buffer.Width());
     const int radius = kernel.radius;
@@ -180,7 +201,7 @@ void BlurColumnRows(const Grid2D& buffer, const ColumnKernel& kernel, int first,
                 acc[c] /= sum;
             emit(r, acc.data());
         }
-    });
+    }, progress);
 }
 
 // Columns a strip of the vertical pass holds: one cache line of floats in every row, added
@@ -191,7 +212,7 @@ constexpr int kStripColumns = 16;
 // buffer: each strip is copied out row by row, blurred down its columns into a second
 // copy and written back, so the buffer holds the blurred grid once every strip is done and
 // the grid itself is not touched.
-void BlurStrips(Grid2D& buffer, const ColumnKernel& kernel, int first, int end)
+void BlurStrips(Grid2D& buffer, const ColumnKernel& kernel, int first, int end, PassProgress* progress = nullptr)
 {
     const int width = static_cast<int>(buffer.Width());
     const int height = static_cast<int>(buffer.Height());
@@ -232,7 +253,7 @@ void BlurStrips(Grid2D& buffer, const ColumnKernel& kernel, int first, int end)
                 std::copy(out + static_cast<std::size_t>(r) * kStripColumns,
                           out + static_cast<std::size_t>(r) * kStripColumns + n, rows[r] + c0);
         }
-    });
+    }, progress);
 }
 
 bool BlurSigmaUsable(float sigma)
@@ -263,9 +284,8 @@ std::vector<float> GaussianKernel(float sigma)
 
 namespace {
 
-// The most work of a reported blur between two polls (cells x taps): a small part of a
-// second on the machine's cores.
-constexpr double kBlurStepWork = 5e8;
+// How often a reported blur steps and polls while a pass runs.
+constexpr auto kBlurTick = std::chrono::milliseconds(25);
 // A column kernel is short when its radius is at most this share of the height: the
 // reported column pass then keeps R rows beside the buffer.
 constexpr int kShortKernelShare = 8;
@@ -273,12 +293,13 @@ constexpr int kShortKernelShare = 8;
 constexpr int kColumnBandRows = 256;
 
 // The progress of one blur: silent below the caller's least work, else the long-loop
-// protocol of the progress hooks.
+// protocol of the progress hooks. A reported pass runs on the machine's cores exactly as a
+// silent one does, started from a thread of its own, while this thread steps and polls:
+// no pass waits for a progress step, so reporting costs the blur next to nothing.
 class BlurReport {
 public:
     BlurReport(const BlurProgress* progress, double work)
-        : m_on(progress != nullptr && work >= progress->minWork), m_total(work),
-          m_stepWork(std::min(kBlurStepWork, work / 100.0))
+        : m_on(progress != nullptr && work >= progress->minWork), m_total(work)
     {
         if (!m_on)
             return;
@@ -294,37 +315,65 @@ public:
     BlurReport& operator=(const BlurReport&) = delete;
 
     bool On() const { return m_on; }
-    // How many units of `unitWork` each to do between steps: all of them when silent.
-    int Run(double unitWork, int units) const
+
+    // Runs pass(progress) on a thread of its own, `unitWork` the work of each unit (row or
+    // strip) it counts, and reports from this thread: a step and a poll when it starts,
+    // every kBlurTick while it runs and when it ends. When the user stops the blur the pass
+    // is asked to stop taking units; false then.
+    template <class Pass>
+    bool RunPass(double unitWork, Pass pass)
     {
-        if (!m_on)
-            return units;
-        const int least = HardwareThreads();
-        const double fit = unitWork > 0.0 ? std::floor(m_stepWork / unitWork) : units;
-        return std::clamp(static_cast<int>(std::min<double>(fit, units)), std::min(least, units), units);
-    }
-    // After `work` more: a step and a poll (once a step's work is done); false when the
-    // user stopped the blur.
-    bool Done(double work)
-    {
-        if (!m_on)
-            return true;
-        m_done += work;
-        m_sincePoll += work;
-        if (m_sincePoll >= m_stepWork || m_done >= m_total) {
-            m_sincePoll = 0.0;
-            ProgressStepHook(m_done, m_total);
-            ProgressPollHook();
+        if (!Tick(0.0))
+            return false;
+        PassProgress progress;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool finished = false;
+        std::exception_ptr error;
+        std::thread runner([&] {
+            try {
+                pass(progress);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            finished = true;
+            ended.notify_all();
+        });
+        bool going = true;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            while (!ended.wait_for(lock, kBlurTick, [&] { return finished; })) {
+                lock.unlock();
+                if (going && !Tick(progress.units.load(std::memory_order_relaxed) * unitWork)) {
+                    going = false;
+                    progress.stop = true;
+                }
+                lock.lock();
+            }
         }
-        return !AbortRequested();
+        runner.join();
+        if (error)
+            std::rethrow_exception(error);
+        const double work = progress.units.load() * unitWork;
+        going = going && Tick(work);
+        m_base += work;
+        return going;
     }
 
 private:
+    // A step (the work of the passes before and `passWork` of this one) and a poll; false
+    // when the user stopped the blur.
+    bool Tick(double passWork)
+    {
+        ProgressStepHook(std::min(m_base + passWork, m_total), m_total);
+        ProgressPollHook();
+        return !AbortRequested();
+    }
+
     bool m_on;
     double m_total;
-    double m_stepWork; // work between polls: a percent of the whole, or less
-    double m_done = 0.0;
-    double m_sincePoll = 0.0;
+    double m_base = 0.0; // the work of the passes done
 };
 
 // Both passes of a blur of `grid` (cells of type T): rows into a float buffer, then
@@ -361,39 +410,37 @@ int Blur(Grid2D& grid, float sigma, const BlurProgress* progress, Store store)
         return kFilterOk;
     }
 
-    const int rowRun = report.Run(rowWork, height);
-    for (int r = 0; r < height; r += rowRun) {
-        const int end = std::min(height, r + rowRun);
-        BlurRows<T>(grid, *buffer, rowKernel, r, end);
-        if (!report.Done(rowWork * (end - r)))
-            return kFilterAborted;
-    }
+    if (!report.RunPass(rowWork, [&](PassProgress& p) { BlurRows<T>(grid, *buffer, rowKernel, 0, height, &p); }))
+        return kFilterAborted;
     GridRows<float> rows = buffer->Rows<float>();
     const int radius = columnKernel.radius;
     Grid2DPtr first; // the results of rows 0..R-1 of a short kernel
     if (radius <= height / kShortKernelShare)
         first = Alloc2D(grid.Width(), static_cast<std::size_t>(std::max(radius, 1)), sizeof(float));
     if (first) {
-        // Runs of rows: blurred into a band, then moved where no later row reads.
-        const double bandRowWork = static_cast<double>(width) * (2 * radius + 1);
-        const int bandRows = std::min(report.Run(bandRowWork, height), kColumnBandRows);
+        // Bands of rows, one after the other: blurred into a band, then moved where no later
+        // row reads.
+        const int bandRows = std::min(height, kColumnBandRows);
         Grid2DPtr band = Alloc2D(grid.Width(), static_cast<std::size_t>(bandRows), sizeof(float));
         if (!band)
             return kFilterBadGrid;
         GridRows<float> bandCells = band->Rows<float>();
         GridRows<float> firstCells = first->Rows<float>();
-        for (int b = 0; b < height; b += bandRows) {
-            const int end = std::min(height, b + bandRows);
-            BlurColumnRows(*buffer, columnKernel, b, end,
-                           [&](int r, const float* cells) { std::copy(cells, cells + width, bandCells[r - b]); });
-            for (int r = b; r < end; ++r)
-                std::copy(bandCells[r - b], bandCells[r - b] + width, r < radius ? firstCells[r] : rows[r - radius]);
-            double work = 0.0;
-            for (int r = b; r < end; ++r)
-                work += static_cast<double>(width) * (columnKernel.last[r] - columnKernel.first[r] + 1);
-            if (!report.Done(work))
-                return kFilterAborted;
-        }
+        const double rowWorkAverage = columnKernel.taps * width / height;
+        const bool done = report.RunPass(rowWorkAverage, [&](PassProgress& p) {
+            for (int b = 0; b < height && !p.stop.load(); b += bandRows) {
+                const int end = std::min(height, b + bandRows);
+                BlurColumnRows(
+                    *buffer, columnKernel, b, end,
+                    [&](int r, const float* cells) { std::copy(cells, cells + width, bandCells[r - b]); }, &p);
+                if (p.stop.load())
+                    return; // a band left unfinished: the grid is not touched
+                for (int r = b; r < end; ++r)
+                    std::copy(bandCells[r - b], bandCells[r - b] + width, r < radius ? firstCells[r] : rows[r - radius]);
+            }
+        });
+        if (!done)
+            return kFilterAborted;
         ParallelRows(height, [&](int begin, int end) {
             for (int r = begin; r < end; ++r)
                 storeRow(r, r < radius ? firstCells[r] : rows[r - radius]);
@@ -402,14 +449,8 @@ int Blur(Grid2D& grid, float sigma, const BlurProgress* progress, Store store)
     }
     const double stripWork = kStripColumns * columnKernel.taps;
     const int strips = (width + kStripColumns - 1) / kStripColumns;
-    const int stripRun = report.Run(stripWork, strips);
-    for (int s = 0; s < strips; s += stripRun) {
-        const int end = std::min(strips, s + stripRun);
-        BlurStrips(*buffer, columnKernel, s, end);
-        const int columns = std::min(width, end * kStripColumns) - s * kStripColumns;
-        if (!report.Done(columnKernel.taps * columns))
-            return kFilterAborted;
-    }
+    if (!report.RunPass(stripWork, [&](PassProgress& p) { BlurStrips(*buffer, columnKernel, 0, strips, &p); }))
+        return kFilterAborted;
     ParallelRows(height, [&](int begin, int end) {
         for (int r = begin; r < end; ++r)
             storeRow(r, rows[r]);

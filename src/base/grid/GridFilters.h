@@ -28,9 +28,9 @@ std::vector<float> GaussianKernel(float sigma);
 // How a float blur reports, when its caller asks. A blur whose work (cells x kernel taps,
 // over both passes) reaches `minWork` follows the long-loop protocol of the progress hooks:
 // it sets the abort value to 0, begins with `text` (every percent shown), steps and polls
-// between runs of rows and of columns, and stops when the abort value is kAbortValue,
-// returning kFilterAborted with the grid as it was (the abort value is left for the
-// caller). A shorter blur reports nothing and always runs to the end.
+// while each pass runs (every few hundredths of a second), and stops when the abort value
+// is kAbortValue, returning kFilterAborted with the grid as it was (the abort value is
+// left for the caller). A shorter blur reports nothing and always runs to the end.
 constexpr const char* kBlurProgressText = "Smoothing Surface";
 constexpr double kLongBlurWork = 1e9; // about a second on one core
 struct BlurProgress {

@@ -127,6 +127,12 @@ bool SurfParmsUndoData::Capture(CUndoable& owner, int channel, int extra)
     return true;
 }
 
+bool SurfParmsUndoData::MatchesTarget()
+{
+    auto* world = dynamic_cast<SurfMap*>(Target());
+    return world != nullptr && m_grid != nullptr && Equal2D(m_grid.get(), world->Channel(Channel())) == 1;
+}
+
 // ---------------------------------------------------------------------------------------
 // Construction and parameters
 
@@ -460,6 +466,7 @@ bool SurfMap::SetCellValue(int col, int row, float value, int channel)
         static_cast<std::size_t>(row) >= grid->Height())
         return false;
     float& cell = grid->Row<float>(static_cast<std::size_t>(row))[col];
+    value = HoldToChannelBound(value);
     if (selection.IsActive()) {
         double w = selection.GetWeightOrOne(col, row);
         cell = static_cast<float>(cell + w * (value - cell));

@@ -592,7 +592,8 @@ bool CKVDoc::ApplySelectionOp(int id, float amount)
         break;
     default: return false;
     }
-    return true;
+    // An operation that left the selection as it was keeps no step.
+    return id == kReselect || KeepStepIfChanged();
 }
 
 int CKVDoc::LoadSelection(const std::string& path, int combine, std::string* reason)
@@ -645,7 +646,7 @@ int CKVDoc::GlobalSetValue(int id, double value, int samples)
     return result;
 }
 
-float CKVDoc::Mound(float low, float high, bool replace, float exponent)
+float CKVDoc::Mound(float low, float high, bool replace, float exponent, bool* changed)
 {
     RecordUndo("Mound", kChannelLandOffset);
     float result = 0.0f;
@@ -653,7 +654,10 @@ float CKVDoc::Mound(float low, float high, bool replace, float exponent)
         WaitCursorScope wait;
         result = m_world.MoundFromSelection(low, high, replace, exponent);
     }
-    if (result > 0.0f)
+    const bool kept = KeepStepIfChanged();
+    if (changed != nullptr)
+        *changed = kept;
+    if (kept && result > 0.0f)
         SetModifiedFlag(true);
     return result;
 }

@@ -69,6 +69,8 @@ int CKVDoc::RunInciseFlow(float blur, float amount, float flowExponent, float ef
     RecordUndo(kInciseFlowStep, kChannelLandOffset);
     const int result = InciseFlow(blur, amount, flowExponent, effectBlend);
     g_abortValue.store(0);
+    if (!KeepStepIfChanged())
+        return result < 0 ? result : kEditUnchanged;
     // Esc while the valleys are cut keeps the rows already cut.
     SetModifiedFlag(true);
     return result;

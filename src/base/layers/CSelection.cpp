@@ -728,6 +728,19 @@ bool CSelectionUndoData::Capture(CUndoable& owner, int channel, int extra)
     return true;
 }
 
+bool CSelectionUndoData::MatchesTarget()
+{
+    const auto* selection = dynamic_cast<const CSelection*>(Target());
+    return selection != nullptr && selection->SameState(m_saved);
+}
+
+bool CSelection::SameState(const CSelection& other) const
+{
+    return m_hasMask == other.m_hasMask && m_width == other.m_width && m_height == other.m_height &&
+           m_active == other.m_active &&
+           Equal2D(m_cells.get(), other.m_cells.get()) == 1;
+}
+
 bool CSelection::CreateUndoData(int channel, int extra, std::unique_ptr<UndoData>& out)
 {
     auto data = std::make_unique<CSelectionUndoData>();

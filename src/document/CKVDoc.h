@@ -279,7 +279,7 @@ public:
     // Every cell of the channel held to low..high, blended by the selection.
     int ClampGlobal(int channel, float low, float high);
     int NoiseGlobal(int channel, int noiseType, float mean, float variance, float except);
-    // Deterraces the channel grid; 0.
+    // Deterraces the channel grid; 0 (kEditUnchanged when no cell changed).
     int DeterraceGlobal(int channel, int directions);
     // Whether the channel's grid is missing: only the prescale offset can be.
     bool ChannelMissing(int channel) const;

@@ -36,7 +36,7 @@ bool UndoData::Apply()
     return target != nullptr && target->RestoreUndoData(*this);
 }
 
-bool UndoData::MatchesOwner() const
+bool UndoData::MatchesTarget()
 {
     return false;
 }
@@ -96,10 +96,28 @@ void UndoList::DropAbove(int index)
         m_steps.pop_back();
 }
 
+void UndoList::ForgetDisplaced()
+{
+    m_displaced = Displaced();
+}
+
 bool UndoList::Add(CUndoable* object, const std::string& stepName, int channel, int extra)
 {
-    m_lastKept = false;
-    DropAbove(m_current);
+    ForgetDisplaced();
+    Displaced displaced;
+    displaced.current = m_current;
+    try {
+        displaced.redo.reserve(m_steps.size());
+    } catch (const std::bad_alloc&) {
+        // Without room to keep them the redo steps simply go.
+    }
+    // The redo steps are set aside in their order (the reserve above makes the moves
+    // allocation-free; without it they are destroyed as before).
+    const std::size_t keep = static_cast<std::size_t>(m_current + 1);
+    if (displaced.redo.capacity() >= m_steps.size() - keep)
+        for (std::size_t i = keep; i < m_steps.size(); ++i)
+            displaced.redo.push_back(std::move(m_steps[i]));
+    m_steps.resize(keep);
     m_current = static_cast<int>(m_steps.size()) - 1;
 
     std::unique_ptr<UndoBuffer> step;
@@ -110,6 +128,10 @@ bool UndoList::Add(CUndoable* object, const std::string& stepName, int channel, 
         return false;
     }
 
+    displaced.lastObject = m_lastObject;
+    displaced.lastName = m_lastName;
+    displaced.lastChannel = m_lastChannel;
+    displaced.lastExtra = m_lastExtra;
     m_lastObject = object ? object->UndoHandle() : std::weak_ptr<CUndoable*>();
     m_lastName = stepName;
     m_lastChannel = channel;
@@ -119,17 +141,40 @@ bool UndoList::Add(CUndoable* object, const std::string& stepName, int channel, 
         return true;
     if (!step->Record(*object, stepName, channel, extra))
         return true;
-    if (static_cast<int>(m_steps.size()) >= m_depth)
+    if (static_cast<int>(m_steps.size()) >= m_depth) {
+        displaced.oldest = std::move(m_steps.front());
         m_steps.erase(m_steps.begin());
+    }
     m_steps.push_back(std::move(step));
     m_current = static_cast<int>(m_steps.size()) - 1;
-    m_lastKept = true;
+    displaced.armed = true;
+    m_displaced = std::move(displaced);
+    return true;
+}
+
+bool UndoList::WithdrawUnchanged()
+{
+    Displaced displaced = std::move(m_displaced);
+    ForgetDisplaced();
+    if (!displaced.armed || m_steps.empty() || !m_steps.back()->MatchesTarget())
+        return false;
+    // The moves below allocate nothing: the list held these steps a moment ago.
+    m_steps.pop_back();
+    if (displaced.oldest)
+        m_steps.insert(m_steps.begin(), std::move(displaced.oldest));
+    for (std::unique_ptr<UndoBuffer>& step : displaced.redo)
+        m_steps.push_back(std::move(step));
+    m_current = displaced.current;
+    m_lastObject = displaced.lastObject;
+    m_lastName = std::move(displaced.lastName);
+    m_lastChannel = displaced.lastChannel;
+    m_lastExtra = displaced.lastExtra;
     return true;
 }
 
 bool UndoList::Undo()
 {
-    m_lastKept = false;
+    ForgetDisplaced();
     if (m_current < 0 || m_current >= static_cast<int>(m_steps.size()))
         return false;
     bool applied = m_steps[m_current]->Apply();
@@ -139,7 +184,7 @@ bool UndoList::Undo()
 
 bool UndoList::Redo()
 {
-    m_lastKept = false;
+    ForgetDisplaced();
     int next = m_current + 1;
     if (next < 0 || next >= static_cast<int>(m_steps.size()))
         return false;
@@ -165,22 +210,9 @@ std::string UndoList::GetRedoDescription() const
     return step ? step->Name() : std::string();
 }
 
-bool UndoList::DropLastIfUnchanged()
-{
-    if (!m_lastKept || m_current < 0 || m_current != static_cast<int>(m_steps.size()) - 1)
-        return false;
-    const UndoData* data = m_steps[m_current]->Data();
-    if (data == nullptr || !data->MatchesOwner())
-        return false;
-    m_steps.pop_back();
-    --m_current;
-    m_lastKept = false;
-    return true;
-}
-
 void UndoList::Clear()
 {
-    m_lastKept = false;
+    ForgetDisplaced();
     DropAbove(-1);
     m_current = -1;
 }

@@ -62,15 +62,15 @@ public:
     virtual bool Capture(CUndoable& owner, int channel, int extra);
     // Hands the saved state back to Target()'s RestoreUndoData.
     virtual bool Apply();
+    // Whether the target holds the saved state now, so that applying it would change
+    // nothing. The base cannot tell and answers false.
+    virtual bool MatchesTarget();
     // The object Apply restores into: the owner while it lives. A subclass whose
     // target is found at apply time (and may be made then) overrides this. Applying
     // a step calls it twice: once to capture the target's current state, then again
     // inside Apply; both calls must give the same object (a target made by the
     // first call must be found by the second).
     virtual CUndoable* Target();
-    // Whether the owner's current state equals this saved state, byte for byte. The base
-    // cannot tell and answers false.
-    virtual bool MatchesOwner() const;
 
     // The object the state was captured from, or null once it has been destroyed.
     CUndoable* Owner() const;
@@ -98,6 +98,9 @@ public:
     // the step then keeps what it held.
     bool Apply();
 
+    // Whether the saved state is the target's current one (false without a saved state).
+    bool MatchesTarget() const { return m_data != nullptr && m_data->MatchesTarget(); }
+
     const std::string& Name() const { return m_name; }
     bool HasData() const { return m_data != nullptr; }
     UndoData* Data() const { return m_data.get(); }
@@ -123,6 +126,13 @@ public:
     // that follows makes them stale). Returns false only when the step cannot be
     // allocated. With depth 0 nothing is kept.
     bool Add(CUndoable* object, const std::string& stepName, int channel, int extra);
+    // Takes back the step the last Add kept when its object holds the saved state again
+    // (the edit changed nothing, or its cancel put everything back): the list is then as
+    // it was before that Add, with its redo steps and its oldest step. Only the Add just
+    // before counts: Undo, Redo, Clear or SetDepth in between leave nothing to take back.
+    // True when the step was taken back; false when the edit changed something (or no
+    // step was kept), and then the steps Add displaced are let go.
+    bool WithdrawUnchanged();
     // Reverts the step at the current index and moves the index down.
     bool Undo();
     // Re-applies the step above the current index and moves the index up.
@@ -132,13 +142,8 @@ public:
     // no step of its own: this only checks that an edit was ever recorded (false
     // when none was, or its object is gone) and leaves the steps as they are.
     bool CheckpointAndUndo();
-    // Takes back the step the last Add kept, while it is still the newest undo step and
-    // its object is as the step saved it: an edit that was cancelled and left the world as
-    // it was leaves no step behind. Returns whether the step was dropped (the steps an Add
-    // dropped to make room stay gone).
-    bool DropLastIfUnchanged();
-    // Whether the last Add kept its step (and no Undo, Redo or Clear came since).
-    bool LastAddKept() const { return m_lastKept; }
+    // Whether the last Add kept its step (and no Undo, Redo, Clear or withdrawal came since).
+    bool LastAddKept() const { return m_displaced.armed; }
 
     int GetUndoCount() const { return m_current + 1; }
     int GetRedoCount() const { return static_cast<int>(m_steps.size()) - m_current - 1; }
@@ -158,6 +163,22 @@ public:
 
 private:
     void DropAbove(int index);
+    // Lets go of what the last Add displaced.
+    void ForgetDisplaced();
+
+    // What the last Add displaced, kept until the step it kept is known to be worth
+    // keeping: the redo steps (oldest first), the oldest step, the index and the last
+    // recording before it.
+    struct Displaced {
+        bool armed = false;
+        std::vector<std::unique_ptr<UndoBuffer>> redo;
+        std::unique_ptr<UndoBuffer> oldest;
+        int current = -1;
+        std::weak_ptr<CUndoable*> lastObject;
+        std::string lastName;
+        int lastChannel = 0;
+        int lastExtra = 0;
+    };
 
     std::vector<std::unique_ptr<UndoBuffer>> m_steps;
     int m_depth = kDefaultDepth;
@@ -166,7 +187,7 @@ private:
     std::string m_lastName;
     int m_lastChannel = 0;
     int m_lastExtra = 0;
-    bool m_lastKept = false; // the last Add kept a step, which no Undo, Redo or Clear has moved since
+    Displaced m_displaced;
 };
 
 // The program-wide undo list.

@@ -315,7 +315,7 @@ void CKVDoc::RecordSelectionUndo(const std::string& stepName) { RecordUndo(stepN
 void CKVDoc::DropCancelledStep()
 {
     if (AbortRequested())
-        GetUndoList().DropLastIfUnchanged();
+        GetUndoList().WithdrawUnchanged();
 }
 
 void CKVDoc::SavePovInclude(const std::string& path)

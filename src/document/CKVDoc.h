@@ -192,9 +192,11 @@ public:
     // ran to the end or there was nothing to cut, -1 when an abort ended it, a step failed
     // or a value is not a finite number (nothing changed then).
     int InciseFlow(float blur, float amount, float flowExponent, float effectBlend);
-    // The command's work without dialog or hint: the undo step "Incise Flow" (taken back when
-    // an Esc left the offset as it was), the cut, the abort value cleared and the document
-    // modified whatever the result; InciseFlow's result.
+    // The command's work without dialog or hint: the undo step "Incise Flow", the cut, the
+    // abort value cleared and the document modified whatever the result (a stop keeps the
+    // rows already cut); InciseFlow's result. A run that left the offset as it was (nothing
+    // to cut, or stopped before the cut) takes its step back and leaves the document
+    // unmarked: kEditUnchanged for a result of 0.
     int RunInciseFlow(float blur, float amount, float flowExponent, float effectBlend);
     // Incise Flow (33242): the dialog with the remembered settings, RunInciseFlow, hint 16.
     void OnInciseFlow();
@@ -268,16 +270,21 @@ public:
     int PaintPrescaleOffset(double latitude, double longitude, ChannelBrush& brush, bool strokeStart);
     // The global operations of a channel (0..4 and 6; no noise on 4): each records its undo
     // step first and returns the SurfMap result, marking the document modified when it is
-    // 0 or more; -1 for a channel without the operation. The prescale channel without its
-    // grid: the add asks for its step (none can be kept) and fails, the others return 0
-    // and ask for none.
+    // 0 or more; -1 for a channel without the operation. An operation that left the
+    // channel as it was (nothing to change, or a failure or Esc that changed nothing)
+    // takes its step back and does not mark the document: kEditUnchanged instead of a
+    // result of 0 or more. The prescale channel without its grid: the add asks for its
+    // step (none can be kept) and fails, the others return 0 and ask for none.
+    static constexpr int kEditUnchanged = 1;
+    // Global Smooth takes the amount without its sign and smooths only above this.
+    static constexpr float kSmallestSmoothing = 0.001f;
     int GlobalAdjust(int channel, float amount, float minimum, float maximum);
     int SmoothGlobal(int channel, float amount);
     int SetGlobal(int channel, float value);
     // Every cell of the channel held to low..high, blended by the selection.
     int ClampGlobal(int channel, float low, float high);
     int NoiseGlobal(int channel, int noiseType, float mean, float variance, float except);
-    // Deterraces the channel grid; 0.
+    // Deterraces the channel grid; 0 (kEditUnchanged when no cell changed).
     int DeterraceGlobal(int channel, int directions);
     // Whether the channel's grid is missing: only the prescale offset can be.
     bool ChannelMissing(int channel) const;
@@ -347,8 +354,8 @@ public:
     // hint 8. Amounts that are not finite change nothing; pass counts are capped at the
     // mask's larger side.
     void SelectionOp(int id, float amount);
-    // The same without the hint; false (nothing recorded) for an id it does not run or an
-    // amount that is not finite.
+    // The same without the hint; false (nothing recorded) for an id it does not run, an
+    // amount that is not finite, or an operation that left the selection as it was.
     bool ApplySelectionOp(int id, float amount);
     // Load Selection without dialog: the image read, then (only when it loaded) the undo
     // step and the image combined into the selection; CSelection::ReadImage's result, with
@@ -364,8 +371,9 @@ public:
     int GlobalSetValue(int id, double value, int samples);
     // Mound without dialog (metres): the undo step "Mound", the ramp (replacing the offset
     // with `replace`), modified when something was raised; the largest distance (0 or less:
-    // no pixels were selected).
-    float Mound(float low, float high, bool replace, float exponent);
+    // no pixels were selected). A mound that changed no cell keeps no step; `changed`
+    // (when given) says whether a cell changed.
+    float Mound(float low, float high, bool replace, float exponent, bool* changed = nullptr);
     // A range selection on altitude, rainfall or temperature (kRange...) without dialog:
     // low and high in metres, cm/yr or Kelvin, test 0..3, combine 0..2. Undo step, the
     // world evaluated over the selection grid (Esc leaves the selection), hint 8. -1 for
@@ -442,9 +450,13 @@ private:
     std::uint64_t StoredBytesEstimate() const;
     // Whole-world adjustments (CKVDocAdjust.cpp, CKVDocRivers.cpp).
     int Finish(int result);
+    // After an edit whose step was just recorded: false, with the step taken back, when the
+    // edit left its object as the step saved it.
+    static bool KeepStepIfChanged();
     // A global operation on a channel: -1 without a step name (no such operation on the
     // channel), 0 for a missing grid (nothing asked), else the step recorded and the edit's
-    // result, the document modified when it is 0 or more.
+    // result, the document modified when it is 0 or more; an edit that left the channel as
+    // it was takes the step back (kEditUnchanged, or its negative result).
     int EditChannel(const char* step, int channel, const std::function<int()>& edit);
     void RemoveRiverChannelsOverlay();
     struct Loaded;

@@ -51,6 +51,11 @@ int CKVDoc::Finish(int result)
     return result;
 }
 
+bool CKVDoc::KeepStepIfChanged()
+{
+    return !GetUndoList().WithdrawUnchanged();
+}
+
 int CKVDoc::PaintChannel(int channel, double latitude, double longitude, ChannelBrush& brush, bool strokeStart)
 {
     const char* step = StepName(kPaintSteps, channel);
@@ -105,7 +110,10 @@ int CKVDoc::GlobalAdjust(int channel, float amount, float minimum, float maximum
         return -1;
     // Recorded even for a missing prescale grid, whose add then fails.
     RecordUndo(step, channel);
-    return Finish(m_world.AddToChannel(channel, amount, minimum, maximum));
+    const int result = m_world.AddToChannel(channel, amount, minimum, maximum);
+    if (!KeepStepIfChanged())
+        return result < 0 ? result : kEditUnchanged;
+    return Finish(result);
 }
 
 int CKVDoc::EditChannel(const char* step, int channel, const std::function<int()>& edit)
@@ -115,15 +123,17 @@ int CKVDoc::EditChannel(const char* step, int channel, const std::function<int()
     if (ChannelMissing(channel))
         return 0;
     RecordUndo(step, channel);
-    return Finish(edit());
+    const int result = edit();
+    if (!KeepStepIfChanged())
+        return result < 0 ? result : kEditUnchanged;
+    return Finish(result);
 }
 
 int CKVDoc::SmoothGlobal(int channel, float amount)
 {
-    // Esc during a long smoothing leaves the channel as it was, and its step goes again.
+    // Esc during a long smoothing leaves the channel as it was, and no step.
     const int result = EditChannel(StepName(kSmoothSteps, channel), channel,
                                    [&] { return m_world.SmoothChannel(channel, amount); });
-    DropCancelledStep();
     g_abortValue = 0;
     return result;
 }

@@ -596,7 +596,8 @@ bool CKVDoc::ApplySelectionOp(int id, float amount)
         break;
     default: return false;
     }
-    return true;
+    // An operation that left the selection as it was keeps no step.
+    return id == kReselect || KeepStepIfChanged();
 }
 
 int CKVDoc::LoadSelection(const std::string& path, int combine, std::string* reason)
@@ -650,7 +651,7 @@ int CKVDoc::GlobalSetValue(int id, double value, int samples)
     return result;
 }
 
-float CKVDoc::Mound(float low, float high, bool replace, float exponent)
+float CKVDoc::Mound(float low, float high, bool replace, float exponent, bool* changed)
 {
     RecordUndo("Mound", kChannelLandOffset);
     float result = 0.0f;
@@ -658,7 +659,10 @@ float CKVDoc::Mound(float low, float high, bool replace, float exponent)
         WaitCursorScope wait;
         result = m_world.MoundFromSelection(low, high, replace, exponent);
     }
-    if (result > 0.0f)
+    const bool kept = KeepStepIfChanged();
+    if (changed != nullptr)
+        *changed = kept;
+    if (kept && result > 0.0f)
         SetModifiedFlag(true);
     return result;
 }
@@ -725,7 +729,7 @@ void CKVDoc::OnAshgroveClimate()
     // model that cannot run leaves the world on the climate it had, and its step goes.
     if (!model.RunOn(m_world, w, h, [this](Grid2D& grid, const char* text) { return EvaluateHeightGrid(grid, text); })) {
         if (undoable)
-            undo.DropLastIfUnchanged();
+            undo.WithdrawUnchanged();
         return;
     }
     m_world.directClimate = 1;

@@ -71,6 +71,8 @@ int CKVDoc::RunInciseFlow(float blur, float amount, float flowExponent, float ef
     const int result = InciseFlow(blur, amount, flowExponent, effectBlend);
     DropCancelledStep();
     g_abortValue.store(0);
+    if (!KeepStepIfChanged())
+        return result < 0 ? result : kEditUnchanged;
     // Esc while the valleys are cut keeps the rows already cut.
     SetModifiedFlag(true);
     return result;

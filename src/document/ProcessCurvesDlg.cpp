@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kv {
 
@@ -181,10 +182,14 @@ bool ProcessCurvesDlg::OnLoad(CurveFileChooser& chooser)
     if (!chooser.ChooseFile(RemapRequest(false), path))
         return false;
     LastPath() = path;
-    if (curve.LoadFromFile(path) != 0) {
+    // Read into a copy: a file that gives no line to interpolate (fewer than two samples)
+    // is no curve, and the curve being edited stays as it was.
+    RemapCurve loaded = curve;
+    if (loaded.LoadFromFile(path) != 0 || loaded.Count() < 2) {
         ShowMessage("Error loading file " + path);
         return false;
     }
+    curve = std::move(loaded);
     ResampleToBox();
     return true;
 }

@@ -116,8 +116,8 @@ public:
     void OnNormalize();
     void OnInvert();
     void OnWorldAltitude();
-    // False when the chooser was cancelled or the file did not load as a curve (shown as
-    // "Error loading file <path>"; the curve stays as it was).
+    // False when the chooser was cancelled or the file did not load as a curve of at least
+    // two samples (shown as "Error loading file <path>"; the curve stays as it was).
     bool OnLoad(CurveFileChooser& chooser);
     bool OnSave(CurveFileChooser& chooser);
     // The limits back in metres (imperial units) before the dialog ends.

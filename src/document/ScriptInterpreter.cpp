@@ -2,6 +2,7 @@
 
 #include "base/Progress.h"
 #include "base/ViewHooks.h"
+#include "base/grid/GridFilters.h"
 #include "document/CKVDoc.h"
 #include "document/DocumentCommands.h"
 #include "document/DocumentContext.h"
@@ -95,14 +96,55 @@ int ChannelOfLetter(char letter)
 struct Outcome {
     int code = kScriptOk;
     std::string reason; // empty: the line did what it says
+    bool blank = false; // nothing to run (empty, or a comment)
 };
 
 Outcome Refused(int code) { return {code, ScriptRefusalReason(code)}; }
 Outcome Nothing(std::string reason) { return {kScriptOk, std::move(reason)}; }
-// A channel operation's result: a negative one changed nothing.
-Outcome ChannelResult(int result)
+// A channel operation's result: a negative one changed nothing, and so did one that left
+// the channel as it was (`unchanged` says why).
+Outcome ChannelResult(int result, const std::string& unchanged)
 {
+    if (result == CKVDoc::kEditUnchanged)
+        return Nothing(unchanged);
     return result >= 0 ? Outcome{} : Nothing("the channel could not be changed");
+}
+
+// Why an add of `amount` changed nothing.
+std::string AddUnchanged(float amount)
+{
+    return amount == 0.0f ? "an amount of 0 changes nothing" : "every cell was already at its limit";
+}
+
+// A smoothing of the channel by the amount as the menu takes it: without its sign, and
+// nothing at all at kSmallestSmoothing or below.
+Outcome Smooth(CKVDoc& doc, int channel, float typed)
+{
+    const float amount = std::fabs(typed);
+    if (!(amount > CKVDoc::kSmallestSmoothing))
+        return Nothing(FormatC("smoothing by %g changes nothing (the amount must be above %g)", typed,
+                               static_cast<double>(CKVDoc::kSmallestSmoothing)));
+    const int result = doc.SmoothGlobal(channel, amount);
+    if (result < 0 && GaussianKernel(amount).empty())
+        return Nothing(FormatC("smoothing by %g reaches farther than the blur can", typed));
+    return ChannelResult(result, "smoothing changed no cell: the channel is already even there");
+}
+
+// Why a selection operation left the selection as it was.
+std::string SelectionUnchanged(char op, float amount)
+{
+    const char* verb = op == 'c' ? "contracting" : op == 'e' ? "expanding" : op == 'b' ? "a border" : nullptr;
+    if (verb != nullptr && !(amount >= 1.0f))
+        return FormatC("%s by %g changes nothing (the amount is below one cell)", verb, amount);
+    if (op == 'f' && !(amount > 0.0f))
+        return FormatC("feathering by %g changes nothing (the amount must be above 0)", amount);
+    if (op == 'f' && GaussianKernel(amount).empty())
+        return FormatC("feathering by %g reaches farther than the blur can", amount);
+    if (op == 'a')
+        return "everything was selected already";
+    if (op == 'n')
+        return "nothing was selected";
+    return "the selection stayed as it was";
 }
 
 bool IsOneOf(char op, const char* ops) { return op != '\0' && std::strchr(ops, op) != nullptr; }
@@ -129,12 +171,23 @@ Outcome RunTool(CKVDoc& doc, const Words& words)
         if (op == 'm' && !doc.GetSelection().IsActive())
             return Nothing(CKVDoc::kNoPixelsMessage);
         ViewBusyScope busy;
-        if (op == 'i')
-            return doc.RunInciseFlow(v[0], v[1], v[2], v[3]) >= 0 ? Outcome{}
-                                                                  : Nothing("the valleys could not be cut");
+        if (op == 'i') {
+            const int result = doc.RunInciseFlow(v[0], v[1], v[2], v[3]);
+            if (result < 0)
+                return Nothing("the valleys could not be cut");
+            if (result != CKVDoc::kEditUnchanged)
+                return {};
+            // Cuts scale with the amount and the effect blend.
+            return Nothing(!(v[1] > 0.0f) ? "an amount of 0 or less cuts nothing"
+                           : v[3] == 0.0f ? "an effect blend of 0 cuts nothing"
+                                          : "no cell was cut: nothing flows enough to cut a valley");
+        }
         // "yes..." adds the ramp to the land offset, anything else replaces the offset by it.
-        if (!(doc.Mound(v[0], v[1], words.Letter(4) != 'y', v[3]) > 0.0f))
+        bool changed = false;
+        if (!(doc.Mound(v[0], v[1], words.Letter(4) != 'y', v[3], &changed) > 0.0f))
             return Nothing(CKVDoc::kNoPixelsMessage);
+        if (!changed)
+            return Nothing("the mound changed no cell");
         return {};
     }
 
@@ -170,23 +223,23 @@ Outcome RunTool(CKVDoc& doc, const Words& words)
     case 'c':
         if (channel == kChannelAltitude)
             return Nothing("the altitude cannot be clamped");
-        return ChannelResult(doc.ClampGlobal(channel, amount, clampHigh));
+        return ChannelResult(doc.ClampGlobal(channel, amount, clampHigh), "every cell already lay in the range");
     case 'f':
         if (opWord == "fill_basins")
             doc.FillOffsetBasins();
         else if (opWord == "fill_lakes")
             doc.FillLakeBasins();
         else if (channel == kChannelAltitude)
-            return ChannelResult(doc.GlobalSetValue(doccmd::kSetAltitude, amount, 1));
+            return ChannelResult(doc.GlobalSetValue(doccmd::kSetAltitude, amount, 1), {});
         else
-            return ChannelResult(doc.SetGlobal(channel, amount));
+            return ChannelResult(doc.SetGlobal(channel, amount), "every cell already held that value");
         return {};
-    case 'l': return ChannelResult(doc.GlobalAdjust(addChannel, -amount, low, high));
-    case 'r': return ChannelResult(doc.GlobalAdjust(addChannel, amount, low, high));
+    case 'l': return ChannelResult(doc.GlobalAdjust(addChannel, -amount, low, high), AddUnchanged(amount));
+    case 'r': return ChannelResult(doc.GlobalAdjust(addChannel, amount, low, high), AddUnchanged(amount));
     case 's':
         if (channel == kChannelAltitude)
             return Nothing("the altitude cannot be smoothed");
-        return ChannelResult(doc.SmoothGlobal(channel, amount));
+        return Smooth(doc, channel, amount);
     default: return {};
     }
 }
@@ -237,16 +290,18 @@ Outcome RunSelect(CKVDoc& doc, const Words& words)
     if (usesAmount && !ReadNumber(words, 2, 0.0f, amount))
         return Refused(kScriptBadArgument);
 
-    // The operations of the Select menu, each its own undo step.
+    // The operations of the Select menu, each its own undo step (none when the selection
+    // stays as it was).
     using namespace doccmd;
     ViewBusyScope busy;
+    bool changed = true;
     switch (op) {
-    case 'a': doc.ApplySelectionOp(kSelectAll, 0.0f); break;
-    case 'b': doc.ApplySelectionOp(kBorder, amount); break;
-    case 'c': doc.ApplySelectionOp(kContract, amount); break;
-    case 'e': doc.ApplySelectionOp(kExpand, amount); break;
-    case 'f': doc.ApplySelectionOp(kFeather, amount); break;
-    case 'i': doc.ApplySelectionOp(kInverse, 0.0f); break;
+    case 'a': changed = doc.ApplySelectionOp(kSelectAll, 0.0f); break;
+    case 'b': changed = doc.ApplySelectionOp(kBorder, amount); break;
+    case 'c': changed = doc.ApplySelectionOp(kContract, amount); break;
+    case 'e': changed = doc.ApplySelectionOp(kExpand, amount); break;
+    case 'f': changed = doc.ApplySelectionOp(kFeather, amount); break;
+    case 'i': changed = doc.ApplySelectionOp(kInverse, 0.0f); break;
     case 'l': {
         if (words.size() < 4)
             return Nothing("a file name and a mode are needed");
@@ -256,7 +311,7 @@ Outcome RunSelect(CKVDoc& doc, const Words& words)
         const int result = doc.LoadSelection(file, mode == 'a' ? 1 : mode == 's' ? 2 : 0, &reason);
         return {result, CKVDoc::LoadSelectionMessage(result, file, reason)};
     }
-    case 'n': doc.ApplySelectionOp(kDeselect, 0.0f); break;
+    case 'n': changed = doc.ApplySelectionOp(kDeselect, 0.0f); break;
     case 's': {
         if (words.size() < 3)
             return Nothing("a file name is needed");
@@ -264,10 +319,10 @@ Outcome RunSelect(CKVDoc& doc, const Words& words)
         const int result = doc.GetSelection().SaveImage(file);
         return {result, result < 0 ? CKVDoc::SaveSelectionMessage(file) : std::string()};
     }
-    case 't': doc.ApplySelectionOp(kBinarize, amount); break;
+    case 't': changed = doc.ApplySelectionOp(kBinarize, amount); break;
     default: break;
     }
-    return {};
+    return changed ? Outcome{} : Nothing(SelectionUnchanged(op, amount));
 }
 
 Outcome RunLine(std::string& line)
@@ -282,7 +337,7 @@ Outcome RunLine(std::string& line)
         line.erase(cut);
     const Words words = Split(line);
     if (words.size() == 0)
-        return {};
+        return {kScriptOk, {}, true};
     if (words.size() < 2)
         return Refused(kScriptBadLine);
     const bool tool = words.lower[0] == "tool";
@@ -379,6 +434,8 @@ int RunScriptFile(const std::string& path, ScriptReport* report)
                 g_abortValue.store(0);
             } else if (!outcome.reason.empty()) {
                 out.listed.push_back({number, outcome.code, std::move(outcome.reason)});
+            } else if (!outcome.blank) {
+                ++out.ran;
             }
         }
         line.clear();
@@ -446,6 +503,14 @@ std::string ScriptReportMessage(const std::string& name, const ScriptReport& rep
             text += ".";
         if (n > 0)
             text += FormatC("\n%zu line%s before it did nothing:", n, plural);
+    } else if (report.ran == 0) {
+        // Nothing of the script was run: it says so even when it had nothing to list.
+        if (n > 0)
+            text = FormatC("%s ran no line: %zu line%s did nothing:", name.c_str(), n, plural);
+        else if (report.lines == 0)
+            text = FormatC("%s ran no line: the file is empty.", name.c_str());
+        else
+            text = FormatC("%s ran no line: it holds no command, only blank lines and comments.", name.c_str());
     } else if (n > 0) {
         text = FormatC("%zu line%s of %s did nothing (the other lines were run):", n, plural, name.c_str());
     }

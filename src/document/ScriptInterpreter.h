@@ -9,7 +9,8 @@
 // decimals; text that is no number reads as 0, a number that is not finite refuses its
 // line. Each line runs the document's operation that the menu runs for the same edit, so
 // a line that changes a channel or the selection is one undo step named as the menu names
-// it, and a channel change marks the document modified; no line sends a hint. Every line
+// it, and a channel change marks the document modified; a line that changes nothing leaves
+// no step and is listed with the reason; no line sends a hint. Every line
 // starts with the abort value cleared, and every operation holds the active view's busy
 // counter while it runs. A line during which the user cancels (Esc or the progress
 // window's Cancel) ends the script.
@@ -43,6 +44,7 @@ struct ScriptReport {
     std::vector<ScriptLineResult> listed; // the lines that did nothing, in order
     int stoppedAt = 0;                    // the line the user cancelled in (0: ran to its end)
     int lines = 0;                        // the lines of the file
+    int ran = 0;                          // the lines that did what they say
 };
 
 // Runs one line on the active document: 0, a code above, or the result of a selection
@@ -55,10 +57,11 @@ int RunScriptFile(const std::string& path, ScriptReport* report = nullptr);
 
 // Why a line was refused, in words for the user.
 std::string ScriptRefusalReason(int code);
-// The one message about a run of the script `name` (empty when every line did what it
-// says): where a cancel stopped it and which lines did not run, then the lines that did
-// nothing, one each with its number and reason, those after the first kMostRefusalsListed
-// counted at the end.
+// The one message about a run of the script `name` (empty when every line that was not
+// blank did what it says, and at least one did): where a cancel stopped it and which lines
+// did not run, or that no line was run (an empty file, only comments, or every line
+// doing nothing), then the lines that did nothing, one each with its number and reason,
+// those after the first kMostRefusalsListed counted at the end.
 constexpr std::size_t kMostRefusalsListed = 30;
 std::string ScriptReportMessage(const std::string& name, const ScriptReport& report);
 

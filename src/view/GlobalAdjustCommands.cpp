@@ -18,7 +18,6 @@ using K = GlobalCommandKind;
 constexpr float kUnbounded = 1e20f;
 constexpr float kRoughnessLow = 0.0f;
 constexpr float kRoughnessHigh = 10000.0f;
-constexpr float kSmallestSmoothing = 0.001f;
 constexpr int kFewestDirections = 2;
 constexpr int kMostDirections = 1024;
 
@@ -220,7 +219,7 @@ void GlobalAdjustCommands::RunValueCommand(const GlobalCommandRow& row)
         break;
     case K::Smooth:
         shared.smoothAmount[channel] = std::fabs(typed);
-        if (!(shared.smoothAmount[channel] > kSmallestSmoothing))
+        if (!(shared.smoothAmount[channel] > CKVDoc::kSmallestSmoothing))
             return;
         m_document.SmoothGlobal(channel, shared.smoothAmount[channel]);
         break;

@@ -4,6 +4,7 @@
 #include "base/grid/GridFilters.h"
 #include "base/layers/CSelection.h"
 #include "base/Progress.h"
+#include "world/ChannelBound.h"
 #include "platform/ParallelFor.h"
 
 #include <algorithm>
@@ -174,8 +175,8 @@ int InciseCut(const InciseFlowGrids& g, const CSelection& selection, const Incis
                 const double old = o[r][c];
                 const double cut = old - blend * t * z[r][c];
                 const double v = old + selection.GetWeightOrOne(c, r) * (cut - old);
-                if (std::fabs(v) <= FLT_MAX) // no NaN or infinity reaches the channel
-                    o[r][c] = static_cast<float>(v);
+                if (!std::isnan(v)) // the channel's bound holds the rest
+                    o[r][c] = HoldToChannelBound(v);
             }
     });
     return done ? kInciseDone : kInciseStopped;

@@ -127,9 +127,9 @@ bool SurfParmsUndoData::Capture(CUndoable& owner, int channel, int extra)
     return true;
 }
 
-bool SurfParmsUndoData::MatchesOwner() const
+bool SurfParmsUndoData::MatchesTarget()
 {
-    const auto* world = dynamic_cast<const SurfMap*>(Owner());
+    auto* world = dynamic_cast<SurfMap*>(Target());
     return world != nullptr && m_grid != nullptr && Equal2D(m_grid.get(), world->Channel(Channel())) == 1;
 }
 
@@ -152,9 +152,9 @@ bool SurfClimateUndoData::Capture(CUndoable& owner, int channel, int extra)
     return true;
 }
 
-bool SurfClimateUndoData::MatchesOwner() const
+bool SurfClimateUndoData::MatchesTarget()
 {
-    const auto* world = dynamic_cast<const SurfMap*>(Owner());
+    const auto* world = dynamic_cast<const SurfMap*>(Target());
     if (world == nullptr || world->directClimate != m_directClimate)
         return false;
     for (int i = 0; i < 3; ++i)
@@ -496,6 +496,7 @@ bool SurfMap::SetCellValue(int col, int row, float value, int channel)
         static_cast<std::size_t>(row) >= grid->Height())
         return false;
     float& cell = grid->Row<float>(static_cast<std::size_t>(row))[col];
+    value = HoldToChannelBound(value);
     if (selection.IsActive()) {
         double w = selection.GetWeightOrOne(col, row);
         cell = static_cast<float>(cell + w * (value - cell));

@@ -18,6 +18,7 @@
 // them after stopping it (RestoreUndoData does so through the view hooks).
 #pragma once
 
+#include "world/ChannelBound.h"
 #include "shading/ShaderWorld.h"
 #include "base/layers/CISurf.h"
 #include "base/layers/CSelection.h"
@@ -95,8 +96,9 @@ class SurfParmsUndoData : public UndoData {
 public:
     // Clones the owner's grid of `channel` (0..6); false when there is none.
     bool Capture(CUndoable& owner, int channel, int extra) override;
+    // Whether the target's grid of the channel holds the saved cells, byte for byte.
+    bool MatchesTarget() override;
     const Grid2D* Saved() const { return m_grid.get(); }
-    bool MatchesOwner() const override;
 
 private:
     Grid2DPtr m_grid;
@@ -111,7 +113,8 @@ public:
     bool Capture(CUndoable& owner, int channel, int extra) override;
     const Grid2D* Saved(int index) const { return m_grids[index].get(); }
     uint8_t SavedDirectClimate() const { return m_directClimate; }
-    bool MatchesOwner() const override;
+    // Whether the target holds the three saved grids and flag, byte for byte.
+    bool MatchesTarget() override;
 
 private:
     Grid2DPtr m_grids[3];
@@ -262,7 +265,9 @@ public:
     // With an active selection a cell's new value n is blended with its old value o by the
     // cell's weight w (byte / 255): o + w (n - o); without one every cell takes n. Undo steps
     // are the callers'. Each returns 0, or -1 (nothing changed) for a channel the operation
-    // does not take, a missing grid, or an amount that is not a finite number.
+    // does not take, a missing grid, or an amount that is not a finite number. Every value
+    // they write is held within the channels' bound (kChannelBound, ChannelBound.h), and
+    // so is every value SetCellValue writes.
     // `threads`: rows spread over that many threads (0: all cores); the result is the same.
 
     // 0..6: the grid takes value; 7: GlobalSetAltitude (value, 1 sample) through `sampler`

@@ -25,8 +25,6 @@ constexpr double kNoiseFloorMargin = 0.01;
 // Highest t of an altitude remap: the top of the range stays inside the last curve segment.
 constexpr double kRemapTop = 0.99999;
 constexpr double kRemapMinRange = 0.00001;
-// The largest height a mound writes (the limit of the channel adds).
-constexpr double kHeightBound = 1e20;
 // Grids smaller than this are filled on the calling thread.
 constexpr std::size_t kParallelCells = 1 << 16;
 // Jitter draws buffered at once for a block of rows (two bytes each).
@@ -225,7 +223,8 @@ int SurfMap::FillGridValue(Grid2D* grid, float value, int threads)
 {
     if (!IsFloatGrid(grid) || !std::isfinite(value))
         return -1;
-    MapCells(*grid, selection, threads, [value](float) { return value; });
+    const float held = HoldToChannelBound(value);
+    MapCells(*grid, selection, threads, [held](float) { return held; });
     return 0;
 }
 
@@ -233,6 +232,8 @@ int SurfMap::AddToGrid(Grid2D* grid, float amount, float low, float high, int th
 {
     if (!IsFloatGrid(grid) || !std::isfinite(amount))
         return -1;
+    low = HoldToChannelBound(low);
+    high = HoldToChannelBound(high);
     const int w = static_cast<int>(grid->Width());
     GridRows<float> cells = grid->Rows<float>();
     const bool weighted = selection.IsActive();
@@ -271,6 +272,8 @@ int SurfMap::ClampGrid(Grid2D* grid, float low, float high, int threads)
 {
     if (!IsFloatGrid(grid))
         return -1;
+    low = HoldToChannelBound(low);
+    high = HoldToChannelBound(high);
     MapCells(*grid, selection, threads, [low, high](float v) { return ClampValue(v, low, high); });
     return 0;
 }
@@ -284,7 +287,7 @@ int SurfMap::AddNoiseToGrid(Grid2D* grid, bool gaussian, float offset, float amp
         if (!(e - static_cast<double>(floor) >= kNoiseFloorMargin))
             return e;
         const double r = gaussian ? std::fabs(RandomGaussian()) : RandomUniform() - 0.5;
-        return static_cast<float>(offset + (amplitude * r + e));
+        return HoldToChannelBound(offset + (amplitude * r + e));
     });
     return 0;
 }
@@ -335,7 +338,7 @@ int SurfMap::GlobalSetAltitude(double value, int samples, const SurfaceSampler& 
         for (int r = first; r < end; ++r)
             for (int c = 0; c < w; ++c) {
                 const auto ur = static_cast<std::size_t>(r);
-                const float target = static_cast<float>(value - roughness[ur][c] * b[ur][c]);
+                const float target = HoldToChannelBound(value - roughness[ur][c] * b[ur][c]);
                 cells[ur][c] = weighted ? Blend(cells[ur][c], target, selection.GetWeightOrOne(c, r)) : target;
             }
     });
@@ -390,7 +393,7 @@ int GlobalSetClimate(SurfMap& world, Grid2D* grid, bool temperature, double valu
         for (int r = first; r < end; ++r)
             for (int c = 0; c < w; ++c) {
                 const auto ur = static_cast<std::size_t>(r);
-                const float target = static_cast<float>(cells[ur][c] + value - b[ur][c]);
+                const float target = HoldToChannelBound(cells[ur][c] + value - b[ur][c]);
                 cells[ur][c] = weighted ? Blend(cells[ur][c], target, selection.GetWeightOrOne(c, r)) : target;
             }
     });
@@ -450,7 +453,7 @@ int SurfMap::RemapAltitudes(double low, double high, std::span<const double> cur
             const double f = x - k;
             const double v = curve[static_cast<std::size_t>(k)] +
                              (curve[static_cast<std::size_t>(k) + 1] - curve[static_cast<std::size_t>(k)]) * f;
-            row[c] = static_cast<float>(row[c] + (v * range + low - a));
+            row[c] = HoldToChannelBound(row[c] + (v * range + low - a));
         }
     });
     ProgressEndHook();
@@ -489,10 +492,9 @@ float SurfMap::MoundFromSelection(float low, float high, bool set, float exponen
                 // height is held within the channels' bound (an equal pair of altitudes
                 // gives the first whatever the power).
                 const double power = std::pow(d[ur][c] / largest, exponent);
-                const float raised =
-                    span == 0.0 ? low : static_cast<float>(std::clamp(span * power + low, -kHeightBound, kHeightBound));
+                const float raised = HoldToChannelBound(span == 0.0 ? low : span * power + low);
                 const float v = set ? raised : cells[ur][c] + raised;
-                cells[ur][c] = std::clamp(v, static_cast<float>(-kHeightBound), static_cast<float>(kHeightBound));
+                cells[ur][c] = std::clamp(v, -kChannelBound, kChannelBound);
             }
         }
     });

@@ -172,12 +172,18 @@ TEST(GaussianBlur, MaskedBlurBlendsByTheMaskAndRefusesBadInput)
     EXPECT_EQ(MaskedBlurFloatGrid(*g, 1.0f, *small), kFilterBadGrid);
     EXPECT_EQ(GaussianBlurBytes(*g, 1.0f), kFilterBadGrid);   // float cells are not bytes
     EXPECT_EQ(GaussianBlurFloatGrid(*mask, 1.0f), kFilterBadGrid);
-    // A sigma of zero or below changes nothing.
+    // A sigma of zero or below (or one whose kernel would be too wide) blurs nothing, and
+    // says so rather than reporting a blur done.
     Grid2DPtr same = MakeGrid<float>(8, 5, values);
-    EXPECT_EQ(GaussianBlurFloatGrid(*same, 0.0f), kFilterOk);
-    EXPECT_EQ(GaussianBlurFloatGrid(*same, -2.0f), kFilterOk);
-    EXPECT_EQ(MaskedBlurFloatGrid(*same, 0.0f, *mask), kFilterOk);
+    EXPECT_EQ(GaussianBlurFloatGrid(*same, 0.0f), kFilterBadParameter);
+    EXPECT_EQ(GaussianBlurFloatGrid(*same, -2.0f), kFilterBadParameter);
+    EXPECT_EQ(MaskedBlurFloatGrid(*same, 0.0f, *mask), kFilterBadParameter);
+    EXPECT_EQ(GaussianBlurFloatGrid(*same, 1e9f), kFilterBadParameter);
     EXPECT_EQ(std::memcmp(same->Data(), values.data(), 160), 0);
+    const Grid2DPtr maskBefore = Clone2D(mask.get());
+    EXPECT_EQ(GaussianBlurBytes(*mask, 0.0f), kFilterBadParameter);
+    EXPECT_EQ(GaussianBlurBytes(*mask, -2.0f), kFilterBadParameter);
+    EXPECT_EQ(Equal2D(maskBefore.get(), mask.get()), 1);
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,6 +23,11 @@ public:
                 return false;
             saved = static_cast<Channels&>(owner).value.at(channel);
             return true;
+        }
+        bool MatchesTarget() override
+        {
+            auto* target = static_cast<Channels*>(Target());
+            return target != nullptr && target->value.at(Channel()) == saved;
         }
     };
 
@@ -188,4 +195,71 @@ TEST(Undo, GlobalListStartsWithDefaultDepth)
 {
     EXPECT_EQ(kv::GetUndoList().GetDepth(), 8);
     EXPECT_EQ(&kv::GetUndoList(), &kv::GetUndoList());
+}
+
+// The names of the steps from the oldest, and the undo and redo counts.
+struct ListState {
+    std::vector<std::string> names;
+    int undo = 0, redo = 0;
+    bool operator==(const ListState&) const = default;
+};
+
+static ListState StateOf(const kv::UndoList& list)
+{
+    ListState state{{}, list.GetUndoCount(), list.GetRedoCount()};
+    for (int i = 0; list.Step(i) != nullptr; ++i)
+        state.names.push_back(list.Step(i)->Name());
+    return state;
+}
+
+// An edit that left its object as the step saved it takes the step back: the list is as it
+// was before, redo steps and the oldest step of a full list included, and each of them
+// still applies. A step of an edit that changed something stays, and only the Add just
+// before can be taken back.
+TEST(Undo, AnEditThatChangedNothingTakesItsStepBack)
+{
+    kv::UndoList list;
+    Channels obj;
+    for (int i = 1; i <= 8; ++i)
+        Edit(list, obj, 0, i, ("Edit " + std::to_string(i)).c_str());
+    const ListState full = StateOf(list);
+    ASSERT_EQ(full.undo, 8);
+
+    // A full list: the step displaced the oldest, which comes back.
+    list.Add(&obj, "Nothing", 1, 0);
+    EXPECT_TRUE(list.WithdrawUnchanged());
+    EXPECT_EQ(StateOf(list), full);
+    EXPECT_FALSE(list.WithdrawUnchanged()); // nothing left to take back
+
+    // With a redo step: it stays and still redoes.
+    EXPECT_TRUE(list.CheckpointAndUndo());
+    EXPECT_TRUE(list.Undo());
+    ASSERT_EQ(obj.value[0], 7);
+    const ListState undone = StateOf(list);
+    list.Add(&obj, "Nothing", 0, 0);
+    EXPECT_TRUE(list.WithdrawUnchanged());
+    EXPECT_EQ(StateOf(list), undone);
+    EXPECT_TRUE(list.Redo());
+    EXPECT_EQ(obj.value[0], 8);
+    for (int i = 7; i >= 0; --i) {
+        EXPECT_TRUE(list.Undo());
+        EXPECT_EQ(obj.value[0], i);
+    }
+    EXPECT_FALSE(list.Undo());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(list.Redo());
+    EXPECT_EQ(obj.value[0], 8);
+
+    // An edit that changed its channel keeps its step; the oldest goes as before.
+    Edit(list, obj, 2, 5, "Changed");
+    EXPECT_FALSE(list.WithdrawUnchanged());
+    EXPECT_EQ(list.GetUndoCount(), 8);
+    EXPECT_EQ(list.GetUndoDescription(), "Changed");
+    EXPECT_EQ(list.Step(0)->Name(), "Edit 2");
+
+    // Undo between the Add and the question: nothing is taken back.
+    list.Add(&obj, "Nothing", 1, 0);
+    EXPECT_TRUE(list.Undo());
+    EXPECT_FALSE(list.WithdrawUnchanged());
+    EXPECT_EQ(list.GetRedoCount(), 1);
 }

@@ -102,7 +102,7 @@ TEST(RunScript, RefusedLinesAreListedInOneMessage)
     EXPECT_EQ(offset->Rows<float>()[3][5], 250.0f);
 
     // A clean script says nothing; one that cannot be opened says so.
-    std::ofstream(dialog.answer) << "select a\n";
+    std::ofstream(dialog.answer) << "select i\n";
     doc.OnRunScript();
     EXPECT_EQ(messages.texts.size(), 1u);
     dialog.answer = (env.folder / "absent.ksr").string();
@@ -147,7 +147,10 @@ TEST(RunScript, CancelEndsTheScriptAtItsLine)
     }
     EXPECT_EQ(Equal2D(water.get(), d.doc.GetWorld().Channel(kChannelWaterLevel)), 1);
     EXPECT_FALSE(AbortRequested());
-    EXPECT_EQ(messages, std::vector<std::string>{"cancel.ksr stopped at line 2: cancelled; lines 3 to 6 did not run."});
+    // (Deselecting with nothing selected changes nothing, and is listed.)
+    EXPECT_EQ(messages, std::vector<std::string>{"cancel.ksr stopped at line 2: cancelled; lines 3 to 6 did not run.\n"
+                                                 "1 line before it did nothing:\n"
+                                                 "Line 1: nothing was selected"});
 
     // Lines listed before the cancel come after the stop; a cancel in the last line has no
     // lines after it.

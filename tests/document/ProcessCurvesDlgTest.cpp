@@ -163,8 +163,9 @@ TEST(ProcessCurvesDlg, SaveAndLoadRememberThePath)
 }
 
 // Load never passes a file over in silence: what is no curve (empty, random, a picture, 2 GB
-// of zero bytes) gives "Error loading file <path>" and leaves the curve as it was; a curve
-// cut short keeps the samples read before the cut.
+// of zero bytes, a curve of fewer than two samples) gives "Error loading file <path>" and
+// leaves the curve, scale included, as it was; a curve cut short keeps the samples read
+// before the cut.
 TEST(ProcessCurvesDlg, AFileThatIsNoCurveIsReportedAndChangesNothing)
 {
     const fs::path dir = fs::temp_directory_path() / ("kv_curves_load_" + std::to_string(::getpid()));
@@ -180,6 +181,8 @@ TEST(ProcessCurvesDlg, AFileThatIsNoCurveIsReportedAndChangesNothing)
         {"random.remap", "7 ,, x\n\"q\n"},
         {"picture.remap", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
         {"zeros.remap", ""},
+        {"no-samples.remap", "SCurve\nScale,-2.5,3.0\n"},
+        {"one-sample.remap", "SCurve\nScale,-2.5,3.0\n  0.5\nEnd\n"},
     };
     Chooser chooser;
     MessageRecorder messages;

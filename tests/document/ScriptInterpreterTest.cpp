@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 using namespace kv;
 
@@ -187,7 +190,7 @@ TEST_F(ScriptTest, ScriptFileMatchesDirectCalls)
 {
     const std::string path = WriteScript("edit.ksr", "# a small edit\r\n"
                                                      "tool r o 100 -1e20 1e20\r\n"
-                                                     "select a\n"
+                                                     "select r a g r 0\n"
                                                      "select c 3\n"
                                                      "tool m 0 500 n 1.5   // mound\n"
                                                      "tool s t 2\n"
@@ -198,8 +201,12 @@ TEST_F(ScriptTest, ScriptFileMatchesDirectCalls)
                                                      "tool incise 1.5 1 0.6666667 0.5\n"
                                                      "tool burn\n");
     SmallDocument direct;
+    // A temperature that varies, so that smoothing it changes it.
+    for (SmallDocument* doc : {&d, &direct})
+        for (int i = 0; i < doc->Width() * doc->Height(); ++i)
+            doc->Cells(kChannelTemperature)[i] += static_cast<float>((i * 37) % 101);
     direct.World().AddToChannel(kChannelLandOffset, 100.0f, -1e20f, 1e20f);
-    direct.Selection().SelectAll();
+    ASSERT_EQ(direct.doc.SelectRange(CKVDoc::kRangeAltitude, 0.0f, 100000.0f, 2, 0), 0);
     direct.Selection().Contract(3);
     direct.World().MoundFromSelection(0.0f, 500.0f, true, 1.5f);
     direct.World().SmoothChannel(kChannelTemperature, 2.0f);
@@ -363,4 +370,95 @@ TEST_F(ScriptTest, EachLineIsOneUndoStep)
     EXPECT_EQ(d.Cells(kChannelLandOffset)[7], offset->DataAs<float>()[7] + 150.0f);
     d.doc.OnEditUndo();
     EXPECT_EQ(d.Cells(kChannelLandOffset)[7], offset->DataAs<float>()[7] + 100.0f);
+}
+
+// A line that changes nothing keeps no undo step, leaves the document unmarked and is
+// listed with why: amounts that do nothing (or more than the blur can reach), a smoothing
+// of an even channel, an incise that cuts nothing. The undo list stays as it was, full or
+// not, with its redo step. Smoothing takes the amount without its sign, as the menu does.
+TEST_F(ScriptTest, LinesThatChangeNothingKeepNoStepAndAreListed)
+{
+    std::fill(d.Cells(kChannelLandOffset), d.Cells(kChannelLandOffset) + d.Width() * d.Height(), 0.0f);
+    for (int i = 0; i < d.Width() * d.Height(); ++i)
+        d.Cells(kChannelRainfall)[i] += static_cast<float>((i * 37) % 101);
+    d.SelectDisc(20, 16, 6);
+    d.Selection().Feather(1.0f);
+    const std::vector<std::string> lines = {"tool s o 0",   "tool s o -5",  "select c 0",  "select c -4",
+                                            "select e -3",  "select f 0",   "select f -2", "select f 1e9",
+                                            "tool i -5 -5 -5 -5", "tool s o 1e30", "tool r o 0",
+                                            "tool s o 0.0005"};
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    const std::string path = WriteScript("nothing.ksr", text);
+
+    // One earlier step; a full list; a full list with a step to redo.
+    for (const int earlier : {1, 9, 10}) {
+        GetUndoList().Clear();
+        for (int k = 0; k < std::min(earlier, 9); ++k)
+            d.doc.GlobalAdjust(kChannelRainfall, 1.0f, -1e20f, 1e20f);
+        if (earlier == 10)
+            d.doc.OnEditUndo();
+        const int undo = GetUndoList().GetUndoCount(), redo = GetUndoList().GetRedoCount();
+        d.doc.SetModifiedFlag(false);
+        const auto before = Snapshot();
+        ScriptReport report;
+        ASSERT_EQ(RunScriptFile(path, &report), 0);
+        EXPECT_TRUE(Snapshot() == before);
+        EXPECT_EQ(GetUndoList().GetUndoCount(), undo) << earlier;
+        EXPECT_EQ(GetUndoList().GetRedoCount(), redo) << earlier;
+        EXPECT_EQ(GetUndoList().GetUndoDescription(), "Global Rainfall");
+        EXPECT_FALSE(d.doc.IsModified());
+        ASSERT_EQ(report.listed.size(), lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(report.listed[i].line, static_cast<int>(i) + 1);
+            EXPECT_EQ(report.listed[i].code, 0) << lines[i];
+            EXPECT_FALSE(report.listed[i].reason.empty()) << lines[i];
+            EXPECT_NE(report.listed[i].reason, "the channel could not be changed") << lines[i];
+        }
+        EXPECT_FALSE(ScriptReportMessage("nothing.ksr", report).empty());
+    }
+
+    // A negative amount smooths as the menu's Smooth does with the same number: by its size.
+    GetUndoList().Clear();
+    const Grid2DPtr rain = Copy(kChannelRainfall);
+    ASSERT_EQ(Run("tool s r -2"), 0);
+    EXPECT_EQ(GetUndoList().GetUndoDescription(), "Smooth Global Rainfall");
+    const Grid2DPtr scripted = Copy(kChannelRainfall);
+    ASSERT_EQ(Equal2D(rain.get(), scripted.get()), 0);
+    Copy2D(d.World().Channel(kChannelRainfall), rain.get());
+    ASSERT_EQ(d.doc.SmoothGlobal(kChannelRainfall, 2.0f), 0);
+    EXPECT_EQ(Equal2D(scripted.get(), d.World().Channel(kChannelRainfall)), 1);
+}
+
+// A script that runs no line says so, even with no line to list: an empty file, one of
+// comments and blank lines, and 2 GB of zero bytes (one line far too long). A script with
+// one line that ran has nothing to say.
+TEST_F(ScriptTest, AScriptThatRunsNoLineSaysSo)
+{
+    const std::string zeros = WriteScript("zeros.ksr", std::string(1, '\0'));
+    std::filesystem::resize_file(zeros, std::uintmax_t(2) << 30); // sparse: nothing is written
+    const struct {
+        std::string path;
+        std::size_t listed;
+    } cases[] = {
+        {WriteScript("empty.ksr", ""), 0},
+        {WriteScript("comments.ksr", "# nothing here\n\n   // nor here\r\n"), 0},
+        {zeros, 1},
+    };
+    for (const auto& c : cases) {
+        ScriptReport report;
+        ASSERT_EQ(RunScriptFile(c.path, &report), 0) << c.path;
+        EXPECT_EQ(report.ran, 0) << c.path;
+        EXPECT_EQ(report.listed.size(), c.listed) << c.path;
+        const std::string name = std::filesystem::path(c.path).filename().string();
+        const std::string message = ScriptReportMessage(name, report);
+        EXPECT_EQ(message.rfind(name + " ran no line", 0), 0u) << message;
+    }
+    std::filesystem::remove(zeros);
+
+    ScriptReport report;
+    ASSERT_EQ(RunScriptFile(WriteScript("one.ksr", "# all\nselect a\n\n"), &report), 0);
+    EXPECT_EQ(report.ran, 1);
+    EXPECT_EQ(ScriptReportMessage("one.ksr", report), "");
 }

@@ -187,6 +187,9 @@ TEST_F(GlobalCommandsTest, DeterraceCountIsWholeEvenAndHeld)
     } cases[] = {{7.9f, 8}, {3.0f, 4}, {4.0f, 4}, {5.0f, 6}, {0.0f, 2}, {-9.0f, 2}, {1e10f, 1024}, {1023.5f, 1024}};
     for (const auto& c : cases)
         EXPECT_EQ(GlobalAdjustCommands::DeterraceCountFromTyped(c.typed), c.count) << c.typed;
+    // A terrace to remove (a flat channel would leave nothing changed, and no step).
+    Fill(1, 0.0f);
+    Channel(1).Row<float>(10)[10] = 100.0f;
     answers.value = 7.9f;
     commands.OnCommand(33181);
     EXPECT_EQ(commands.deterraceCount, 8);
@@ -296,7 +299,7 @@ TEST_F(GlobalCommandsTest, AStrokeOfSeveralStepsIsOneUndoStep)
 }
 
 // Global Smooth of a large channel takes long enough to report its progress; Esc stops it
-// with the channel as it was, under the undo step already recorded, and the document not
+// with the channel as it was, the undo step it recorded taken back, and the document not
 // marked modified.
 TEST_F(GlobalCommandsTest, EscDuringALongSmoothLeavesTheChannelAsItWas)
 {

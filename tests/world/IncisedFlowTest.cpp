@@ -167,6 +167,21 @@ TEST(IncisedFlow, HugeExponentStaysFinite)
     }
 }
 
+// A cut driven past the channels' bound by a huge negative effect blend raises the offset
+// to +1e20 and no further.
+TEST(IncisedFlow, ACutStaysWithinTheChannelBound)
+{
+    Fixture f;
+    ASSERT_EQ(IncisePasses(f.Grids(), f.selection, Settings(0.0f, 1.0f, 0.6666667f, -1e30f)), kInciseDone);
+    bool held = false;
+    for (int r = 0; r < kH; ++r)
+        for (int c = 0; c < kW; ++c) {
+            ASSERT_TRUE(f.O(c, r) <= 1e20f && f.O(c, r) >= 1000.0f) << c << "," << r << " " << f.O(c, r);
+            held = held || f.O(c, r) == 1e20f;
+        }
+    EXPECT_TRUE(held);
+}
+
 TEST(IncisedFlow, RefusedOrStoppedRunsReturnMinusOne)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();

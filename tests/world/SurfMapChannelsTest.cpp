@@ -437,9 +437,9 @@ TEST_F(ChannelsTest, OutsideNumbersAreRefusedOrHeld)
     EXPECT_EQ(world.AddNoiseToGrid(g, false, kNaN, 1.0f, 0.0f), -1);
     EXPECT_EQ(world.AddNoiseToGrid(g, true, 0.0f, inf, 0.0f), -1);
     EXPECT_EQ(world.GlobalSetAltitude(std::nan(""), 1, *sampler), -1);
-    // Radii of 0, below 0 or not a number blur nothing.
+    // Radii of 0, below 0 or not a number blur nothing, and say so.
     for (float radius : {0.0f, -3.0f, kNaN})
-        EXPECT_EQ(world.BlurGrid(g, radius), 0);
+        EXPECT_EQ(world.BlurGrid(g, radius), -1);
     EXPECT_EQ(Snapshot(), before);
 
     // Sample counts of 0 or below count as 1; a selection of another size weighs the
@@ -459,6 +459,53 @@ TEST_F(ChannelsTest, OutsideNumbersAreRefusedOrHeld)
     }
     for (float v : zero[1])
         ASSERT_FALSE(std::isnan(v));
+}
+
+// Every write to a channel keeps the bound the raises keep: values beyond +-1e20 (up to
+// the largest floats) are held at it, whether set, clamped to, added within limits beyond
+// it, drawn as noise, written cell by cell, evaluated into the altitude or a climate
+// channel, or raised as a mound.
+TEST_F(ChannelsTest, ExtremeValuesAreHeldWithinTheChannelBound)
+{
+    const float big = 3e38f;
+    const auto before = Snapshot();
+    auto disc = [this] {
+        world.selection.Create(world.gridWidth, world.gridHeight);
+        for (int r = 30; r < 90; ++r)
+            for (int c = 60; c < 200; ++c)
+                world.selection.SetAt(c, r, 255);
+    };
+    struct Case {
+        const char* name;
+        int channel;
+        std::function<bool()> run;
+    };
+    const Case cases[] = {
+        {"set", 1, [&] { return world.GlobalSetChannel(1, big) == 0; }},
+        {"set below", 4, [&] { return world.GlobalSetChannel(4, -big) == 0; }},
+        {"clamp", 2, [&] { return world.ClampChannel(2, big, big) == 0; }},
+        {"add within far limits", 6, [&] { return world.AddToChannel(6, big, -big, big) == 0; }},
+        {"noise", 3, [&] { return world.AddNoiseToChannel(3, false, big, big, -big) == 0; }},
+        {"cell", 1, [&] { return world.SetCellValue(5, 7, -big, 1); }},
+        {"altitude", 1, [&] { return world.GlobalSetAltitude(big, 1, *sampler) == 0; }},
+        {"temperature", 3, [&] { return world.GlobalSetTemperature(big, 1, *sampler) == 0; }},
+        {"mound added", 1, [&] { return disc(), world.MoundFromSelection(big, big, false, 1.0f) > 0.0f; }},
+        {"mound set", 1, [&] { return disc(), world.MoundFromSelection(-big, big, true, 0.5f) > 0.0f; }},
+    };
+    for (const Case& k : cases) {
+        for (int ch = 0; ch < kChannelGridCount; ++ch)
+            std::copy(before[ch].begin(), before[ch].end(), world.Channel(ch)->DataAs<float>());
+        world.selection.Free();
+        ASSERT_TRUE(k.run()) << k.name;
+        bool reached = false;
+        const auto after = Snapshot();
+        for (int ch = 0; ch < kChannelGridCount; ++ch)
+            for (float v : after[ch]) {
+                ASSERT_TRUE(std::fabs(v) <= 1e20f) << k.name << " channel " << ch << ": " << v;
+                reached = reached || (ch == k.channel && std::fabs(v) == 1e20f);
+            }
+        EXPECT_TRUE(reached) << k.name; // held at the bound, not left as it was
+    }
 }
 
 } // namespace

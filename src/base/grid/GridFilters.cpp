@@ -465,7 +465,7 @@ int GaussianBlurBytes(Grid2D& grid, float sigma)
     if (!IsGrid(grid, 1))
         return kFilterBadGrid;
     if (!(sigma > 0.0f))
-        return kFilterOk;
+        return kFilterBadParameter;
     GridRows<uint8_t> out = grid.Rows<uint8_t>();
     return Blur<uint8_t>(grid, sigma, nullptr, [&](int r, int c, float v) {
         out[r][c] = static_cast<uint8_t>(std::clamp(std::trunc(v + 0.5f), 0.0f, 255.0f));
@@ -477,7 +477,7 @@ int GaussianBlurFloatGrid(Grid2D& grid, float sigma, const BlurProgress* progres
     if (!IsGrid(grid, sizeof(float)))
         return kFilterBadGrid;
     if (!(sigma > 0.0f))
-        return kFilterOk;
+        return kFilterBadParameter;
     GridRows<float> out = grid.Rows<float>();
     return Blur<float>(grid, sigma, progress, [&](int r, int c, float v) { out[r][c] = v; });
 }
@@ -488,7 +488,7 @@ int MaskedBlurFloatGrid(Grid2D& grid, float sigma, const Grid2D& mask, const Blu
         || mask.Height() != grid.Height())
         return kFilterBadGrid;
     if (!(sigma > 0.0f))
-        return kFilterOk;
+        return kFilterBadParameter;
     GridRows<float> out = grid.Rows<float>();
     GridRows<const uint8_t> m = mask.Rows<uint8_t>();
     return Blur<float>(grid, sigma, progress, [&](int r, int c, float blurred) {

@@ -39,7 +39,9 @@ struct BlurProgress {
 };
 
 // Blurs in place. Columns wrap around (at any radius); rows are clamped by renormalising
-// over the rows that exist. A sigma of 0 or below leaves the grid as it is (kFilterOk).
+// over the rows that exist. A sigma of 0 or below, or one whose kernel would exceed
+// kMaxBlurRadius, blurs nothing: the grid stays as it is and the result is
+// kFilterBadParameter.
 // Bytes are rounded to nearest, floats stored as computed. Besides the grid a blur holds
 // one float grid of its size and a few rows per core.
 int GaussianBlurBytes(Grid2D& grid, float sigma);

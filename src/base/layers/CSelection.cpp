@@ -728,13 +728,17 @@ bool CSelectionUndoData::Capture(CUndoable& owner, int channel, int extra)
     return true;
 }
 
-// What a step restores: the mask and the active flag.
-bool CSelectionUndoData::MatchesOwner() const
+bool CSelectionUndoData::MatchesTarget()
 {
-    const auto* selection = dynamic_cast<const CSelection*>(Owner());
-    return selection != nullptr && selection->HasMask() == m_saved.HasMask() &&
-           selection->GetWidth() == m_saved.GetWidth() && selection->GetHeight() == m_saved.GetHeight() &&
-           selection->IsActive() == m_saved.IsActive() && Equal2D(selection->Cells(), m_saved.Cells()) == 1;
+    const auto* selection = dynamic_cast<const CSelection*>(Target());
+    return selection != nullptr && selection->SameState(m_saved);
+}
+
+bool CSelection::SameState(const CSelection& other) const
+{
+    return m_hasMask == other.m_hasMask && m_width == other.m_width && m_height == other.m_height &&
+           m_active == other.m_active &&
+           Equal2D(m_cells.get(), other.m_cells.get()) == 1;
 }
 
 bool CSelection::CreateUndoData(int channel, int extra, std::unique_ptr<UndoData>& out)

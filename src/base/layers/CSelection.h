@@ -125,6 +125,10 @@ public:
     // least 128, 4 exactly one at least 128, anything else the new byte.
     static uint8_t Combine(uint8_t oldValue, uint8_t newValue, int mode);
 
+    // Whether both hold the same mask (sizes and bytes) and the same active flag: the
+    // state an undo step keeps.
+    bool SameState(const CSelection& other) const;
+
     // Undo: the whole mask and its active flag.
     bool CreateUndoData(int channel, int extra, std::unique_ptr<UndoData>& out) override;
     bool RestoreUndoData(UndoData& data) override;
@@ -156,8 +160,9 @@ private:
 class CSelectionUndoData : public UndoData {
 public:
     bool Capture(CUndoable& owner, int channel, int extra) override;
+    // Whether the target selection holds the saved mask and flags.
+    bool MatchesTarget() override;
     const CSelection& Saved() const { return m_saved; }
-    bool MatchesOwner() const override;
 
 private:
     CSelection m_saved;

@@ -1166,12 +1166,17 @@ bool CKVView::UpdateRiverLayer()
     const unsigned content = m_riverContent.load();
     const int w = m_riverLines.GetWidth(), h = m_riverLines.GetHeight();
     if (m_riverLinesFor != content) {
+        // A sampler like the view's, over a copy of the lighting (a sampler prepares the
+        // lighting it points to, and the view's is the window's), as a render round makes.
+        LightParms light;
         std::optional<SurfaceSampler> sampler;
         {
             std::lock_guard<std::mutex> lock(m_viewLock);
             if (!m_sampler || m_riverLines.IsEmpty())
                 return true;
-            sampler.emplace(*m_sampler);
+            light = Light();
+            sampler.emplace(&Projection(), &m_document.World(), &light, m_sampler->ShaderId());
+            sampler->SetTarget(m_geo.get(), &m_image, &m_coverage);
         }
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)

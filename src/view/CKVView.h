@@ -32,7 +32,7 @@
 //
 // The river layer grows with the world's rivers (millions of points on a large world), so
 // the worker makes it, not the window's thread: once the positions are final (from pass 25,
-// or when the render is done) it traces the rivers through a copy of the view's sampler into
+// or when the render is done) it traces the rivers through a sampler like the view's into
 // a layer of its own, in parts on every core, without the view lock and stopping as soon as
 // it is stopped or asked to restart; then, under the view lock, it turns that into the layer
 // Compose blends (on the map and not the marker: opaque). Compose only blends a layer that

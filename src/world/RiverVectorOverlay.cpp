@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <optional>
 #include <utility>
 
 namespace kv {
@@ -271,16 +270,16 @@ bool RiverVectorOverlay::Draw(Canvas& dc, const SurfaceSampler& sampler, int lev
         const int count = static_cast<int>(part.size());
         std::atomic<int> taken{0};
         const int threads = std::min(HardwareThreads(), (count + kRiversPerTake - 1) / kRiversPerTake);
+        // The threads share the sampler: tracing only projects and unprojects through it,
+        // which changes nothing (a copy would prepare the lighting it points to).
         ParallelRows(std::max(threads, 1), [&](int, int) {
-            std::optional<SurfaceSampler> own;
-            own.emplace(sampler);
             StrokeRecorder recorder;
             for (int i = taken.fetch_add(kRiversPerTake); i < count; i = taken.fetch_add(kRiversPerTake))
                 for (int k = i; k < std::min(count, i + kRiversPerTake); ++k) {
                     RiverStrokes& out = strokes[static_cast<std::size_t>(k)];
                     out.Clear();
                     recorder.target = &out;
-                    part[static_cast<std::size_t>(k)]->Trace(recorder, *own, adaptive, options.error, options.depth,
+                    part[static_cast<std::size_t>(k)]->Trace(recorder, sampler, adaptive, options.error, options.depth,
                                                               RiverPath::kMaxDrawPoints);
                 }
         });

@@ -82,8 +82,8 @@ public:
     // Draws every river whose level is at most levelLimit, in order; 0.
     int Draw(Canvas& dc, const SurfaceSampler& sampler, int levelLimit) const;
     // The same drawing in parts of a few thousand rivers: the lines of a part are traced
-    // on every core (each thread with its own copy of the sampler) and drawn on the calling
-    // thread in the rivers' order, so the canvas gets the very pixels Draw gives it.
+    // on every core (the threads share the sampler, which tracing only reads) and drawn on
+    // the calling thread in the rivers' order, so the canvas gets the very pixels Draw gives.
     // options.carryOn is asked before each part; false when it said to stop (the rivers
     // of the parts before are drawn).
     bool Draw(Canvas& dc, const SurfaceSampler& sampler, int levelLimit, const RiverDrawOptions& options) const;

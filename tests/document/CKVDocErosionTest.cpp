@@ -1,6 +1,7 @@
 #include "DocumentFixtures.h"
 #include "base/Progress.h"
 #include "base/Undo.h"
+#include "document/DocumentServices.h"
 #include "document/MoundDialogs.h"
 #include "document/TerrainDialogs.h"
 #include "world/BasinFill.h"
@@ -60,7 +61,10 @@ protected:
         RememberedInciseFlow() = InciseFlowSettings();
         RememberedRemap() = RemapMemory();
         RememberedProfiledMound() = CMoundEditDlg();
+        // A fixed seed: the world, and so the land there is to cut, is the same every run.
+        SeedClock* previous = SetSeedClock(&m_clock);
         doc.OnNewDocument();
+        SetSeedClock(previous);
         ASSERT_EQ(world().SetResolution(kW, false), 0);
         hints.sent.clear();
     }
@@ -75,6 +79,10 @@ protected:
                 world().selection.SetAt(c, r, 255);
     }
 
+    struct FixedClock : SeedClock {
+        uint64_t Counter() const override { return 4242; }
+    };
+    FixedClock m_clock;
     DocumentEnvironment env;
     HintRecorder hints;
     CKVDoc doc;

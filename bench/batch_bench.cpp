@@ -8,6 +8,7 @@
 // with an MDR raster beside a PNG, and reports the peak of the process's resident memory
 // above its level when the run started (peak_above_start_MB) against the picture's own bytes
 // (width x height x 4, picture_MB; with the raster, both) and the bound of 1.5 times them.
+#include "ResidentMemory.h"
 #include "base/Progress.h"
 #include "gui/app/BatchRun.h"
 #include "gui/app/CmdLineInfo.h"
@@ -67,25 +68,6 @@ int PeakWidth()
     const char* text = std::getenv("KV_BENCH_BATCH_WIDTH");
     const int width = text != nullptr ? std::atoi(text) : 0;
     return width >= 64 && width <= 65500 ? width : 8192;
-}
-
-// The process's resident memory now and its peak since the last reset, in bytes.
-long long StatusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::atoll(line.c_str() + key.size()) * 1024;
-    return -1;
-}
-
-// Starts a measurement: the peak is set back to the present level, which is returned.
-long long StartPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return StatusBytes("VmRSS");
 }
 
 std::string Path(int threads)

@@ -11,6 +11,7 @@
 // KV_BENCH_LARGE_WIDTH sets another grid width (the picture stays twice as wide). The world,
 // its file (about 800 MB) and the pictures (about 500 MB each) live in a scratch folder that
 // is removed at the end.
+#include "ResidentMemory.h"
 #include "base/Progress.h"
 #include "document/StepProgress.h"
 #include "base/Undo.h"
@@ -36,25 +37,6 @@ int GridWidth()
     const char* text = std::getenv("KV_BENCH_LARGE_WIDTH");
     const int width = text != nullptr ? std::atoi(text) : 0;
     return width >= 16 && width <= kv::SurfMap::kMaxGridWidth ? width : kv::SurfMap::kMaxGridWidth;
-}
-
-// The process's resident memory now and its peak since the last reset, in bytes.
-long long StatusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.compare(0, key.size(), key) == 0)
-            return std::atoll(line.c_str() + key.size()) * 1024;
-    return -1;
-}
-
-// Starts a measurement: the peak is set back to the present level, which is returned.
-long long StartPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return StatusBytes("VmRSS");
 }
 
 long long PeakAbove(long long start) { return StatusBytes("VmHWM") - start; }

@@ -88,7 +88,7 @@ typedef double DoublePair __attribute__((vector_size(16)));
 
 // SampleTaps on two grids of one size at once: lane 0 is grid a, lane 1 grid b, each
 // formed by the same operations in the same order as SampleTaps.
-void SampleTapsTwo(const Grid2D& a, const Grid2D& b, const ChannelTaps& taps, float& va, float& vb)
+void SampleTapsTwo(const Grid2D& a, const Grid2D& b, const ChannelTaps& taps, double& va, double& vb)
 {
     GridRows<const float> rowsA = a.Rows<float>();
     GridRows<const float> rowsB = b.Rows<float>();
@@ -101,8 +101,8 @@ void SampleTapsTwo(const Grid2D& a, const Grid2D& b, const ChannelTaps& taps, fl
                                   taps.wx[2] * DoublePair{ra[c2], rb[c2]} + taps.wx[3] * DoublePair{ra[c3], rb[c3]};
         sum += taps.wy[j] * across;
     }
-    va = static_cast<float>(sum[0]);
-    vb = static_cast<float>(sum[1]);
+    va = sum[0];
+    vb = sum[1];
 }
 
 } // namespace
@@ -544,6 +544,11 @@ bool SurfMap::CubicTaps(const Grid2D& grid, double latitude, double longitude, C
 
 float SurfMap::SampleTaps(const Grid2D& grid, const ChannelTaps& taps)
 {
+    return static_cast<float>(SampleTapsExact(grid, taps));
+}
+
+double SurfMap::SampleTapsExact(const Grid2D& grid, const ChannelTaps& taps)
+{
     GridRows<const float> rows = grid.Rows<float>();
     double sum = 0.0;
     for (int j = 0; j < 4; ++j) {
@@ -552,7 +557,7 @@ float SurfMap::SampleTaps(const Grid2D& grid, const ChannelTaps& taps)
                         taps.wx[2] * row[taps.cols[2]] + taps.wx[3] * row[taps.cols[3]];
         sum += taps.wy[j] * across;
     }
-    return static_cast<float>(sum);
+    return sum;
 }
 
 [[gnu::always_inline]] inline void SurfMap::LinearTaps(const Grid2D& grid, double latitude, double longitude,
@@ -644,7 +649,15 @@ void SurfMap::SampleWaterLevels(const double* latitude, const double* longitude,
 
 void SurfMap::SampleScaleOffset(double latitude, double longitude, float& scale, float& offset) const
 {
-    scale = offset = 0.0f;
+    double s = 0.0, o = 0.0;
+    SampleScaleOffsetExact(latitude, longitude, s, o);
+    scale = static_cast<float>(s);
+    offset = static_cast<float>(o);
+}
+
+void SurfMap::SampleScaleOffsetExact(double latitude, double longitude, double& scale, double& offset) const
+{
+    scale = offset = 0.0;
     const Grid2D* roughness = grids[kChannelRoughness].get();
     const Grid2D* landOffset = grids[kChannelLandOffset].get();
     if (roughness == nullptr || landOffset == nullptr)
@@ -655,19 +668,26 @@ void SurfMap::SampleScaleOffset(double latitude, double longitude, float& scale,
     if (landOffset->Width() == roughness->Width() && landOffset->Height() == roughness->Height()) {
         SampleTapsTwo(*roughness, *landOffset, taps, scale, offset);
     } else {
-        scale = SampleTaps(*roughness, taps);
+        scale = SampleTapsExact(*roughness, taps);
         CubicTaps(*landOffset, latitude, longitude, taps);
-        offset = SampleTaps(*landOffset, taps);
+        offset = SampleTapsExact(*landOffset, taps);
     }
 }
 
 void SurfMap::SamplePrescale(double latitude, double longitude, float& value) const
 {
-    value = 0.0f;
-    if (!grids[kChannelPrescale])
-        return;
+    value = static_cast<float>(SamplePrescaleExact(latitude, longitude));
+}
+
+double SurfMap::SamplePrescaleExact(double latitude, double longitude) const
+{
+    const Grid2D* grid = grids[kChannelPrescale].get();
+    if (grid == nullptr)
+        return 0.0;
     ShiftForGrids(latitude, longitude);
-    value = SampleChannelCubic(kChannelPrescale, latitude, longitude);
+    ChannelTaps taps;
+    CubicTaps(*grid, latitude, longitude, taps);
+    return SampleTapsExact(*grid, taps);
 }
 
 float SurfMap::SampleWaterLevel(double latitude, double longitude) const
@@ -816,7 +836,10 @@ int SurfMap::EvaluateClimate(double latitude, double longitude, double altitude,
         // One set of taps for both grids of one size.
         ChannelTaps taps;
         CubicTaps(*rainChannel, latitude, longitude, taps);
-        SampleTapsTwo(*rainChannel, *tempChannel, taps, rainGrid, tempGrid);
+        double rainExact = 0.0, tempExact = 0.0;
+        SampleTapsTwo(*rainChannel, *tempChannel, taps, rainExact, tempExact);
+        rainGrid = static_cast<float>(rainExact);
+        tempGrid = static_cast<float>(tempExact);
     } else {
         rainGrid = SampleChannelCubic(kChannelRainfall, latitude, longitude);
         tempGrid = SampleChannelCubic(kChannelTemperature, latitude, longitude);

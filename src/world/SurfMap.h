@@ -179,6 +179,9 @@ public:
     bool LatLonToGrid(double latitude, double longitude, double& x, double& y) const;
     void SampleScaleOffset(double latitude, double longitude, float& scale, float& offset) const;
     void SamplePrescale(double latitude, double longitude, float& value) const;
+    // The same samples before they are narrowed to float.
+    void SampleScaleOffsetExact(double latitude, double longitude, double& scale, double& offset) const;
+    double SamplePrescaleExact(double latitude, double longitude) const;
     float SampleWaterLevel(double latitude, double longitude) const;
     // SampleWaterLevel at n points.
     void SampleWaterLevels(const double* latitude, const double* longitude, int n, float* levels) const;
@@ -253,6 +256,7 @@ public:
     // gridWidth x gridHeight; CopyParms alone may leave them apart).
     static bool CubicTaps(const Grid2D& grid, double latitude, double longitude, ChannelTaps& taps);
     static float SampleTaps(const Grid2D& grid, const ChannelTaps& taps);
+    static double SampleTapsExact(const Grid2D& grid, const ChannelTaps& taps);
     // The latitude/longitude actually used for channel sampling (the axis shift rule).
     void ShiftForGrids(double& latitude, double& longitude) const;
     // The reset value of a channel.

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -37,6 +38,11 @@ constexpr int kFarRetries = SurfaceSampler::kFarRetries;
 // single precision) a difference of stored positions may turn a normal by more than a
 // colour level: the positions are unprojected again in double precision.
 constexpr double kStoredResolution = 0x1p-15;
+// Below this many metres between neighbouring pixels the altitudes behind a slope are
+// evaluated again in double precision where the source gives them: there, the steps of
+// single-precision altitudes (a basis value narrowed to float, scaled to metres) turn the
+// relief's light by visible levels and show as a regular hatch.
+constexpr double kExactAltitudeMetres = 50.0;
 
 // ratio^e with the sign of ratio kept (2^(e log2 |ratio|)); 0 at 0.
 double SignedPower(double ratio, double e)
@@ -312,7 +318,7 @@ const CSourceDatabase::SourceEntry* SurfaceSampler::BasisSource() const
     return m_world->source != nullptr ? m_world->source : m_preparedSource;
 }
 
-void SurfaceSampler::NoisePoint(double latitude, double longitude, double point[3]) const
+void SurfaceSampler::NoisePoint(double latitude, double longitude, double point[3], bool reuseRowTrig) const
 {
     const SurfMap& world = *m_world;
     if (world.sphericalMapping) {
@@ -322,6 +328,12 @@ void SurfaceSampler::NoisePoint(double latitude, double longitude, double point[
         }
         const double lat = latitude * kDegToRad;
         const double lon = longitude * kDegToRad;
+        if (!reuseRowTrig) {
+            const double cosLat = std::cos(lat);
+            const double v[3] = {cosLat * std::cos(lon), cosLat * std::sin(lon), std::sin(lat)};
+            RotatedPoint(v, point);
+            return;
+        }
         // A row of a cylindrical map keeps its latitude: its sine and cosine are reused
         // (compared bit for bit, so that -0 keeps its own sine).
         if (std::bit_cast<uint64_t>(lat) != std::bit_cast<uint64_t>(m_trigLatitude)) {
@@ -331,17 +343,23 @@ void SurfaceSampler::NoisePoint(double latitude, double longitude, double point[
         }
         const double cosLat = m_cosLatitude;
         const double v[3] = {cosLat * std::cos(lon), cosLat * std::sin(lon), m_sinLatitude};
-        double t[3];
-        for (int k = 0; k < 3; ++k)
-            t[k] = v[0] * m_matrix[0][k] + v[1] * m_matrix[1][k] + v[2] * m_matrix[2][k];
-        point[0] = world.scaleX * t[0] + world.originX;
-        point[1] = world.scaleY * t[1] + world.originY;
-        point[2] = world.scaleZ * t[2] + world.originZ;
+        RotatedPoint(v, point);
     } else {
         point[0] = (longitude / 360.0 + 0.5) * world.scaleX * 2.0 + world.originX;
         point[1] = (latitude / 180.0 + 0.5) * world.scaleY + world.originY;
         point[2] = world.originZ;
     }
+}
+
+void SurfaceSampler::RotatedPoint(const double v[3], double point[3]) const
+{
+    const SurfMap& world = *m_world;
+    double t[3];
+    for (int k = 0; k < 3; ++k)
+        t[k] = v[0] * m_matrix[0][k] + v[1] * m_matrix[1][k] + v[2] * m_matrix[2][k];
+    point[0] = world.scaleX * t[0] + world.originX;
+    point[1] = world.scaleY * t[1] + world.originY;
+    point[2] = world.scaleZ * t[2] + world.originZ;
 }
 
 double SurfaceSampler::EvaluateBasis(double latitude, double longitude) const
@@ -359,19 +377,29 @@ double SurfaceSampler::EvaluateBasis(double latitude, double longitude) const
 
 double SurfaceSampler::ShapeBasis(double latitude, double longitude, double basis) const
 {
+    return ShapeBasisAs<float>(latitude, longitude, basis);
+}
+
+template <typename T>
+double SurfaceSampler::ShapeBasisAs(double latitude, double longitude, double basis) const
+{
     if (m_world == nullptr)
         return basis;
     const SurfMap& world = *m_world;
     if (world.surfaceType == kSurfaceImported)
         return basis;
-    float b = static_cast<float>(basis);
+    T b = static_cast<T>(basis);
     if (world.prescaleEnabled && world.grids[kChannelPrescale]) {
-        float prescale = 0.0f;
-        world.SamplePrescale(latitude, longitude, prescale);
-        b += prescale;
+        if constexpr (std::is_same_v<T, float>) {
+            float prescale = 0.0f;
+            world.SamplePrescale(latitude, longitude, prescale);
+            b += prescale;
+        } else {
+            b += world.SamplePrescaleExact(latitude, longitude);
+        }
     }
-    const float s = b - world.seaBias;
-    const float v = s * (s < 0.0f ? world.factorBelow : world.factorAbove);
+    const T s = b - static_cast<T>(world.seaBias);
+    const T v = s * static_cast<T>(s < 0 ? world.factorBelow : world.factorAbove);
     if (world.shapingOn && world.waterPercent > 0.0) {
         const double shelf = world.shelfAltitude;
         const double d = v - shelf;
@@ -381,6 +409,41 @@ double SurfaceSampler::ShapeBasis(double latitude, double longitude, double basi
         return m_aboveRange == 0.0f ? shelf : shelf + m_aboveRange * SignedPower(d / m_aboveRange, world.exponentAbove);
     }
     return v;
+}
+
+bool SurfaceSampler::GivesExactAltitudes() const
+{
+    if (m_world == nullptr || m_world->rasterMode)
+        return false;
+    const CSourceDatabase::SourceEntry* source = BasisSource();
+    return source != nullptr && source->evaluateManyExact != nullptr;
+}
+
+bool SurfaceSampler::ExactAltitudes(int n, const double* latitude, const double* longitude, double* out) const
+{
+    constexpr int kMost = 8;
+    if (!GivesExactAltitudes())
+        return false;
+    const CSourceDatabase::SourceEntry* source = BasisSource();
+    for (int first = 0; first < n; first += kMost) {
+        const int count = std::min(kMost, n - first);
+        double x[kMost], y[kMost], z[kMost], basis[kMost];
+        for (int k = 0; k < count; ++k) {
+            double point[3];
+            NoisePoint(latitude[first + k], longitude[first + k], point, false);
+            x[k] = point[0];
+            y[k] = point[1];
+            z[k] = point[2];
+        }
+        source->EvaluateManyExact(m_world->sourceParms, count, x, y, z, basis);
+        for (int k = 0; k < count; ++k) {
+            const double lat = latitude[first + k], lon = longitude[first + k];
+            double scale = 0.0, offset = 0.0;
+            m_world->SampleScaleOffsetExact(lat, lon, scale, offset);
+            out[first + k] = scale * ShapeBasisAs<double>(lat, lon, basis[k]) + offset;
+        }
+    }
+    return true;
 }
 
 double SurfaceSampler::GetBasisValue(double latitude, double longitude) const
@@ -709,6 +772,10 @@ bool SurfaceSampler::PrepareNormals(const GeoBuffers* target, NormalGrids& grids
     grids.lonSign = (m_world != nullptr && m_world->mirrorLongitude) ? -1.0 : 1.0;
     grids.f = (m_world != nullptr ? m_world->circumference : 40233.60049724579) * 1000.0 / 360.0;
     grids.g = m_light != nullptr ? m_light->vertExag : 1.0;
+    if (GivesExactAltitudes()) {
+        const double step = kExactAltitudeMetres / grids.f * kDegToRad;
+        grids.exactAltitudeStepSq = step * step;
+    }
     grids.sampler = this;
     return true;
 }
@@ -753,37 +820,68 @@ inline double LongitudeStep(float a, float b)
     return e > 0.0 ? e - 2.0 * kPi : e + 2.0 * kPi;
 }
 
-// The position of cell (col, row) in radians, unprojected in double precision; false off
-// the map, or when the grids do not hold that position (a cell copied from another, or
-// grids filled by other means).
-bool ExactPosition(const SurfaceSampler::NormalGrids& grids, int col, int row, double& lat, double& lon)
+// The positions of a cell and of its neighbours across and down, unprojected in double
+// precision: [0] the cell, [1] across, [2] down; in degrees and in radians.
+struct ExactCells {
+    double latitude[3], longitude[3];
+    double lat[3], lon[3];
+};
+
+// The position of cell (col, row), unprojected in double precision, into slot k of `cells`;
+// false off the map, or when the grids do not hold that position (a cell copied from
+// another, or grids filled by other means).
+bool ExactPosition(const SurfaceSampler::NormalGrids& grids, int col, int row, ExactCells& cells, int k)
 {
-    if (grids.sampler == nullptr || !grids.sampler->PixelToLatLon(col, row, lat, lon))
+    if (grids.sampler == nullptr || !grids.sampler->PixelToLatLon(col, row, cells.latitude[k], cells.longitude[k]))
         return false;
-    lat *= kDegToRad;
-    lon *= kDegToRad;
+    const double lat = cells.lat[k] = cells.latitude[k] * kDegToRad;
+    const double lon = cells.lon[k] = cells.longitude[k] * kDegToRad;
     const auto ur = static_cast<std::size_t>(row);
     const auto uc = static_cast<std::size_t>(col);
     auto holds = [](float stored, double exact) { return std::fabs(stored - exact) <= std::fabs(exact) * 0x1p-23; };
     return holds(grids.lat[ur][uc], lat) && holds(grids.lon[ur][uc], lon);
 }
 
-// The latitude and longitude steps from cell (c, r) to (cx, r) and to (c, ry), as NormalsAt
-// takes them, from positions unprojected in double precision; false (nothing changed) where
-// the stored differences are the only ones there are.
-bool ExactSteps(const SurfaceSampler::NormalGrids& grids, int c, int r, int cx, int ry, double sx, double sy,
+bool ExactPositions(const SurfaceSampler::NormalGrids& grids, int c, int r, int cx, int ry, ExactCells& cells)
+{
+    return ExactPosition(grids, c, r, cells, 0) && ExactPosition(grids, cx, r, cells, 1) &&
+           ExactPosition(grids, c, ry, cells, 2);
+}
+
+// The latitude and longitude steps from the cell to its neighbour across and to the one
+// down, as NormalsAt takes them, from positions unprojected in double precision.
+void ExactSteps(const SurfaceSampler::NormalGrids& grids, const ExactCells& cells, double sx, double sy,
                 double& dLatX, double& dLonX, double& dLatY, double& dLonY)
 {
-    double lat0 = 0.0, lon0 = 0.0, latX = 0.0, lonX = 0.0, latY = 0.0, lonY = 0.0;
-    if (!ExactPosition(grids, c, r, lat0, lon0) || !ExactPosition(grids, cx, r, latX, lonX) ||
-        !ExactPosition(grids, c, ry, latY, lonY))
-        return false;
     // The short way round the globe.
     auto shortWay = [](double d) { return std::remainder(d, 2.0 * kPi); };
-    dLatX = sx * grids.latSign * (latX - lat0);
-    dLonX = sx * grids.lonSign * shortWay(lonX - lon0);
-    dLatY = sy * grids.latSign * (latY - lat0);
-    dLonY = sy * grids.lonSign * shortWay(lonY - lon0);
+    dLatX = sx * grids.latSign * (cells.lat[1] - cells.lat[0]);
+    dLonX = sx * grids.lonSign * shortWay(cells.lon[1] - cells.lon[0]);
+    dLatY = sy * grids.latSign * (cells.lat[2] - cells.lat[0]);
+    dLonY = sy * grids.lonSign * shortWay(cells.lon[2] - cells.lon[0]);
+}
+
+// How far an altitude evaluated in double precision may lie from the stored one (a part of
+// the larger of its size and a metre) and still be taken for the same cell's: farther, the
+// grids were filled by other means and their own altitudes are used.
+constexpr double kExactAltitudeTolerance = 0x1p-10;
+
+// The altitude steps across and down from the altitudes of the three cells evaluated again
+// in double precision; false (nothing changed) where the sampler cannot give them or they
+// are not the altitudes the grids hold.
+bool ExactAltitudeSteps(const SurfaceSampler::NormalGrids& grids, const ExactCells& cells, const float stored[3],
+                        double sx, double sy, double& dAltX, double& dAltY)
+{
+    double exact[3];
+    if (!grids.sampler->ExactAltitudes(3, cells.latitude, cells.longitude, exact))
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        const double held = stored[k];
+        if (!(std::fabs(exact[k] - held) <= kExactAltitudeTolerance * std::max(1.0, std::fabs(held))))
+            return false;
+    }
+    dAltX = sx * (exact[1] - exact[0]);
+    dAltY = sy * (exact[2] - exact[0]);
     return true;
 }
 
@@ -828,8 +926,19 @@ inline void NormalsAt(const SurfaceSampler::NormalGrids& grids, int col, int row
         }
         const double resolution =
             std::max(std::fabs(lat[ur][uc]), std::fabs(lon[ur][uc])) * kStoredResolution;
-        if (acrossSq < resolution * resolution || downSq < resolution * resolution)
-            ExactSteps(grids, c, r, cx, ry, sx, sy, dLatX, dLonX, dLatY, dLonY);
+        const bool coarse = acrossSq < resolution * resolution || downSq < resolution * resolution;
+        // Below a few metres a pixel, steps of single-precision altitudes would show as a
+        // hatch in the relief: the altitudes are evaluated again where the source allows.
+        const bool deep = acrossSq < grids.exactAltitudeStepSq || downSq < grids.exactAltitudeStepSq;
+        double dAltX = sx * (alt[ur][ucx] - alt[ur][uc]);
+        double dAltY = sy * (alt[ury][uc] - alt[ur][uc]);
+        ExactCells cells;
+        if ((coarse || deep) && ExactPositions(grids, c, r, cx, ry, cells)) {
+            ExactSteps(grids, cells, sx, sy, dLatX, dLonX, dLatY, dLonY);
+            const float stored[3] = {alt[ur][uc], alt[ur][ucx], alt[ury][uc]};
+            if (deep)
+                ExactAltitudeSteps(grids, cells, stored, sx, sy, dAltX, dAltY);
+        }
         const double f = grids.f;
         const double g = grids.g;
         // (dLon F, dLat F, dAlt) across crossed with the same down; the flat normal has no
@@ -846,7 +955,7 @@ inline void NormalsAt(const SurfaceSampler::NormalGrids& grids, int col, int row
             normal[2] = static_cast<float>(n[2]);
         };
         if (relief != nullptr)
-            cross(sx * (alt[ur][ucx] - alt[ur][uc]) * g, sy * (alt[ury][uc] - alt[ur][uc]) * g, relief);
+            cross(dAltX * g, dAltY * g, relief);
         if (flat != nullptr)
             cross(0.0, 0.0, flat);
         return;
@@ -864,8 +973,9 @@ struct RowNormals {
 // right and below are inside the grids (first + n < w, row + 1 < h), two cells at a time in
 // double lanes: each lane performs NormalsAt's steps in the same order (the turn factors are
 // 1 here, and multiplying by them changes nothing). `byCell` marks the cells whose pair
-// straddles the map seam or lies too close for the stored positions: NormalsAt takes those
-// further, and their normals here are not to be used. Returns the cells done (a last odd
+// straddles the map seam, lies too close for the stored positions or so close that the
+// altitudes are evaluated again: NormalsAt takes those further, and their normals here are
+// not to be used. Returns the cells done (a last odd
 // one, or all without SSE2, are left to NormalsAt).
 int NormalsAlongRow(const SurfaceSampler::NormalGrids& grids, int row, int first, int n, RowNormals& out)
 {
@@ -892,6 +1002,7 @@ int NormalsAlongRow(const SurfaceSampler::NormalGrids& grids, int row, int first
     const __m128d latSign = _mm_set1_pd(grids.latSign), lonSign = _mm_set1_pd(grids.lonSign);
     const __m128d f = _mm_set1_pd(grids.f), g = _mm_set1_pd(grids.g), limit = _mm_set1_pd(kPi * kPi);
     const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0), resolution = _mm_set1_pd(kStoredResolution);
+    const __m128d exactAltitudeStepSq = _mm_set1_pd(grids.exactAltitudeStepSq);
     const __m128d signBit = _mm_set1_pd(-0.0), longestStored = _mm_set1_pd(kLongestStoredNormal);
     const __m128 none = _mm_setzero_ps(), up = _mm_set1_ps(1.0f);
     for (; j + 2 <= n; j += 2) {
@@ -906,7 +1017,9 @@ int NormalsAlongRow(const SurfaceSampler::NormalGrids& grids, int row, int first
             resolution, _mm_max_pd(_mm_andnot_pd(signBit, _mm_cvtps_pd(load2(latHere + j))),
                                    _mm_andnot_pd(signBit, _mm_cvtps_pd(load2(lonHere + j)))));
         const __m128d finestSq = _mm_mul_pd(finest, finest);
-        const __m128d coarse = _mm_or_pd(_mm_cmplt_pd(acrossSq, finestSq), _mm_cmplt_pd(downSq, finestSq));
+        const __m128d coarse = _mm_or_pd(_mm_or_pd(_mm_cmplt_pd(acrossSq, finestSq), _mm_cmplt_pd(downSq, finestSq)),
+                                         _mm_or_pd(_mm_cmplt_pd(acrossSq, exactAltitudeStepSq),
+                                                   _mm_cmplt_pd(downSq, exactAltitudeStepSq)));
         const int byCell = _mm_movemask_pd(_mm_or_pd(far, coarse));
         out.byCell[j] = (byCell & 1) != 0;
         out.byCell[j + 1] = (byCell & 2) != 0;

@@ -88,6 +88,12 @@ public:
     double GetBasisValue(double latitude, double longitude) const;
     float AltitudeFromShaped(double latitude, double longitude, double shaped) const;
     float GetAltitude(double latitude, double longitude) const;
+    // The altitudes at n points (degrees) in double precision: the source's values before
+    // they are narrowed to a float, shaped and scaled without rounding to float. False
+    // (`out` untouched) where the altitudes are not the source's to give in double: a
+    // plug-in source (its values are floats), an imported surface, a raster world.
+    bool ExactAltitudes(int n, const double* latitude, const double* longitude, double* out) const;
+    bool GivesExactAltitudes() const;
     int GetClimate(double latitude, double longitude, double altitude, float& rain, float& temperature,
                    int& climateClass, float* waterOut) const;
 
@@ -161,6 +167,9 @@ public:
         double latSign = 1.0, lonSign = 1.0;
         double f = 1.0; // metres per degree
         double g = 1.0; // vertical exaggeration
+        // The squared step between neighbours (radians) below which the altitudes behind a
+        // slope are evaluated again in double precision; 0 where the sampler cannot.
+        double exactAltitudeStepSq = 0.0;
         const SurfaceSampler* sampler = nullptr;
     };
 
@@ -176,7 +185,16 @@ private:
     // The source EvaluateBasis evaluates and the point it gives it; null when the basis
     // does not come from a source.
     const CSourceDatabase::SourceEntry* BasisSource() const;
-    void NoisePoint(double latitude, double longitude, double point[3]) const;
+    // The point the source is evaluated at for a position; `reuseRowTrig` keeps the sine and
+    // cosine of the last latitude for the next point (not for callers that may run beside
+    // the sampler's own rendering).
+    void NoisePoint(double latitude, double longitude, double point[3], bool reuseRowTrig = true) const;
+    // The world's scale and origin applied to a unit vector turned by the sampler's rotation.
+    void RotatedPoint(const double v[3], double point[3]) const;
+    // ShapeBasis with the basis and its sea-level shift in type T: float as the stored
+    // altitudes have them, double for ExactAltitudes.
+    template <typename T>
+    double ShapeBasisAs(double latitude, double longitude, double basis) const;
     // The rest of ComputeCell after the position, with the source's value at the cell
     // when the caller has evaluated it (`sourceValue`), else evaluating it here.
     bool FinishCell(int col, int row, int mode, bool valid, double latitude, double longitude,

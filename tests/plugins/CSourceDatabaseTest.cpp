@@ -157,12 +157,25 @@ TEST(CSourceDatabase, EvaluateManyIsEvaluateOnEachPoint)
         float many[5];
         e->EvaluateMany(parms, 5, x, y, z, many);
         EXPECT_EQ(std::memcmp(&parms, &before, sizeof parms), 0) << id;
+        // The double-precision form: the built-ins' values before narrowing; a plug-in has
+        // none and leaves the output alone.
+        double exact[5] = {-7, -7, -7, -7, -7};
+        EXPECT_EQ(e->EvaluateManyExact(parms, 5, x, y, z, exact), e->IsBuiltIn()) << id;
+        int finer = 0;
+        for (int k = 0; k < 5; ++k) {
+            if (!e->IsBuiltIn())
+                EXPECT_EQ(exact[k], -7.0) << id;
+            finer += exact[k] != static_cast<double>(static_cast<float>(exact[k])) ? 1 : 0;
+        }
+        EXPECT_EQ(finer > 0, e->IsBuiltIn()) << id;
         for (int k = 0; k < 5; ++k) {
             kv::TexParms local = parms;
             local.point[0] = x[k];
             local.point[1] = y[k];
             local.point[2] = z[k];
             EXPECT_EQ(many[k], e->Evaluate(local)) << id << " point " << k;
+            if (e->IsBuiltIn())
+                EXPECT_EQ(static_cast<float>(exact[k]), many[k]) << id << " point " << k;
         }
     }
 }

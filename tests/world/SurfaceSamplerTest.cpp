@@ -708,6 +708,85 @@ TEST_F(SamplerTest, DeepZoomFarFromTheZeroMeridianShowsTheTerrainOfZeroLongitude
     EXPECT_GT(lit, 0);
 }
 
+namespace {
+
+// How far a strip's brightness bends from pixel to pixel: the mean absolute second
+// difference along rows and columns. A smooth slope gives about 0; a hatch of steps gives
+// levels.
+double Bending(const VideoBuffer& picture, int x0, int y0, int x1, int y1)
+{
+    double sum = 0.0;
+    int count = 0;
+    for (int r = y0 + 1; r < y1; ++r)
+        for (int c = x0 + 1; c < x1; ++c) {
+            const int here = 2 * Brightness(picture.GetPixel(c, r));
+            sum += std::abs(Brightness(picture.GetPixel(c - 1, r)) - here + Brightness(picture.GetPixel(c + 1, r)));
+            sum += std::abs(Brightness(picture.GetPixel(c, r - 1)) - here + Brightness(picture.GetPixel(c, r + 1)));
+            count += 2;
+        }
+    return sum / count;
+}
+
+} // namespace
+
+// Zoomed in to a fraction of a metre a pixel, the relief is lit from slopes that do not take
+// the steps of single-precision altitudes, far from the zero meridian and near it. A source
+// that gives its values only in single precision (as a plug-in does) keeps the slopes of
+// the stored altitudes, and shows the hatch; at ordinary scales both light alike.
+TEST_F(SamplerTest, DeepZoomReliefShowsNoStepsOfSinglePrecision)
+{
+    // The world's source without its double-precision form.
+    const CSourceDatabase::SourceEntry& builtIn = *world.source;
+    CSourceDatabase::SourceEntry singleOnly;
+    singleOnly.info = builtIn.info;
+    singleOnly.parms = builtIn.parms;
+    singleOnly.create = builtIn.create;
+    singleOnly.destroy = builtIn.destroy;
+    singleOnly.evaluate = builtIn.evaluate;
+    singleOnly.defaults = builtIn.defaults;
+    singleOnly.evaluateMany = builtIn.evaluateMany;
+    ASSERT_NE(builtIn.evaluateManyExact, nullptr);
+
+    projection.SetProjection(kv::kMapOrthographic);
+    // A 1000-pixel view; a strip of its middle is drawn.
+    constexpr int side = 1000, x0 = 450, x1 = 549, y0 = 480, y1 = 519;
+    auto render = [&](const CSourceDatabase::SourceEntry* source) {
+        world.source = source;
+        GeoBuffers target;
+        EXPECT_NE(target.Allocate(side, side), nullptr);
+        VideoBuffer picture;
+        EXPECT_EQ(picture.Create(side, side), 0);
+        SurfaceSampler sampler(&projection, &world, &light, kShaderAltitude);
+        EXPECT_EQ(sampler.RenderRect(&target, &picture, nullptr, x0, y0, x1, y1), 0);
+        world.source = &builtIn;
+        return picture;
+    };
+    // The last column and row of the strip take their slopes from pixels not drawn.
+    auto same = [&](const VideoBuffer& a, const VideoBuffer& b) {
+        for (int r = y0; r < y1; ++r)
+            for (int c = x0; c < x1; ++c)
+                if (a.GetPixel(c, r) != b.GetPixel(c, r))
+                    return false;
+        return true;
+    };
+    // Places on land with slopes to light, far from the zero meridian and near it.
+    const std::pair<double, double> places[] = {{58.0, 129.0}, {58.0, 0.5}, {10.0, 90.0}, {20.0, -100.0}};
+    for (const auto& [lat, lon] : places) {
+        projection.SetCenter(lat, lon);
+        projection.SetScale(2e-5);
+        const VideoBuffer exact = render(&builtIn), stepped = render(&singleOnly);
+        const double bending = Bending(exact, x0, y0, x1 - 1, y1 - 1);
+        // Single-precision steps bend the light by tens of levels from pixel to pixel; what
+        // is left bends it by a few (the terrain itself and the noise's own resolution).
+        EXPECT_LT(bending, 6.0) << lat << "," << lon;
+        EXPECT_GT(Bending(stepped, x0, y0, x1 - 1, y1 - 1), 10.0 * std::max(bending, 1.0)) << lat << "," << lon;
+        for (double scale : {0.5, 0.01}) {
+            projection.SetScale(scale);
+            EXPECT_TRUE(same(render(&builtIn), render(&singleOnly))) << lat << "," << lon << " at " << scale;
+        }
+    }
+}
+
 TEST_F(SamplerTest, OverlaysBlendIntoThePixel)
 {
     GeoBuffers target;

@@ -69,25 +69,39 @@ void EvaluateInChunks(int count, const double* x, const double* y, const double*
     }
 }
 
+void RidgedEvaluateManyExact(const TexParms* p, int count, const double* x, const double* y, const double* z,
+                             double* out)
+{
+    RidgedMultifractalSums(count, x, y, z, p->H, p->lacunarity, p->octaves, p->extras[0], p->extras[1],
+                           p->octaveMask, out);
+}
+
+void BrownianEvaluateManyExact(const TexParms* p, int count, const double* x, const double* y, const double* z,
+                               double* out)
+{
+    FractalBrownianSums(count, x, y, z, p->H, p->lacunarity, p->octaves, p->octaveMask, out);
+}
+
 void RidgedEvaluateMany(const TexParms* p, int count, const double* x, const double* y, const double* z, float* out)
 {
     EvaluateInChunks(count, x, y, z, out, [p](int n, const double* px, const double* py, const double* pz, double* v) {
-        RidgedMultifractalSums(n, px, py, pz, p->H, p->lacunarity, p->octaves, p->extras[0], p->extras[1],
-                               p->octaveMask, v);
+        RidgedEvaluateManyExact(p, n, px, py, pz, v);
     });
 }
 
 void BrownianEvaluateMany(const TexParms* p, int count, const double* x, const double* y, const double* z, float* out)
 {
     EvaluateInChunks(count, x, y, z, out, [p](int n, const double* px, const double* py, const double* pz, double* v) {
-        FractalBrownianSums(n, px, py, pz, p->H, p->lacunarity, p->octaves, p->octaveMask, v);
+        BrownianEvaluateManyExact(p, n, px, py, pz, v);
     });
 }
 
-const BuiltinSourceOps kRidgedOps = {RidgedGetInfo,  BuiltinCreate, BuiltinDestroy,
-                                     RidgedEvaluate, RidgedDefault, RidgedEvaluateMany};
-const BuiltinSourceOps kBrownianOps = {BrownianGetInfo,  BuiltinCreate,   BuiltinDestroy,
-                                       BrownianEvaluate, BrownianDefault, BrownianEvaluateMany};
+const BuiltinSourceOps kRidgedOps = {RidgedGetInfo,      BuiltinCreate,          BuiltinDestroy,
+                                     RidgedEvaluate,     RidgedDefault,          RidgedEvaluateMany,
+                                     RidgedEvaluateManyExact};
+const BuiltinSourceOps kBrownianOps = {BrownianGetInfo,      BuiltinCreate,   BuiltinDestroy,
+                                       BrownianEvaluate,     BrownianDefault, BrownianEvaluateMany,
+                                       BrownianEvaluateManyExact};
 
 } // namespace
 

@@ -13,6 +13,9 @@ constexpr int kBrownianNoiseId = 1;
 // what `evaluate` gives at that point; `parms` is only read.
 using SourceEvalManyFn = void (*)(const TexParms* parms, int count, const double* x, const double* y,
                                   const double* z, float* out);
+// The same values before they are narrowed to the 32-bit float a source returns.
+using SourceEvalManyExactFn = void (*)(const TexParms* parms, int count, const double* x, const double* y,
+                                       const double* z, double* out);
 
 struct BuiltinSourceOps {
     TexGetInfoFn getInfo;
@@ -21,6 +24,7 @@ struct BuiltinSourceOps {
     TexEvalFn evaluate;
     TexDefaultFn defaults;
     SourceEvalManyFn evaluateMany; // the built-ins' group form of `evaluate`
+    SourceEvalManyExactFn evaluateManyExact; // the same in double precision
 };
 
 const BuiltinSourceOps& RidgedMultifractalSource();

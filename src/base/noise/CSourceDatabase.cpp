@@ -26,6 +26,7 @@ std::unique_ptr<CSourceDatabase::SourceEntry> MakeBuiltinEntry(const BuiltinSour
     entry->evaluate = ops.evaluate;
     entry->defaults = ops.defaults;
     entry->evaluateMany = ops.evaluateMany;
+    entry->evaluateManyExact = ops.evaluateManyExact;
     return entry;
 }
 
@@ -81,6 +82,15 @@ void CSourceDatabase::SourceEntry::EvaluateMany(const TexParms& parms, int count
         local.point[2] = z[k];
         out[k] = Evaluate(local);
     }
+}
+
+bool CSourceDatabase::SourceEntry::EvaluateManyExact(const TexParms& parms, int count, const double* x,
+                                                     const double* y, const double* z, double* out) const
+{
+    if (evaluateManyExact == nullptr)
+        return false;
+    evaluateManyExact(&parms, count, x, y, z, out);
+    return true;
 }
 
 void CSourceDatabase::SourceEntry::Destroy(TexParms& p) const

@@ -37,6 +37,7 @@ public:
         TexEvalFn evaluate = nullptr;
         TexDefaultFn defaults = nullptr;
         SourceEvalManyFn evaluateMany = nullptr; // the built-ins' group form; null for a plug-in
+        SourceEvalManyExactFn evaluateManyExact = nullptr; // the same unnarrowed; null for a plug-in
 
         int Id() const { return info.id; }
         const char* Name() const { return info.name; }
@@ -59,6 +60,11 @@ public:
         // group at once, a plug-in one point at a time.
         void EvaluateMany(const TexParms& parms, int count, const double* x, const double* y, const double* z,
                           float* out) const;
+        // EvaluateMany's values before they are narrowed to float, where the source gives
+        // them (the built-ins); false, with `out` untouched, for a plug-in, whose values
+        // are 32-bit floats.
+        bool EvaluateManyExact(const TexParms& parms, int count, const double* x, const double* y, const double* z,
+                               double* out) const;
     };
 
     // One line of a source chooser: a source's name and id, in registry order.

@@ -1,7 +1,9 @@
 // The surface sampler: altitude evaluation and whole-map rendering of the default world
 // at 1024 x 512, in Equirectangular and Orthographic, on one core and on all cores.
 // Several samplers on disjoint bands of one image give the same pixels as one sampler;
-// the multi-core cases check that before they are timed.
+// the multi-core cases check that before they are timed. The deep-zoom cases draw a view
+// whose pixels lie a third of a metre apart, where the relief's slopes come from altitudes
+// evaluated again in double precision.
 #include "projection/ProjectionParms.h"
 #include "shading/ShaderRegistry.h"
 #include "base/color/LightParms.h"
@@ -128,6 +130,25 @@ void BM_RenderRectAllCores(benchmark::State& state)
                    std::to_string(bands) + " samplers");
 }
 BENCHMARK(BM_RenderRectAllCores)->Arg(kv::kMapEquirectangular)->Arg(kv::kMapOrthographic)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Orthographic at 58 N 129 E, about 0.35 m a pixel; argument 0: one sampler, else all cores.
+void BM_RenderRectDeepZoom(benchmark::State& state)
+{
+    kv::ProjectionParms projection = Projection(kv::kMapOrthographic);
+    projection.SetScale(2e-5);
+    projection.SetCenter(58.0, 129.0);
+    const int bands = state.range(0) == 0 ? 1 : std::max(1u, std::thread::hardware_concurrency());
+    Image image;
+    for (auto _ : state) {
+        if (bands == 1)
+            RenderOne(projection, image);
+        else
+            RenderBands(projection, image, bands);
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+    state.SetLabel("Orthographic, scale 0.00002, " + std::to_string(bands) + (bands == 1 ? " core" : " samplers"));
+}
+BENCHMARK(BM_RenderRectDeepZoom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

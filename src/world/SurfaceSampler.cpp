@@ -150,6 +150,7 @@ void SurfaceSampler::ReadProjectionOffsets()
 
 void SurfaceSampler::Prepare()
 {
+    m_exactCache.reset();
     if (GetAppSettings().RebuildNoiseOnPrepare()) {
         // Never while a render evaluates the tables.
         std::unique_lock<std::shared_mutex> exclusive(NoiseTablesLock());
@@ -484,6 +485,51 @@ int SurfaceSampler::GetClimate(double latitude, double longitude, double altitud
     if (waterOut != nullptr)
         *waterOut = m_world->SampleWaterLevel(latitude, longitude);
     return m_world->EvaluateClimate(latitude, longitude, altitude, rain, temperature, climateClass);
+}
+
+bool SurfaceSampler::ExactAltitudesOfCells(int n, const int* col, const int* row, const double* latitude,
+                                           const double* longitude, const float* stored, double* out) const
+{
+    constexpr int kMost = 8;
+    if (n > kMost || !GivesExactAltitudes())
+        return false;
+    if (!m_exactCache) {
+        m_exactCache = std::make_unique<ExactAltitudeEntry[]>(2 * kExactCacheColumns);
+        for (int i = 0; i < 2 * kExactCacheColumns; ++i)
+            m_exactCache[i].latitude = std::numeric_limits<double>::quiet_NaN(); // matches no position
+    }
+    auto slot = [&](int k) -> ExactAltitudeEntry& {
+        const int index = (col[k] & (kExactCacheColumns - 1)) + ((row[k] & 1) != 0 ? kExactCacheColumns : 0);
+        return m_exactCache[index];
+    };
+    // A remembered altitude counts for the same position with the same stored altitude (the
+    // world or the view may have changed since).
+    auto holds = [&](const ExactAltitudeEntry& e, int k) {
+        return e.latitude == latitude[k] && e.longitude == longitude[k] &&
+               std::bit_cast<uint32_t>(e.stored) == std::bit_cast<uint32_t>(stored[k]);
+    };
+    int missing[kMost];
+    double lat[kMost], lon[kMost], value[kMost];
+    int misses = 0;
+    for (int k = 0; k < n; ++k) {
+        if (holds(slot(k), k)) {
+            out[k] = slot(k).altitude;
+            continue;
+        }
+        missing[misses] = k;
+        lat[misses] = latitude[k];
+        lon[misses] = longitude[k];
+        ++misses;
+    }
+    if (misses == 0)
+        return true;
+    ExactAltitudes(misses, lat, lon, value);
+    for (int m = 0; m < misses; ++m) {
+        const int k = missing[m];
+        out[k] = value[m];
+        slot(k) = ExactAltitudeEntry{latitude[k], longitude[k], value[m], stored[k]};
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -869,11 +915,11 @@ constexpr double kExactAltitudeTolerance = 0x1p-10;
 // The altitude steps across and down from the altitudes of the three cells evaluated again
 // in double precision; false (nothing changed) where the sampler cannot give them or they
 // are not the altitudes the grids hold.
-bool ExactAltitudeSteps(const SurfaceSampler::NormalGrids& grids, const ExactCells& cells, const float stored[3],
-                        double sx, double sy, double& dAltX, double& dAltY)
+bool ExactAltitudeSteps(const SurfaceSampler::NormalGrids& grids, const ExactCells& cells, const int col[3],
+                        const int row[3], const float stored[3], double sx, double sy, double& dAltX, double& dAltY)
 {
     double exact[3];
-    if (!grids.sampler->ExactAltitudes(3, cells.latitude, cells.longitude, exact))
+    if (!grids.sampler->ExactAltitudesOfCells(3, col, row, cells.latitude, cells.longitude, stored, exact))
         return false;
     for (int k = 0; k < 3; ++k) {
         const double held = stored[k];
@@ -936,8 +982,9 @@ inline void NormalsAt(const SurfaceSampler::NormalGrids& grids, int col, int row
         if ((coarse || deep) && ExactPositions(grids, c, r, cx, ry, cells)) {
             ExactSteps(grids, cells, sx, sy, dLatX, dLonX, dLatY, dLonY);
             const float stored[3] = {alt[ur][uc], alt[ur][ucx], alt[ury][uc]};
+            const int cols[3] = {c, cx, c}, rows[3] = {r, r, ry};
             if (deep)
-                ExactAltitudeSteps(grids, cells, stored, sx, sy, dAltX, dAltY);
+                ExactAltitudeSteps(grids, cells, cols, rows, stored, sx, sy, dAltX, dAltY);
         }
         const double f = grids.f;
         const double g = grids.g;

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <shared_mutex>
 #include <string>
 
@@ -94,6 +95,11 @@ public:
     // plug-in source (its values are floats), an imported surface, a raster world.
     bool ExactAltitudes(int n, const double* latitude, const double* longitude, double* out) const;
     bool GivesExactAltitudes() const;
+    // ExactAltitudes of n <= 8 target cells (col[k], row[k]) at those positions, where the
+    // target holds `stored` altitudes, remembered for the sampler's next calls: a run of
+    // slopes asks for each cell up to three times.
+    bool ExactAltitudesOfCells(int n, const int* col, const int* row, const double* latitude,
+                               const double* longitude, const float* stored, double* out) const;
     int GetClimate(double latitude, double longitude, double altitude, float& rain, float& temperature,
                    int& climateClass, float* waterOut) const;
 
@@ -253,6 +259,14 @@ private:
     CColorRamp m_seaRamp;
     CColorRamp m_landRamp;
     bool m_rampsReady = false;
+    // The altitudes ExactAltitudesOfCells evaluated last, by cell (two rows of up to
+    // kExactCacheColumns); made on first use, emptied by Prepare, not copied.
+    struct ExactAltitudeEntry {
+        double latitude, longitude, altitude;
+        float stored;
+    };
+    static constexpr int kExactCacheColumns = 4096;
+    mutable std::unique_ptr<ExactAltitudeEntry[]> m_exactCache;
     mutable double m_trigLatitude = std::numeric_limits<double>::quiet_NaN();
     mutable double m_cosLatitude = 1.0;
     mutable double m_sinLatitude = 0.0;

@@ -785,6 +785,26 @@ TEST_F(SamplerTest, DeepZoomReliefShowsNoStepsOfSinglePrecision)
             EXPECT_TRUE(same(render(&builtIn), render(&singleOnly))) << lat << "," << lon << " at " << scale;
         }
     }
+
+    // A sampler that drew once and draws its last rows again after the world changed
+    // lights the new terrain, not what it evaluated for the old one.
+    projection.SetCenter(58.0, 129.0);
+    projection.SetScale(2e-5);
+    GeoBuffers target;
+    ASSERT_NE(target.Allocate(side, side), nullptr);
+    VideoBuffer again;
+    ASSERT_EQ(again.Create(side, side), 0);
+    SurfaceSampler kept(&projection, &world, &light, kShaderAltitude);
+    ASSERT_EQ(kept.RenderRect(&target, &again, nullptr, x0, y0, x1, y1), 0);
+    Grid2D* roughness = world.Channel(kChannelRoughness);
+    for (std::size_t i = 0; i < roughness->CellCount(); ++i)
+        roughness->DataAs<float>()[i] *= 1.5f;
+    ASSERT_EQ(kept.RenderRect(&target, &again, nullptr, x0, y1 - 1, x1, y1), 0);
+    const VideoBuffer fresh = render(&builtIn);
+    int differ = 0;
+    for (int c = x0; c < x1; ++c)
+        differ += again.GetPixel(c, y1 - 1) != fresh.GetPixel(c, y1 - 1) ? 1 : 0;
+    EXPECT_EQ(differ, 0);
 }
 
 TEST_F(SamplerTest, OverlaysBlendIntoThePixel)

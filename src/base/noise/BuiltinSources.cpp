@@ -69,17 +69,21 @@ void EvaluateInChunks(int count, const double* x, const double* y, const double*
     }
 }
 
+// The lanes a group of `count` points runs in: a lone point or two would leave most of a
+// wide register idle (every lane count gives the same values).
+int LanesFor(int count) { return count < 4 ? std::min(count, 2) : 0; }
+
 void RidgedEvaluateManyExact(const TexParms* p, int count, const double* x, const double* y, const double* z,
                              double* out)
 {
     RidgedMultifractalSums(count, x, y, z, p->H, p->lacunarity, p->octaves, p->extras[0], p->extras[1],
-                           p->octaveMask, out);
+                           p->octaveMask, out, LanesFor(count));
 }
 
 void BrownianEvaluateManyExact(const TexParms* p, int count, const double* x, const double* y, const double* z,
                                double* out)
 {
-    FractalBrownianSums(count, x, y, z, p->H, p->lacunarity, p->octaves, p->octaveMask, out);
+    FractalBrownianSums(count, x, y, z, p->H, p->lacunarity, p->octaves, p->octaveMask, out, LanesFor(count));
 }
 
 void RidgedEvaluateMany(const TexParms* p, int count, const double* x, const double* y, const double* z, float* out)

@@ -306,7 +306,7 @@ TEST(GaussianBlur, AReportedBlurStopsOnTheAbortValueWithTheGridAsItWas)
         {"tall kernel, first poll", 6.0f, false, 0.0},      {"tall kernel, column pass", 6.0f, true, 0.75},
         {"tall kernel, to the end", 6.0f, false, 2.0},
     };
-    const int w = 150, h = 64; // ten strips of columns, the last one narrower
+    const int w = 150, h = 64; // five strips of columns, the last one narrower
     std::vector<float> cells(static_cast<size_t>(w) * h);
     std::vector<uint8_t> weights(cells.size());
     for (size_t i = 0; i < cells.size(); ++i) {

@@ -204,9 +204,9 @@ void BlurColumnRows(const Grid2D& buffer, const ColumnKernel& kernel, int first,
     }, progress);
 }
 
-// Columns a strip of the vertical pass holds: one cache line of floats in every row, added
+// Columns a strip of the vertical pass holds: two cache lines of floats in every row, added
 // up in registers down the whole kernel.
-constexpr int kStripColumns = 16;
+constexpr int kStripColumns = 32;
 
 // Vertical pass over the strips [first, end) of kStripColumns columns, in place in the
 // buffer: each strip is copied out row by row, blurred down its columns into a second

@@ -69,7 +69,6 @@ int CKVDoc::RunInciseFlow(float blur, float amount, float flowExponent, float ef
 {
     RecordUndo(kInciseFlowStep, kChannelLandOffset);
     const int result = InciseFlow(blur, amount, flowExponent, effectBlend);
-    DropCancelledStep();
     g_abortValue.store(0);
     if (!KeepStepIfChanged())
         return result < 0 ? result : kEditUnchanged;

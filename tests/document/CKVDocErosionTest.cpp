@@ -138,14 +138,22 @@ TEST_F(ErosionTest, InciseFlowCommand)
     doc.OnInciseFlow();
     EXPECT_EQ(answers.seenIncise.effectBlend, 0.5f); // remembered
 
-    // Stopped while the heights are computed: nothing cut, but the step, the flag and the
-    // hint are there all the same.
+    // Stopped while the heights are computed: nothing cut; the command takes its step back
+    // and leaves the document unmarked.
     ProgressHooks hooks = SilentProgressHooks();
     hooks.poll = [] { return g_abortValue = kAbortValue, 0; };
     SetProgressHooks(hooks);
     Grid2DPtr before = Clone2D(world().Channel(kChannelLandOffset));
     EXPECT_EQ(doc.InciseFlow(0.0f, 1.0f, 1.0f, 1.0f), -1);
     EXPECT_EQ(Equal2D(before.get(), world().Channel(kChannelLandOffset)), 1);
+    g_abortValue = 0;
+    const int steps = GetUndoList().GetUndoCount();
+    doc.SetModifiedFlag(false);
+    doc.OnInciseFlow();
+    EXPECT_EQ(Equal2D(before.get(), world().Channel(kChannelLandOffset)), 1);
+    EXPECT_EQ(GetUndoList().GetUndoCount(), steps);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(g_abortValue.load(), 0);
 }
 
 TEST_F(ErosionTest, ProfiledMoundCommand)

@@ -106,14 +106,14 @@ bool UndoList::Add(CUndoable* object, const std::string& stepName, int channel, 
     ForgetDisplaced();
     Displaced displaced;
     displaced.current = m_current;
+    // The redo steps are set aside in their order (the reserve makes the moves
+    // allocation-free; without it they are destroyed as before).
+    const std::size_t keep = static_cast<std::size_t>(m_current + 1);
     try {
-        displaced.redo.reserve(m_steps.size());
+        displaced.redo.reserve(m_steps.size() - keep);
     } catch (const std::bad_alloc&) {
         // Without room to keep them the redo steps simply go.
     }
-    // The redo steps are set aside in their order (the reserve above makes the moves
-    // allocation-free; without it they are destroyed as before).
-    const std::size_t keep = static_cast<std::size_t>(m_current + 1);
     if (displaced.redo.capacity() >= m_steps.size() - keep)
         for (std::size_t i = keep; i < m_steps.size(); ++i)
             displaced.redo.push_back(std::move(m_steps[i]));
@@ -129,9 +129,6 @@ bool UndoList::Add(CUndoable* object, const std::string& stepName, int channel, 
     }
 
     displaced.lastObject = m_lastObject;
-    displaced.lastName = m_lastName;
-    displaced.lastChannel = m_lastChannel;
-    displaced.lastExtra = m_lastExtra;
     m_lastObject = object ? object->UndoHandle() : std::weak_ptr<CUndoable*>();
     m_lastName = stepName;
     m_lastChannel = channel;
@@ -166,9 +163,6 @@ bool UndoList::WithdrawUnchanged()
         m_steps.push_back(std::move(step));
     m_current = displaced.current;
     m_lastObject = displaced.lastObject;
-    m_lastName = std::move(displaced.lastName);
-    m_lastChannel = displaced.lastChannel;
-    m_lastExtra = displaced.lastExtra;
     return true;
 }
 

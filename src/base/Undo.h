@@ -167,17 +167,14 @@ private:
     void ForgetDisplaced();
 
     // What the last Add displaced, kept until the step it kept is known to be worth
-    // keeping: the redo steps (oldest first), the oldest step, the index and the last
-    // recording before it.
+    // keeping: the redo steps (oldest first), the oldest step, the index and the object
+    // recorded last before it.
     struct Displaced {
         bool armed = false;
         std::vector<std::unique_ptr<UndoBuffer>> redo;
         std::unique_ptr<UndoBuffer> oldest;
         int current = -1;
         std::weak_ptr<CUndoable*> lastObject;
-        std::string lastName;
-        int lastChannel = 0;
-        int lastExtra = 0;
     };
 
     std::vector<std::unique_ptr<UndoBuffer>> m_steps;

@@ -114,12 +114,11 @@ struct RowKernel {
     float sum;
 };
 
-// Horizontal pass over rows [first, end): out[r][c] = sum over d of w(d) x
+// Horizontal pass over every row: out[r][c] = sum over d of w(d) x
 // in[r][(c + d) mod width] / sum of w. Each row is copied once into a buffer padded on both
 // sides with the wrapped cells, so the inner loop needs no modulo whatever the radius.
 template <class T>
-void BlurRows(const Grid2D& in, Grid2D& out, const RowKernel& kernel, int first, int end,
-              PassProgress* progress = nullptr)
+void BlurRows(const Grid2D& in, Grid2D& out, const RowKernel& kernel, PassProgress* progress = nullptr)
 {
     const int width = static_cast<int>(in.Width());
     const int radius = kernel.radius;
@@ -129,7 +128,7 @@ void BlurRows(const Grid2D& in, Grid2D& out, const RowKernel& kernel, int first,
     GridRows<const T> src = in.Rows<T>();
     GridRows<float> dst = out.Rows<float>();
     const auto padding = static_cast<std::size_t>(width) + 2 * static_cast<std::size_t>(radius);
-    ShareRuns(first, end, kRunRows, [&] { return std::vector<float>(padding); },
+    ShareRuns(0, static_cast<int>(in.Height()), kRunRows, [&] { return std::vector<float>(padding); },
               [&](int begin, int stop, std::vector<float>& padded) {
         for (int r = begin; r < stop; ++r) {
             const T* row = src[r];
@@ -208,11 +207,11 @@ void BlurColumnRows(const Grid2D& buffer, const ColumnKernel& kernel, int first,
 // up in registers down the whole kernel.
 constexpr int kStripColumns = 32;
 
-// Vertical pass over the strips [first, end) of kStripColumns columns, in place in the
-// buffer: each strip is copied out row by row, blurred down its columns into a second
-// copy and written back, so the buffer holds the blurred grid once every strip is done and
-// the grid itself is not touched.
-void BlurStrips(Grid2D& buffer, const ColumnKernel& kernel, int first, int end, PassProgress* progress = nullptr)
+// Vertical pass over every strip of kStripColumns columns, in place in the buffer: each
+// strip is copied out row by row, blurred down its columns into a second copy and written
+// back, so the buffer holds the blurred grid once every strip is done and the grid itself
+// is not touched.
+void BlurStrips(Grid2D& buffer, const ColumnKernel& kernel, PassProgress* progress = nullptr)
 {
     const int width = static_cast<int>(buffer.Width());
     const int height = static_cast<int>(buffer.Height());
@@ -223,7 +222,8 @@ void BlurStrips(Grid2D& buffer, const ColumnKernel& kernel, int first, int end, 
     struct Strip {
         std::vector<float> in, out;
     };
-    ShareRuns(first, end, 1, [&] { return Strip{std::vector<float>(stripCells), std::vector<float>(stripCells)}; },
+    const int strips = (width + kStripColumns - 1) / kStripColumns;
+    ShareRuns(0, strips, 1, [&] { return Strip{std::vector<float>(stripCells), std::vector<float>(stripCells)}; },
               [&](int begin, int stop, Strip& strip) {
         float* in = strip.in.data();
         float* out = strip.out.data();
@@ -405,12 +405,12 @@ int Blur(Grid2D& grid, float sigma, const BlurProgress* progress, Store store)
             store(r, c, cells[c]);
     };
     if (!report.On()) {
-        BlurRows<T>(grid, *buffer, rowKernel, 0, height);
+        BlurRows<T>(grid, *buffer, rowKernel);
         BlurColumnRows(*buffer, columnKernel, 0, height, storeRow);
         return kFilterOk;
     }
 
-    if (!report.RunPass(rowWork, [&](PassProgress& p) { BlurRows<T>(grid, *buffer, rowKernel, 0, height, &p); }))
+    if (!report.RunPass(rowWork, [&](PassProgress& p) { BlurRows<T>(grid, *buffer, rowKernel, &p); }))
         return kFilterAborted;
     GridRows<float> rows = buffer->Rows<float>();
     const int radius = columnKernel.radius;
@@ -448,8 +448,7 @@ int Blur(Grid2D& grid, float sigma, const BlurProgress* progress, Store store)
         return kFilterOk;
     }
     const double stripWork = kStripColumns * columnKernel.taps;
-    const int strips = (width + kStripColumns - 1) / kStripColumns;
-    if (!report.RunPass(stripWork, [&](PassProgress& p) { BlurStrips(*buffer, columnKernel, 0, strips, &p); }))
+    if (!report.RunPass(stripWork, [&](PassProgress& p) { BlurStrips(*buffer, columnKernel, &p); }))
         return kFilterAborted;
     ParallelRows(height, [&](int begin, int end) {
         for (int r = begin; r < end; ++r)

@@ -1178,9 +1178,13 @@ bool CKVView::UpdateRiverLayer()
             sampler.emplace(&Projection(), &m_document.World(), &light, m_sampler->ShaderId());
             sampler->SetTarget(m_geo.get(), &m_image, &m_coverage);
         }
-        for (int y = 0; y < h; ++y)
+        uint8_t marker[4];
+        VideoBuffer::StorePixelBytes(marker, 4, kRiverMarker);
+        for (int y = 0; y < h; ++y) {
+            uint8_t* p = m_riverLines.RowPointer(y);
             for (int x = 0; x < w; ++x)
-                m_riverLines.SetPixelFast(x, y, kRiverMarker);
+                std::memcpy(p + 4 * static_cast<size_t>(x), marker, 4);
+        }
         RiverDrawOptions options = m_riverOptions;
         options.carryOn = [this] { return !m_stop.IsSet() && !m_restartRequested.load(); };
         bool done = true;
@@ -1200,13 +1204,25 @@ bool CKVView::UpdateRiverLayer()
         m_riverDirty = true;
         return true;
     }
+    // Row by row, under the lock the window's Compose waits for: a traced pixel on the map
+    // keeps its colour with the fourth byte 0xFF, everything else is cleared.
     const GeoBuffers& geo = *m_geo;
+    uint8_t marker[4];
+    VideoBuffer::StorePixelBytes(marker, 4, kRiverMarker);
     for (int y = 0; y < h; ++y) {
         const uint8_t* valid = y < geo.height && geo.valid ? geo.valid->Row<uint8_t>(static_cast<size_t>(y)) : nullptr;
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = m_riverLines.GetPixel(x, y);
-            const bool onMap = valid != nullptr && x < geo.width && valid[x];
-            m_riverLayer.SetPixelFast(x, y, c != kRiverMarker && onMap ? (c | 0xFF000000u) : 0u);
+        const int onMapWidth = valid != nullptr ? std::min(w, geo.width) : 0;
+        const uint8_t* from = m_riverLines.RowPointer(y);
+        uint8_t* to = m_riverLayer.RowPointer(y);
+        for (int x = 0; x < w; ++x, from += 4, to += 4) {
+            if (x < onMapWidth && valid[x] && std::memcmp(from, marker, 4) != 0) {
+                to[0] = from[0];
+                to[1] = from[1];
+                to[2] = from[2];
+                to[3] = 0xFF;
+            } else {
+                std::memset(to, 0, 4);
+            }
         }
     }
     m_riverReady = true;

@@ -180,8 +180,8 @@ void RiverPath::Draw(Canvas& dc, const SurfaceSampler& sampler, int /*width*/, b
 {
     const Pen previous = dc.SelectPen(Pen::Solid(colour, 1));
     TraceDCCallback sink(&dc);
-    Trace(sink, sampler, adaptive, ReadAdaptiveGridError(kDefaultRiverError) * kErrorUnit,
-          ReadAdaptiveGridDepth(kDrawDepth), kMaxDrawPoints);
+    const RiverDrawOptions options = RiverDrawOptions::FromProfile();
+    Trace(sink, sampler, adaptive, options.error, options.depth, kMaxDrawPoints);
     dc.SelectPen(previous);
 }
 

@@ -8,6 +8,7 @@
 #include "document/DocumentContext.h"
 #include "platform/CLocale.h"
 #include "platform/RegularFile.h"
+#include "world/ChannelBound.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,7 +24,6 @@ namespace kv {
 namespace {
 
 constexpr char kSeparators[] = " \t\n\r,";
-constexpr float kNoLimit = 1e20f;
 constexpr float kRoughnessMax = 100000.0f;
 constexpr float kRangeHighDefault = 100000.0f;
 
@@ -191,16 +191,16 @@ Outcome RunTool(CKVDoc& doc, const Words& words)
         return {};
     }
 
-    float amount = 0.0f, low = -kNoLimit, high = kNoLimit;
-    if (!ReadNumber(words, 3, 0.0f, amount) || !ReadNumber(words, 4, -kNoLimit, low) ||
-        !ReadNumber(words, 5, kNoLimit, high))
+    float amount = 0.0f, low = -kChannelBound, high = kChannelBound;
+    if (!ReadNumber(words, 3, 0.0f, amount) || !ReadNumber(words, 4, -kChannelBound, low) ||
+        !ReadNumber(words, 5, kChannelBound, high))
         return Refused(kScriptBadArgument);
     if (channel == kChannelRoughness) {
         low = std::max(low, 0.0f);
         high = std::min(high, kRoughnessMax);
     }
     // The clamp runs from word 3 up to word 4 (no upper limit without it).
-    const float clampHigh = words.size() > 4 ? low : kNoLimit;
+    const float clampHigh = words.size() > 4 ? low : kChannelBound;
     if (op == 'c' && amount > clampHigh)
         return Refused(kScriptBadArgument);
 

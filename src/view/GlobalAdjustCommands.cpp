@@ -5,6 +5,7 @@
 #include "document/CKVDoc.h"
 #include "document/DocumentServices.h"
 #include "document/TerrainDialogs.h"
+#include "world/ChannelBound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,6 @@ namespace {
 
 using K = GlobalCommandKind;
 
-constexpr float kUnbounded = 1e20f;
 constexpr float kRoughnessLow = 0.0f;
 constexpr float kRoughnessHigh = 10000.0f;
 constexpr int kFewestDirections = 2;
@@ -210,7 +210,7 @@ void GlobalAdjustCommands::RunValueCommand(const GlobalCommandRow& row)
         const float amount = ToMetric(channel, typed);
         const bool roughness = channel == 0;
         m_document.GlobalAdjust(channel, row.kind == K::Lower ? -amount : amount,
-                                roughness ? kRoughnessLow : -kUnbounded, roughness ? kRoughnessHigh : kUnbounded);
+                                roughness ? kRoughnessLow : -kChannelBound, roughness ? kRoughnessHigh : kChannelBound);
         break;
     }
     case K::Set:

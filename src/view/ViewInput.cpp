@@ -4,6 +4,7 @@
 #include "view/tools/MouseTool.h"
 #include "view/tools/ToolFactory.h"
 #include "world/SurfMap.h"
+#include "world/ChannelBound.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,7 +15,6 @@ namespace kv {
 namespace {
 
 constexpr const char* kTools = "Tools";
-constexpr float kUnlimited = 1e20f;
 
 // Stored amounts are the value x 1000 as a 32-bit integer.
 int ToThousandths(double value)
@@ -240,14 +240,14 @@ void ViewInput::SyncToolValues()
     case 4: case 15: set(a.temperature, -1000.0f, 1000.0f); break;
     case 5: set(-a.rainfall, -2500.0f, 2500.0f); break;
     case 6: case 16: set(a.rainfall, -2500.0f, 2500.0f); break;
-    case 7: set(-a.offset, -kUnlimited, kUnlimited); break;
-    case 8: case 13: set(a.offset, -kUnlimited, kUnlimited); break;
+    case 7: set(-a.offset, -kChannelBound, kChannelBound); break;
+    case 8: case 13: set(a.offset, -kChannelBound, kChannelBound); break;
     case 9: case 14: set(a.roughness, 0.0f, 500.0f); break;
     case 10: set(-a.roughness, 0.0f, 500.0f); break;
-    case 11: set(a.water, -kUnlimited, kUnlimited); break;
+    case 11: set(a.water, -kChannelBound, kChannelBound); break;
     case 12: set(static_cast<float>(a.climate), 0.0f, static_cast<float>(kMaxClimateCode)); break;
-    case 36: set(-a.prescale, -kUnlimited, kUnlimited); break;
-    case 37: case 38: set(a.prescale, -kUnlimited, kUnlimited); break;
+    case 36: set(-a.prescale, -kChannelBound, kChannelBound); break;
+    case 37: case 38: set(a.prescale, -kChannelBound, kChannelBound); break;
     default: break;
     }
     if (m_tool && (CurrentCode() & kOverlayTool)) {

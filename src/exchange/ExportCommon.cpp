@@ -2,6 +2,7 @@
 
 #include "platform/RegularFile.h"
 
+#include <cctype>
 #include <cstring>
 
 namespace kv {
@@ -29,6 +30,14 @@ std::string PathExtension(const std::string& path)
 {
     const size_t dot = ExtensionDot(path);
     return dot == std::string::npos ? std::string() : path.substr(dot);
+}
+
+std::string LowerPathExtension(const std::string& path)
+{
+    std::string ext = PathExtension(path);
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
 }
 
 std::string FileNamePart(const std::string& path)

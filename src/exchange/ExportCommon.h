@@ -17,6 +17,8 @@ std::string ErrorWritingFile(const std::string& path, int error);
 std::string CutExtension(const std::string& path);
 // The text from that "." on (".wrl"), or "" when CutExtension cuts nothing.
 std::string PathExtension(const std::string& path);
+// PathExtension in lower case (".JPG" -> ".jpg").
+std::string LowerPathExtension(const std::string& path);
 // The file name without its folder (after the last "\" and then the last "/").
 std::string FileNamePart(const std::string& path);
 

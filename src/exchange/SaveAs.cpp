@@ -69,9 +69,7 @@ SaveAsStart SaveAsStartFor(const std::string& lastPath)
 
 int SaveAsTypeFor(std::string& path, int filterIndex)
 {
-    std::string ext = PathExtension(path);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = LowerPathExtension(path);
     const bool known = filterIndex >= 1 && filterIndex <= kSaveAsTypeCount;
     if (ext.empty() || ext == ".") {
         if (known) {

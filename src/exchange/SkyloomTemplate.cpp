@@ -68,9 +68,7 @@ std::vector<uint8_t> SkyloomPictureRecord(const std::string& reference)
 
 std::string SkyloomDrawingPath(const std::string& imagePath)
 {
-    std::string extension = PathExtension(imagePath);
-    for (char& c : extension)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension = LowerPathExtension(imagePath);
     return extension == ".fcw" ? imagePath : CutExtension(imagePath) + ".FCW";
 }
 

@@ -26,8 +26,7 @@ SpinSettings& SpinMemory()
 
 std::unique_ptr<CMovieFrameWriter> FrameWriterFor(const std::string& path)
 {
-    std::string ext = PathExtension(path);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    const std::string ext = LowerPathExtension(path);
     if (ext == ".bmp")
         return std::make_unique<CBMPFrameWriter>();
     if (ext == ".jpg" || ext == ".jpeg")

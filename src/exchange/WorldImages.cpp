@@ -61,9 +61,7 @@ WorldImageSettings& WorldImageMemory()
 
 WorldImageFile WorldImageFileFor(const WorldImageSettings& settings)
 {
-    std::string ext = PathExtension(settings.path);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string ext = LowerPathExtension(settings.path);
     WorldImageFile file;
     if (ext == ".bmp" || ext == ".jpg" || ext == ".jpeg") {
         file.path = settings.path;

@@ -181,6 +181,8 @@ bool RenderInBands(std::vector<std::unique_ptr<RowWorker>>& workers, const std::
     return true;
 }
 
+} // namespace
+
 std::string LowerExtension(const std::string& path)
 {
     const size_t dot = path.rfind('.');
@@ -191,8 +193,6 @@ std::string LowerExtension(const std::string& path)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return ext;
 }
-
-} // namespace
 
 CRawImage::CRawImage() = default;
 

@@ -135,4 +135,8 @@ protected:
     VideoBuffer* Mask() { return m_colourOnly ? nullptr : &m_mask; }
 };
 
+// The lower-cased text after the last "." of `path` ("" without one): what SaveByExtension
+// goes by.
+std::string LowerExtension(const std::string& path);
+
 } // namespace kv

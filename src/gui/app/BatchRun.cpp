@@ -72,18 +72,6 @@ private:
     CKVDoc& m_doc;
 };
 
-
-std::string LowerExtension(const std::string& path)
-{
-    const size_t dot = path.rfind('.');
-    if (dot == std::string::npos)
-        return std::string();
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 } // namespace
 
 BatchReport RenderBatchOutputs(const CCmdLineInfo& info, CKVDoc& document, CKVView& view)

@@ -453,6 +453,9 @@ private:
     // After an edit whose step was just recorded: false, with the step taken back, when the
     // edit left its object as the step saved it.
     static bool KeepStepIfChanged();
+    // Finish for an edit whose step was just recorded: the step taken back (kEditUnchanged
+    // for a result of 0 or more) when the edit left its object as it was.
+    int FinishRecorded(int result);
     // A global operation on a channel: -1 without a step name (no such operation on the
     // channel), 0 for a missing grid (nothing asked), else the step recorded and the edit's
     // result, the document modified when it is 0 or more; an edit that left the channel as

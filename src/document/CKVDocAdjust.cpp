@@ -56,6 +56,13 @@ bool CKVDoc::KeepStepIfChanged()
     return !GetUndoList().WithdrawUnchanged();
 }
 
+int CKVDoc::FinishRecorded(int result)
+{
+    if (!KeepStepIfChanged())
+        return result < 0 ? result : kEditUnchanged;
+    return Finish(result);
+}
+
 int CKVDoc::PaintChannel(int channel, double latitude, double longitude, ChannelBrush& brush, bool strokeStart)
 {
     const char* step = StepName(kPaintSteps, channel);
@@ -110,10 +117,7 @@ int CKVDoc::GlobalAdjust(int channel, float amount, float minimum, float maximum
         return -1;
     // Recorded even for a missing prescale grid, whose add then fails.
     RecordUndo(step, channel);
-    const int result = m_world.AddToChannel(channel, amount, minimum, maximum);
-    if (!KeepStepIfChanged())
-        return result < 0 ? result : kEditUnchanged;
-    return Finish(result);
+    return FinishRecorded(m_world.AddToChannel(channel, amount, minimum, maximum));
 }
 
 int CKVDoc::EditChannel(const char* step, int channel, const std::function<int()>& edit)
@@ -123,10 +127,7 @@ int CKVDoc::EditChannel(const char* step, int channel, const std::function<int()
     if (ChannelMissing(channel))
         return 0;
     RecordUndo(step, channel);
-    const int result = edit();
-    if (!KeepStepIfChanged())
-        return result < 0 ? result : kEditUnchanged;
-    return Finish(result);
+    return FinishRecorded(edit());
 }
 
 int CKVDoc::SmoothGlobal(int channel, float amount)

@@ -38,12 +38,19 @@ constexpr uint32_t kRiversVersion = 263;
 constexpr uint32_t kRiversHiddenVersion = 264;
 
 // Raised from the progress of a large open or save when the user stops it.
-struct OpenStopped : std::runtime_error {
-    OpenStopped() : std::runtime_error("stopped by the user") {}
+struct Stopped : std::runtime_error {
+    Stopped() : std::runtime_error("stopped by the user") {}
 };
-struct SaveStopped : std::runtime_error {
-    SaveStopped() : std::runtime_error("stopped by the user") {}
-};
+
+// The progress of a large open or save: `done` of `total` bytes, then a poll; the user's
+// abort stops the read or write.
+void ReportOrStop(std::uint64_t done, std::uint64_t total)
+{
+    ProgressStepHook(static_cast<double>(std::min(done, total)), static_cast<double>(total));
+    ProgressPollHook();
+    if (AbortRequested())
+        throw Stopped();
+}
 } // namespace
 
 // Everything a file holds, read before the document takes it. What an older file does not
@@ -212,17 +219,10 @@ bool CKVDoc::OnOpenDocument(const std::string& path)
     try {
         CArchive ar(file, CArchive::load);
         if (reported) {
-            ar.SetReadReport(
-                [bytes](uint64_t read) {
-                    ProgressStepHook(static_cast<double>(read), static_cast<double>(bytes));
-                    ProgressPollHook();
-                    if (AbortRequested())
-                        throw OpenStopped();
-                },
-                bytes / 100);
+            ar.SetReadReport([bytes](uint64_t read) { ReportOrStop(read, bytes); }, bytes / 100);
         }
         Serialize(ar);
-    } catch (const OpenStopped&) {
+    } catch (const Stopped&) {
         ok = false; // the user's choice: nothing to tell
     } catch (const std::exception& e) {
         ShowMessage("Unable to read " + path + ": " + e.what());
@@ -275,19 +275,11 @@ bool CKVDoc::OnSaveDocument(const std::string& path)
         try {
             CArchive ar(file.File(), CArchive::store);
             if (reported) {
-                ar.SetWriteReport(
-                    [bytes](uint64_t written) {
-                        ProgressStepHook(static_cast<double>(std::min<std::uint64_t>(written, bytes)),
-                                         static_cast<double>(bytes));
-                        ProgressPollHook();
-                        if (AbortRequested())
-                            throw SaveStopped();
-                    },
-                    bytes / 100);
+                ar.SetWriteReport([bytes](uint64_t written) { ReportOrStop(written, bytes); }, bytes / 100);
             }
             Serialize(ar);
             ar.Flush();
-        } catch (const SaveStopped&) {
+        } catch (const Stopped&) {
             ok = false; // the user's choice: nothing to tell
             stopped = true;
         } catch (const std::exception&) {

@@ -787,11 +787,9 @@ int ExportMultipleFiles(AtlasSource& source)
             done += 1.0;
             GetStepProgress().SetTotalPos(static_cast<int>(done / total * 100.0));
             // A file that could not be written is named with the reason (a definition that
-            // cannot be read was reported as it was read).
+            // cannot be read was reported as it was read, and names no file here).
             if (written != 0 && !failure.file.empty())
                 ShowMessage(ErrorWritingFile(failure.file, failure.error));
-            else if (written == 1)
-                ShowMessage(ErrorWritingFile(Join(s.outputFolder, Page(placed.column, placed.row, placed.level)), 0));
             if (placed.level < 0) {
                 if (written != 0) {
                     ShowMessage("Error generating root image, exiting");

@@ -22,6 +22,7 @@
 #include "world/SurfaceSampler.h"
 
 #include "DocumentFixtures.h"
+#include "WaitUntil.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,16 +48,11 @@ long long RiverPoints()
     return n >= 1000 ? n : 32000000LL;
 }
 
+// Waits at most ten minutes for what the render worker does.
 template <class Step>
 bool WaitFor(Step step)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(10);
-    while (std::chrono::steady_clock::now() < end) {
-        if (step())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
+    return kvtest::WaitUntil(step, std::chrono::minutes(10));
 }
 
 // Rivers as the routing leaves them: runs of neighbouring cells at cell centres, 2 to 60

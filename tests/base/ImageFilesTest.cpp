@@ -249,16 +249,17 @@ std::vector<png_color> ReferencePngPalette()
     return pal;
 }
 
-// ---- JPEG writer: best quality, no chroma subsampling.
-void WriteJpeg(const std::string& path, int width, int height, const std::function<Rgb(int, int)>& colour)
+// ---- JPEG encoder: best quality, no chroma subsampling; progressive with the library's own
+// simple progression.
+Bytes EncodeJpeg(int width, int height, const std::function<Rgb(int, int)>& colour, bool progressive = false)
 {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
     jpeg_create_compress(&cinfo);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    jpeg_stdio_dest(&cinfo, f);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
     cinfo.image_width = JDIMENSION(width);
     cinfo.image_height = JDIMENSION(height);
     cinfo.input_components = 3;
@@ -267,6 +268,8 @@ void WriteJpeg(const std::string& path, int width, int height, const std::functi
     jpeg_set_quality(&cinfo, 100, TRUE);
     for (int i = 0; i < cinfo.num_components; ++i)
         cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     Bytes row(size_t(width) * 3);
     while (cinfo.next_scanline < cinfo.image_height) {
@@ -281,7 +284,16 @@ void WriteJpeg(const std::string& path, int width, int height, const std::functi
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    std::fclose(f);
+    Bytes file(out, out + size);
+    std::free(out);
+    return file;
+}
+
+void WriteJpeg(const std::string& path, int width, int height, const std::function<Rgb(int, int)>& colour)
+{
+    const Bytes jpeg = EncodeJpeg(width, height, colour);
+    WriteBytes(path, jpeg);
+    ASSERT_EQ(std::filesystem::file_size(path), jpeg.size());
 }
 
 // ---- GIF writer (giflib's encoder): one frame of palette indices.
@@ -786,42 +798,10 @@ struct SizeOnlySink final : kv::ImageRowSink {
     uint8_t* RowBuffer(int) override { return nullptr; }
 };
 
-// The reference picture as a progressive JPEG (the library's own simple progression).
+// The reference picture, repeated, as a progressive JPEG.
 Bytes ProgressiveJpeg(int width, int height)
 {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    for (int i = 0; i < cinfo.num_components; ++i)
-        cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
-    jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    Bytes row(size_t(width) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = ColourAt(x % kW, int(cinfo.next_scanline) % kH);
-            row[size_t(x) * 3] = c.r;
-            row[size_t(x) * 3 + 1] = c.g;
-            row[size_t(x) * 3 + 2] = c.b;
-        }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes file(out, out + size);
-    std::free(out);
-    return file;
+    return EncodeJpeg(width, height, [](int x, int y) { return ColourAt(x % kW, y % kH); }, true);
 }
 
 // A GIF whose header and image descriptor claim `width` x `height` (one frame, two colours),

@@ -253,19 +253,12 @@ TEST_F(DocumentTest, ALargeSaveShowsItsWritingAndEscLeavesTheOldFile)
     EXPECT_TRUE(messages.texts.empty());
     EXPECT_EQ(g_abortValue.load(), 0);
 
-    static std::vector<std::string> begun;
-    static std::vector<double> shares;
-    begun.clear();
-    shares.clear();
-    ProgressHooks hooks = SilentProgressHooks();
-    hooks.begin = [](const char* text, int) { begun.emplace_back(text); };
-    hooks.step = [](double done, double total) {
-        shares.push_back(done / total);
-        return 0;
-    };
-    const ProgressHooks previous = SetProgressHooks(hooks);
-    EXPECT_TRUE(doc.OnSaveDocument(path));
-    SetProgressHooks(previous);
+    {
+        RecordProgress recording;
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+    }
+    const std::vector<std::string>& begun = RecordProgress::s_begun;
+    const std::vector<double>& shares = RecordProgress::s_shares;
     EXPECT_FALSE(doc.IsModified());
     EXPECT_GE(std::filesystem::file_size(path), CKVDoc::kLargeSaveBytes);
     EXPECT_EQ(begun, std::vector<std::string>{CKVDoc::kSaveProgressText});
@@ -293,23 +286,17 @@ TEST_F(DocumentTest, ALargeWorldOpensWithoutASecondCopyAndShowsItsReading)
         if (const Grid2D* grid = doc.GetWorld().Channel(ch))
             worldBytes += grid->ByteCount();
 
-    static std::vector<std::string> begun;
-    static std::vector<double> shares;
-    begun.clear();
-    shares.clear();
-    ProgressHooks hooks = SilentProgressHooks();
-    hooks.begin = [](const char* text, int) { begun.emplace_back(text); };
-    hooks.step = [](double done, double total) {
-        shares.push_back(done / total);
-        return 0;
-    };
-    const ProgressHooks previous = SetProgressHooks(hooks);
     MessageRecorder messages;
     CKVDoc opened;
     ASSERT_EQ(opened.GetWorld().SetResolution(64, false), 0);
     const std::size_t start = Grid2DBytesInUse();
     ResetGrid2DPeakBytes();
-    ASSERT_TRUE(opened.OnOpenDocument(path));
+    {
+        RecordProgress recording;
+        ASSERT_TRUE(opened.OnOpenDocument(path));
+    }
+    const std::vector<std::string>& begun = RecordProgress::s_begun;
+    const std::vector<double>& shares = RecordProgress::s_shares;
     EXPECT_LE(Grid2DPeakBytes() - start, worldBytes + worldBytes / 5);
     EXPECT_EQ(opened.GetWorld().GetCellValue(5, 7, kChannelLandOffset), 123.0f);
     ASSERT_FALSE(begun.empty());
@@ -317,7 +304,6 @@ TEST_F(DocumentTest, ALargeWorldOpensWithoutASecondCopyAndShowsItsReading)
     ASSERT_GE(shares.size(), 50u);
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
     EXPECT_GT(shares.back(), 0.9);
-    SetProgressHooks(previous);
 
     CKVDoc other;
     ASSERT_EQ(other.GetWorld().SetResolution(64, false), 0);

@@ -127,6 +127,16 @@ protected:
         s.levels[0].definition = "plain";
         return s;
     }
+    // Atlas with a second level of 2 x 1 maps under each map of the first.
+    MultiMapSettings TwoLevelAtlas(const std::string& folder)
+    {
+        MultiMapSettings s = Atlas(folder);
+        s.levelCount = 2;
+        s.levels[1] = s.levels[0];
+        s.levels[1].columns = 2;
+        s.levels[1].rows = 1;
+        return s;
+    }
 
     ScratchFolder scratch;
     CKVDoc doc;
@@ -414,11 +424,7 @@ TEST_F(AtlasExportTest, MapsMadeAtOnceMatchOneAtATime)
     auto run = [&](const std::string& folder, int threads, const std::string& blocked) {
         if (!blocked.empty())
             std::filesystem::create_directories(folder + "/" + blocked + "/x");
-        MultiMapSettings s = Atlas(folder);
-        s.levelCount = 2;
-        s.levels[1] = s.levels[0];
-        s.levels[1].columns = 2;
-        s.levels[1].rows = 1;
+        MultiMapSettings s = TwoLevelAtlas(folder);
         AnswerDialog dialog(s);
         MessageRecorder recorder;
         source.threads = threads;
@@ -494,11 +500,7 @@ TEST_F(AtlasExportTest, EscLeavesNoAtlasAndNoMessage)
             const std::string out = scratch / ("esc" + std::to_string(threads) + std::to_string(afterRoot));
             SCOPED_TRACE(out);
             g_escapeAfter = afterRoot ? out + "/dp.gif" : std::string();
-            MultiMapSettings s = Atlas(out);
-            s.levelCount = 2;
-            s.levels[1] = s.levels[0];
-            s.levels[1].columns = 2;
-            s.levels[1].rows = 1;
+            MultiMapSettings s = TwoLevelAtlas(out);
             AnswerDialog dialog(s);
             MessageRecorder messages;
             source.threads = threads;

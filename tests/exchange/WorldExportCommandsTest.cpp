@@ -1,3 +1,5 @@
+#include "ProgressFixtures.h"
+
 #include "base/AppSettings.h"
 #include "base/Progress.h"
 #include "base/raster/ImageCodecs.h"
@@ -436,11 +438,8 @@ TEST_F(WorldExportCommands, AWorldImageIsWrittenAsItsNameSays)
 // nothing begins the render's progress, and the message names the file.
 TEST_F(WorldExportCommands, APictureForAMissingFolderFailsBeforeRendering)
 {
-    static std::vector<std::string> begun;
-    begun.clear();
-    ProgressHooks hooks = SilentProgressHooks();
-    hooks.begin = [](const char* text, int) { begun.push_back(text != nullptr ? text : ""); };
-    const ProgressHooks previous = SetProgressHooks(hooks);
+    RecordProgress recording;
+    const std::vector<std::string>& begun = RecordProgress::s_begun;
     for (bool icosahedral : {false, true}) {
         WorldImageSettings settings;
         settings.path = dir / "missing/globe.bmp";
@@ -458,7 +457,6 @@ TEST_F(WorldExportCommands, APictureForAMissingFolderFailsBeforeRendering)
     settings.width = 256;
     EXPECT_EQ(WriteWorldImage(doc, settings, false), 0);
     EXPECT_FALSE(begun.empty());
-    SetProgressHooks(previous);
 }
 
 TEST_F(WorldExportCommands, SpinSequenceDefaults)

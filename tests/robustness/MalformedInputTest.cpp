@@ -4,6 +4,7 @@
 // latter on every case). The seeds come from the program's own writers or the image
 // libraries' encoders; the mutations are seeded, so every run sees the same cases.
 #include "ArchiveBytes.h"
+#include "ImageSeeds.h"
 #include "platform/Archive.h"
 #include "projection/MapProject.h"
 #include "projection/ProjectionRegistry.h"
@@ -28,9 +29,6 @@
 #include <string>
 #include <vector>
 
-#include <gif_lib.h>
-#include <jpeglib.h>
-#include <png.h>
 #include <unistd.h>
 
 using namespace kv;
@@ -413,95 +411,7 @@ EndProjection
 
 namespace {
 
-// The seed picture: 12 x 10, a colour per pixel.
-uint8_t Channel(int x, int y, int c)
-{
-    return static_cast<uint8_t>(x * 20 + y * 7 + c * 60);
-}
-
-Bytes PngSeed()
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = 12;
-    image.height = 10;
-    image.format = PNG_FORMAT_RGBA;
-    Bytes rgba(12 * 10 * 4);
-    for (int i = 0; i < 120; ++i)
-        for (int c = 0; c < 4; ++c)
-            rgba[static_cast<size_t>(i * 4 + c)] = Channel(i % 12, i / 12, c);
-    png_alloc_size_t size = 0;
-    EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, rgba.data(), 0, nullptr));
-    Bytes out(size);
-    EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, rgba.data(), 0, nullptr));
-    return out;
-}
-
-Bytes JpegSeed()
-{
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = 12;
-    cinfo.image_height = 10;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    uint8_t row[12 * 3];
-    while (cinfo.next_scanline < cinfo.image_height) {
-        for (int x = 0; x < 12; ++x)
-            for (int c = 0; c < 3; ++c)
-                row[x * 3 + c] = Channel(x, static_cast<int>(cinfo.next_scanline), c);
-        JSAMPROW p = row;
-        jpeg_write_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
-}
-
-int GifToBytes(GifFileType* gif, const GifByteType* data, int length)
-{
-    auto* out = static_cast<Bytes*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
-// A 12 x 10 frame of a 16-colour palette, interlaced or not, with a transparent colour.
-Bytes GifSeed(bool interlaced)
-{
-    Bytes out;
-    int err = 0;
-    GifFileType* gif = EGifOpen(&out, GifToBytes, &err);
-    EXPECT_NE(gif, nullptr);
-    EGifSetGifVersion(gif, true);
-    GifColorType colours[16];
-    for (int i = 0; i < 16; ++i)
-        colours[i] = {Channel(i, 0, 0), Channel(i, 0, 1), Channel(i, 0, 2)};
-    ColorMapObject* map = GifMakeMapObject(16, colours);
-    EGifPutScreenDesc(gif, 14, 10, 8, 0, map);
-    GraphicsControlBlock gcb{};
-    gcb.TransparentColor = 3;
-    GifByteType ext[4];
-    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(EGifGCBToExtension(&gcb, ext)), ext);
-    EGifPutImageDesc(gif, 1, 0, 12, 10, interlaced, nullptr);
-    GifPixelType line[12];
-    for (int y = 0; y < 10; ++y) {
-        for (int x = 0; x < 12; ++x)
-            line[x] = static_cast<GifPixelType>((x + y) % 16);
-        EGifPutLine(gif, line, 12);
-    }
-    EGifCloseFile(gif, &err);
-    GifFreeMapObject(map);
-    return out;
-}
+using image_seeds::Channel;
 
 Bytes BmpSeed(int bitCount)
 {
@@ -519,8 +429,13 @@ Bytes BmpSeed(int bitCount)
 
 TEST(MalformedInput, ImageFilesLoadOrFailWithAReason)
 {
-    const std::vector<Bytes> seeds = {BmpSeed(24), BmpSeed(32), PngSeed(), JpegSeed(), GifSeed(false),
-                                      GifSeed(true)};
+    // The seed picture, 12 x 10, a colour per pixel.
+    const std::vector<Bytes> seeds = {BmpSeed(24),
+                                      BmpSeed(32),
+                                      image_seeds::Png(12, 10, PNG_FORMAT_RGBA),
+                                      image_seeds::Jpeg(12, 10, 3),
+                                      image_seeds::Gif(12, 10, false),
+                                      image_seeds::Gif(12, 10, true)};
     for (const Bytes& seed : seeds) {
         VideoBuffer image;
         std::string error;

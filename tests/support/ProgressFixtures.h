@@ -1,9 +1,11 @@
-// Progress hooks for tests that press Esc at a chosen point of a long operation.
+// Progress hooks for tests that press Esc at a chosen point of a long operation, or that
+// record what a long operation showed.
 #pragma once
 
 #include "base/Progress.h"
 
 #include <string>
+#include <vector>
 
 // While installed: silent hooks that set the abort value at the n-th poll made while the
 // progress text last begun is `text` (any text when empty). n = 0 never aborts.
@@ -37,5 +39,31 @@ private:
     static inline std::string s_text;
     static inline std::string s_current;
     static inline int s_abortAt = 0;
+    kv::ProgressHooks m_previous;
+};
+
+// While installed: silent hooks that record every text begun and the share done at every
+// step (kept after it is removed, until the next one is installed).
+struct RecordProgress {
+    RecordProgress()
+    {
+        s_begun.clear();
+        s_shares.clear();
+        kv::ProgressHooks hooks = kv::SilentProgressHooks();
+        hooks.begin = [](const char* text, int) { s_begun.emplace_back(text != nullptr ? text : ""); };
+        hooks.step = [](double done, double total) {
+            s_shares.push_back(done / total);
+            return 0;
+        };
+        m_previous = kv::SetProgressHooks(hooks);
+    }
+    ~RecordProgress() { kv::SetProgressHooks(m_previous); }
+    RecordProgress(const RecordProgress&) = delete;
+    RecordProgress& operator=(const RecordProgress&) = delete;
+
+    static inline std::vector<std::string> s_begun;
+    static inline std::vector<double> s_shares;
+
+private:
     kv::ProgressHooks m_previous;
 };

@@ -3,6 +3,7 @@
 // edits the view starts recorded.
 #pragma once
 
+#include "WaitUntil.h"
 #include "WorldFixtures.h"
 
 #include "base/raster/Canvas.h"
@@ -12,7 +13,6 @@
 #include "world/SurfMap.h"
 #include "world/SurfaceSampler.h"
 
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -102,18 +102,5 @@ struct TestViewDocument : kv::ViewDocument {
     std::vector<Paint> painted;
     kv::ImageOverlayList* overlayList = nullptr;
 };
-
-// Calls `step` until it returns true, for at most a minute; false when it never did.
-template <class Step>
-bool WaitUntil(Step step)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
-        if (step())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
 
 } // namespace kvtest

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 using namespace kv;
@@ -750,22 +751,29 @@ TEST_F(SamplerTest, DeepZoomReliefShowsNoStepsOfSinglePrecision)
     projection.SetProjection(kv::kMapOrthographic);
     // A 1000-pixel view; a strip of its middle is drawn.
     constexpr int side = 1000, x0 = 450, x1 = 549, y0 = 480, y1 = 519;
+    struct Canvas {
+        GeoBuffers target;
+        VideoBuffer picture;
+    };
+    auto canvas = [&] {
+        auto c = std::make_unique<Canvas>();
+        EXPECT_NE(c->target.Allocate(side, side), nullptr);
+        EXPECT_EQ(c->picture.Create(side, side), 0);
+        return c;
+    };
     auto render = [&](const CSourceDatabase::SourceEntry* source) {
         world.source = source;
-        GeoBuffers target;
-        EXPECT_NE(target.Allocate(side, side), nullptr);
-        VideoBuffer picture;
-        EXPECT_EQ(picture.Create(side, side), 0);
+        auto c = canvas();
         SurfaceSampler sampler(&projection, &world, &light, kShaderAltitude);
-        EXPECT_EQ(sampler.RenderRect(&target, &picture, nullptr, x0, y0, x1, y1), 0);
+        EXPECT_EQ(sampler.RenderRect(&c->target, &c->picture, nullptr, x0, y0, x1, y1), 0);
         world.source = &builtIn;
-        return picture;
+        return c;
     };
     // The last column and row of the strip take their slopes from pixels not drawn.
-    auto same = [&](const VideoBuffer& a, const VideoBuffer& b) {
+    auto same = [&](const std::unique_ptr<Canvas>& a, const std::unique_ptr<Canvas>& b) {
         for (int r = y0; r < y1; ++r)
             for (int c = x0; c < x1; ++c)
-                if (a.GetPixel(c, r) != b.GetPixel(c, r))
+                if (a->picture.GetPixel(c, r) != b->picture.GetPixel(c, r))
                     return false;
         return true;
     };
@@ -774,12 +782,13 @@ TEST_F(SamplerTest, DeepZoomReliefShowsNoStepsOfSinglePrecision)
     for (const auto& [lat, lon] : places) {
         projection.SetCenter(lat, lon);
         projection.SetScale(2e-5);
-        const VideoBuffer exact = render(&builtIn), stepped = render(&singleOnly);
-        const double bending = Bending(exact, x0, y0, x1 - 1, y1 - 1);
+        const auto exact = render(&builtIn), stepped = render(&singleOnly);
+        const double bending = Bending(exact->picture, x0, y0, x1 - 1, y1 - 1);
         // Single-precision steps bend the light by tens of levels from pixel to pixel; what
         // is left bends it by a few (the terrain itself and the noise's own resolution).
         EXPECT_LT(bending, 6.0) << lat << "," << lon;
-        EXPECT_GT(Bending(stepped, x0, y0, x1 - 1, y1 - 1), 10.0 * std::max(bending, 1.0)) << lat << "," << lon;
+        EXPECT_GT(Bending(stepped->picture, x0, y0, x1 - 1, y1 - 1), 10.0 * std::max(bending, 1.0))
+            << lat << "," << lon;
         for (double scale : {0.5, 0.01}) {
             projection.SetScale(scale);
             EXPECT_TRUE(same(render(&builtIn), render(&singleOnly))) << lat << "," << lon << " at " << scale;
@@ -790,20 +799,17 @@ TEST_F(SamplerTest, DeepZoomReliefShowsNoStepsOfSinglePrecision)
     // lights the new terrain, not what it evaluated for the old one.
     projection.SetCenter(58.0, 129.0);
     projection.SetScale(2e-5);
-    GeoBuffers target;
-    ASSERT_NE(target.Allocate(side, side), nullptr);
-    VideoBuffer again;
-    ASSERT_EQ(again.Create(side, side), 0);
+    const auto again = canvas();
     SurfaceSampler kept(&projection, &world, &light, kShaderAltitude);
-    ASSERT_EQ(kept.RenderRect(&target, &again, nullptr, x0, y0, x1, y1), 0);
+    ASSERT_EQ(kept.RenderRect(&again->target, &again->picture, nullptr, x0, y0, x1, y1), 0);
     Grid2D* roughness = world.Channel(kChannelRoughness);
     for (std::size_t i = 0; i < roughness->CellCount(); ++i)
         roughness->DataAs<float>()[i] *= 1.5f;
-    ASSERT_EQ(kept.RenderRect(&target, &again, nullptr, x0, y1 - 1, x1, y1), 0);
-    const VideoBuffer fresh = render(&builtIn);
+    ASSERT_EQ(kept.RenderRect(&again->target, &again->picture, nullptr, x0, y1 - 1, x1, y1), 0);
+    const auto fresh = render(&builtIn);
     int differ = 0;
     for (int c = x0; c < x1; ++c)
-        differ += again.GetPixel(c, y1 - 1) != fresh.GetPixel(c, y1 - 1) ? 1 : 0;
+        differ += again->picture.GetPixel(c, y1 - 1) != fresh->picture.GetPixel(c, y1 - 1) ? 1 : 0;
     EXPECT_EQ(differ, 0);
 }
 

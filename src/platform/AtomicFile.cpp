@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/AtomicFileSet.h"
 #include "platform/RegularFile.h"
 
 #include <cerrno>
@@ -62,13 +63,35 @@ bool FollowLinks(std::string& path)
     return false;
 }
 
-// A name mkstemp made from `name` + ".tmpXXXXXX".
-bool IsTemporaryOf(std::string_view entry, const std::string& name)
+// The longest name the folder takes (the usual 255 bytes when the system does not say).
+size_t NameLimit(const std::string& folder)
 {
-    if (entry.size() != name.size() + kTempMark.size() + kTempPattern.size() ||
-        entry.compare(0, name.size(), name) != 0 || entry.compare(name.size(), kTempMark.size(), kTempMark) != 0)
+    errno = 0;
+    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : size_t(NAME_MAX);
+}
+
+// What a temporary's name of `name` begins with: the name itself, or as much of it as
+// leaves room for ".tmpXXXXXX" within the folder's name limit (cut before a character, not
+// inside one), so that any name the folder takes can be saved.
+std::string TemporaryStem(const std::string& name, size_t nameLimit)
+{
+    const size_t mark = kTempMark.size() + kTempPattern.size();
+    if (name.size() + mark <= nameLimit)
+        return name;
+    size_t cut = nameLimit > mark ? nameLimit - mark : 1;
+    while (cut > 1 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
+
+// A name mkstemp made from `stem` + ".tmpXXXXXX".
+bool IsTemporaryOf(std::string_view entry, const std::string& stem)
+{
+    if (entry.size() != stem.size() + kTempMark.size() + kTempPattern.size() ||
+        entry.compare(0, stem.size(), stem) != 0 || entry.compare(stem.size(), kTempMark.size(), kTempMark) != 0)
         return false;
-    for (char c : entry.substr(name.size() + kTempMark.size()))
+    for (char c : entry.substr(stem.size() + kTempMark.size()))
         if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
             return false;
     return true;
@@ -80,12 +103,12 @@ bool IsTemporaryOf(std::string_view entry, const std::string& name)
 void RemoveLeftovers(const std::string& target)
 {
     const std::string folder = FolderOf(target);
-    const std::string name = NameOf(target);
+    const std::string stem = TemporaryStem(NameOf(target), NameLimit(folder));
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return;
     while (const dirent* entry = readdir(dir)) {
-        if (!IsTemporaryOf(entry->d_name, name))
+        if (!IsTemporaryOf(entry->d_name, stem))
             continue;
         const std::string path = folder + "/" + entry->d_name;
         const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -176,7 +199,9 @@ bool AtomicFile::Open(const std::string& target)
         return Fail(kNotRegularFileError);
     if (exists && faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0)
         return Fail(errno);
-    m_temp = m_target + std::string(kTempMark) + std::string(kTempPattern);
+    const std::string folder = FolderOf(m_target);
+    m_temp = (folder == "/" ? folder : folder + "/") + TemporaryStem(NameOf(m_target), NameLimit(folder)) +
+             std::string(kTempMark) + std::string(kTempPattern);
     int fd = mkstemp(m_temp.data());
     if (fd < 0) {
         m_temp.clear();
@@ -212,10 +237,9 @@ bool AtomicFile::Open(const std::string& target)
     return true;
 }
 
-bool AtomicFile::WriteOverTarget()
+bool AtomicFile::WriteOverTarget(int from, const std::string& target)
 {
-    const int from = fileno(m_file);
-    const int to = open(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int to = open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (to < 0)
         return false;
     struct stat st;
@@ -243,6 +267,34 @@ bool AtomicFile::WriteOverTarget()
     return close(to) == 0 && ok;
 }
 
+int AtomicFile::Place(const std::string& temp, const std::string& target, bool writeOver, int from)
+{
+    // The complete new bytes written over the old file keep its owner and group. Should that
+    // fail part way, the rename below still puts the complete file in its place.
+    if (writeOver && WriteOverTarget(from, target)) {
+        unlink(temp.c_str());
+        RemoveLeftovers(target);
+        return 0;
+    }
+    // What was made in the target's place meanwhile is not replaced either.
+    if (NamesOtherThanRegularFile(target))
+        return kNotRegularFileError;
+    if (std::rename(temp.c_str(), target.c_str()) != 0)
+        return errno != 0 ? errno : EIO;
+    SyncFolder(FolderOf(target));
+    RemoveLeftovers(target);
+    return 0;
+}
+
+bool AtomicFile::CanStillReplace(const std::string& target, int* error)
+{
+    if (NamesOtherThanRegularFile(target)) {
+        *error = kNotRegularFileError;
+        return false;
+    }
+    return true;
+}
+
 bool AtomicFile::Commit()
 {
     if (!m_file)
@@ -255,22 +307,22 @@ bool AtomicFile::Commit()
     // file system that cannot sync (EINVAL) has nothing to wait for.
     if (error == 0 && fsync(fileno(m_file)) != 0 && errno != EINVAL)
         error = errno;
-    // The complete new bytes written over the old file keep its owner and group. Should that
-    // fail part way, the rename below still puts the complete file in its place.
-    if (error == 0 && m_writeOver && WriteOverTarget()) {
-        unlink(m_temp.c_str());
-        m_temp.clear();
-        std::fclose(m_file);
-        m_file = nullptr;
-        RemoveLeftovers(m_target);
-        return true;
+    if (error == 0) {
+        if (AtomicFileSet* set = AtomicFileSet::Active()) {
+            // Ready, and put in place with the rest of the set. A copy of the descriptor
+            // keeps the temporary locked after the close.
+            const int lockFd = set->Count() < AtomicFileSet::kLockedMembers
+                                   ? fcntl(fileno(m_file), F_DUPFD_CLOEXEC, 0)
+                                   : -1;
+            std::fclose(m_file);
+            m_file = nullptr;
+            set->Adopt(m_temp, m_target, m_writeOver, lockFd);
+            m_temp.clear();
+            return true;
+        }
+        // The rename comes before the close, while the temporary is still locked.
+        error = Place(m_temp, m_target, m_writeOver, fileno(m_file));
     }
-    // What was made in the target's place meanwhile is not replaced either.
-    if (error == 0 && NamesOtherThanRegularFile(m_target))
-        error = kNotRegularFileError;
-    // The rename comes before the close, while the temporary is still locked.
-    if (error == 0 && std::rename(m_temp.c_str(), m_target.c_str()) != 0)
-        error = errno;
     std::fclose(m_file);
     m_file = nullptr;
     if (error != 0) {
@@ -279,8 +331,6 @@ bool AtomicFile::Commit()
         return Fail(error);
     }
     m_temp.clear();
-    SyncFolder(FolderOf(m_target));
-    RemoveLeftovers(m_target);
     return true;
 }
 

@@ -12,7 +12,11 @@
 // target the user may not write is refused. The temporary file is flushed to the disk
 // before the rename and the folder after it, so a power cut leaves either the old file or
 // the new one. A later successful save of the same file removes the temporaries a killed
-// save of it left.
+// save of it left. The temporary is named after the target (`name.tmpXXXXXX`, the name
+// shortened where that would pass the folder's name limit), in the target's folder.
+//
+// While an AtomicFileSet's scope is alive on the committing thread, Commit only makes the
+// file ready and hands it to the set, which puts it in place with the set's other files.
 #pragma once
 
 #include <cstdio>
@@ -34,7 +38,8 @@ public:
     // Flushes, writes to the disk, closes and renames over the target (or writes over it,
     // see above: should that fail part way, the complete temporary is renamed into its place
     // after all); false (and the temporary removed, the target untouched) when any step
-    // before fails (Error() tells why).
+    // before fails (Error() tells why). Within an AtomicFileSet's scope: flushes, writes to
+    // the disk, closes and hands the temporary to the set.
     bool Commit();
     // Closes and removes the temporary file; the target is untouched.
     void Discard();
@@ -52,9 +57,18 @@ public:
     static bool CanCreate(const std::string& target, int* error = nullptr);
 
 private:
+    friend class AtomicFileSet;
+
     bool Fail(int error);
-    // Writes the complete temporary over the target itself; false when any step fails.
-    bool WriteOverTarget();
+    // Writes the complete temporary (read from `from`) over `target` itself; false when any
+    // step fails.
+    static bool WriteOverTarget(int from, const std::string& target);
+    // Puts the finished temporary in the place of `target` (written over it or renamed, see
+    // above), syncs the folder and removes left-over temporaries; 0, or the error number of
+    // the step that failed (the temporary then still exists). `from` reads the temporary.
+    static int Place(const std::string& temp, const std::string& target, bool writeOver, int from);
+    // False (and `error` set) when `target` became something that is not replaced.
+    static bool CanStillReplace(const std::string& target, int* error);
 
     std::FILE* m_file = nullptr;
     std::string m_target; // the file the target finally names, links followed

@@ -1,6 +1,8 @@
 #include "platform/AtomicFile.h"
+#include "platform/AtomicFileSet.h"
 #include "platform/RegularFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -289,4 +291,142 @@ TEST_F(AtomicFileTest, ASaveByAGroupMemberKeepsTheFilesOwnerGroupAndLinks)
     EXPECT_EQ(ReadAll(shared / "w-link.kvw"), "new");
     // The temporary is gone.
     EXPECT_EQ(std::distance(fs::directory_iterator(shared), {}), 2);
+}
+
+// Any name the folder takes can be saved: the temporary's name is shortened where the
+// target's own name leaves no room for its mark, and a killed save of such a name is
+// cleaned up by the next save of it as any other.
+TEST_F(AtomicFileTest, NamesUpToTheFoldersLimitAreSavedAndCleanedUp)
+{
+    const long limit = ::pathconf(dir.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 20);
+    for (const size_t length : {size_t(limit) - 10, size_t(limit) - 9, size_t(limit)}) {
+        const std::string name = std::string(length - 4, 'a') + ".png";
+        ASSERT_TRUE(Save(dir / name, "first")) << length << ": " << std::strerror(errno);
+        EXPECT_EQ(ReadAll(dir / name), "first");
+        {
+            kv::AtomicFile killed; // left open as a killed save leaves it, then unlocked
+            ASSERT_TRUE(killed.Open((dir / name).string()));
+            std::fputs("half", killed.File());
+            std::fflush(killed.File());
+            std::vector<fs::path> before;
+            for (const auto& entry : fs::directory_iterator(dir))
+                before.push_back(entry.path());
+            ASSERT_EQ(before.size(), 2u);
+            const fs::path temp = before[0] == dir / name ? before[1] : before[0];
+            EXPECT_LE(temp.filename().string().size(), size_t(limit));
+            fs::copy_file(temp, dir / "left-over");
+        }
+        // What the killed save left, under its temporary's name again.
+        std::vector<fs::path> names;
+        kv::AtomicFile probe;
+        ASSERT_TRUE(probe.Open((dir / name).string()));
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path() != dir / name && entry.path() != dir / "left-over")
+                names.push_back(entry.path());
+        probe.Discard();
+        ASSERT_EQ(names.size(), 1u);
+        fs::rename(dir / "left-over", names[0]);
+        ASSERT_TRUE(Save(dir / name, "second"));
+        EXPECT_EQ(ReadAll(dir / name), "second");
+        EXPECT_EQ(Entries(), 1u) << length;
+        fs::remove(dir / name);
+    }
+}
+
+namespace {
+
+bool SaveInSet(const fs::path& target, const char* text)
+{
+    kv::AtomicFile f;
+    if (!f.Open(target.string()))
+        return false;
+    std::fputs(text, f.File());
+    return f.Commit();
+}
+
+std::vector<std::pair<std::string, std::string>> Listing(const fs::path& dir)
+{
+    std::vector<std::pair<std::string, std::string>> listing;
+    for (const auto& entry : fs::directory_iterator(dir))
+        listing.emplace_back(entry.path().filename().string(),
+                             entry.is_regular_file() ? ReadAll(entry.path()) : std::string("(other)"));
+    std::sort(listing.begin(), listing.end());
+    return listing;
+}
+
+} // namespace
+
+// Files committed within a set's scope wait for the set: the old files stay until every new
+// one is ready, and a set that is not committed leaves the folder as it was.
+TEST_F(AtomicFileTest, ASetReplacesItsFilesTogetherOrNotAtAll)
+{
+    std::ofstream(dir / "a.html") << "old a";
+    std::ofstream(dir / "b.jpg") << "old b";
+    fs::create_directory(dir / "real");
+    std::ofstream(dir / "real" / "c.txt") << "old c";
+    fs::create_symlink("real/c.txt", dir / "c.txt");
+    ASSERT_EQ(::chmod((dir / "b.jpg").c_str(), 0640), 0);
+    const auto before = Listing(dir);
+
+    {
+        kv::AtomicFileSet set;
+        kv::AtomicFileSet::Scope scope(set);
+        ASSERT_TRUE(SaveInSet(dir / "a.html", "new a"));
+        ASSERT_TRUE(SaveInSet(dir / "b.jpg", "new b"));
+        ASSERT_TRUE(SaveInSet(dir / "new.png", "new"));
+        EXPECT_EQ(set.Count(), 3u);
+        // destroyed uncommitted: nothing replaced, nothing left
+    }
+    EXPECT_EQ(Listing(dir), before);
+
+    kv::AtomicFileSet set;
+    {
+        kv::AtomicFileSet::Scope scope(set);
+        ASSERT_TRUE(SaveInSet(dir / "a.html", "first a"));
+        ASSERT_TRUE(SaveInSet(dir / "b.jpg", "new b"));
+        ASSERT_TRUE(SaveInSet(dir / "c.txt", "new c"));
+        ASSERT_TRUE(SaveInSet(dir / "a.html", "new a")); // the last version of a file counts
+        EXPECT_EQ(set.Count(), 3u);
+        {
+            // A nested set keeps its own files; the outer one is active again after it.
+            kv::AtomicFileSet inner;
+            kv::AtomicFileSet::Scope innerScope(inner);
+            ASSERT_TRUE(SaveInSet(dir / "d.bin", "inner"));
+            EXPECT_EQ(inner.Count(), 1u);
+        }
+        EXPECT_EQ(kv::AtomicFileSet::Active(), &set);
+    }
+    EXPECT_EQ(kv::AtomicFileSet::Active(), nullptr);
+    EXPECT_EQ(ReadAll(dir / "a.html"), "old a");
+    ASSERT_TRUE(set.Commit()) << set.ErrorText();
+    EXPECT_EQ(ReadAll(dir / "a.html"), "new a");
+    EXPECT_EQ(ReadAll(dir / "b.jpg"), "new b");
+    EXPECT_EQ(ModeOf(dir / "b.jpg"), 0640u);
+    EXPECT_TRUE(fs::is_symlink(dir / "c.txt"));
+    EXPECT_EQ(ReadAll(dir / "real" / "c.txt"), "new c");
+    EXPECT_FALSE(fs::exists(dir / "d.bin"));
+    EXPECT_EQ(Entries(), 4u); // a.html, b.jpg, c.txt, real: no temporary left
+}
+
+// A target that became something other than a regular file while the set was written
+// stops the whole set before any file is replaced, naming that target and the reason.
+TEST_F(AtomicFileTest, ASetWhoseTargetCannotBeReplacedReplacesNothing)
+{
+    std::ofstream(dir / "a.html") << "old a";
+    std::ofstream(dir / "b.jpg") << "old b";
+    kv::AtomicFileSet set;
+    {
+        kv::AtomicFileSet::Scope scope(set);
+        ASSERT_TRUE(SaveInSet(dir / "a.html", "new a"));
+        ASSERT_TRUE(SaveInSet(dir / "b.jpg", "new b"));
+    }
+    fs::remove(dir / "b.jpg");
+    ASSERT_EQ(::mkfifo((dir / "b.jpg").c_str(), 0644), 0);
+    EXPECT_FALSE(set.Commit());
+    EXPECT_EQ(set.FailedPath(), (dir / "b.jpg").string());
+    EXPECT_EQ(set.Error(), kv::kNotRegularFileError);
+    EXPECT_EQ(set.ErrorText(), kv::kNotRegularFileReason);
+    const std::vector<std::pair<std::string, std::string>> expected = {{"a.html", "old a"}, {"b.jpg", "(other)"}};
+    EXPECT_EQ(Listing(dir), expected);
 }

@@ -454,3 +454,53 @@ TEST(BuiltinSources, GroupEvaluationIsTexEvalOnEachPoint)
         }
     }
 }
+
+// The fine group sums keep the lattice fractions whole: along a run of points far closer
+// than the 2^-29 of a cell that the shifted coordinate keeps, the ordinary sums stand still
+// in steps while the fine ones change smoothly; every lane count gives the same bits, and
+// both agree but for those fractions.
+TEST(BuiltinNoise, FineSumsChangeSmoothlyBelowTheShiftedFractionsStep)
+{
+    RebuildFromSeed(1234);
+    constexpr int kPoints = 64;
+    constexpr double kStep = 1e-11; // about 1/190 of 2^-29
+    PointSet run;
+    for (int k = 0; k < kPoints; ++k)
+        run.Add(0.3711 + k * kStep, -1.2093 + k * kStep * 0.5, 2.4417);
+    std::vector<int> laneCounts = {1, 2};
+    if (kv::NoiseLaneWidth() > 2)
+        laneCounts.push_back(0);
+    // One octave: the higher ones multiply the coordinates, and their steps with them.
+    const double octaves = 1.0;
+    for (const bool ridged : {false, true}) {
+        kv::MarkOctaveWeightsDirty();
+        auto sums = [&](bool fine, int lanes) {
+            std::vector<double> out(kPoints);
+            if (ridged)
+                (fine ? kv::FineRidgedMultifractalSums : kv::RidgedMultifractalSums)(
+                    kPoints, run.x.data(), run.y.data(), run.z.data(), 0.9, 2.1, octaves, 1.0, 2.0, -1, out.data(),
+                    lanes);
+            else
+                (fine ? kv::FineFractalBrownianSums : kv::FractalBrownianSums)(
+                    kPoints, run.x.data(), run.y.data(), run.z.data(), 0.5, 2.0, octaves, -1, out.data(), lanes);
+            return out;
+        };
+        const std::vector<double> coarse = sums(false, 1), fine = sums(true, 1);
+        for (int lanes : laneCounts)
+            EXPECT_EQ(sums(true, lanes), fine) << "lanes " << lanes;
+        int coarseSteps = 0, fineSteps = 0;
+        double largestBend = 0.0, meanSlope = 0.0;
+        for (int k = 1; k < kPoints; ++k) {
+            coarseSteps += coarse[k] != coarse[k - 1] ? 1 : 0;
+            fineSteps += fine[k] != fine[k - 1] ? 1 : 0;
+            meanSlope += std::fabs(fine[k] - fine[k - 1]) / (kPoints - 1);
+            EXPECT_NEAR(fine[k], coarse[k], 1e-7) << k;
+            if (k + 1 < kPoints)
+                largestBend = std::max(largestBend, std::fabs(fine[k + 1] - 2.0 * fine[k] + fine[k - 1]));
+        }
+        EXPECT_LE(coarseSteps, 2) << ridged;
+        EXPECT_GE(fineSteps, kPoints - 2) << ridged;
+        // Smooth: the steps between neighbours bend by far less than they are.
+        EXPECT_LT(largestBend, 0.1 * meanSlope) << ridged;
+    }
+}

@@ -2,6 +2,8 @@
 #include "base/noise/CSourceDatabase.h"
 #include "base/noise/BuiltinNoise.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -174,8 +176,10 @@ TEST(CSourceDatabase, EvaluateManyIsEvaluateOnEachPoint)
             local.point[1] = y[k];
             local.point[2] = z[k];
             EXPECT_EQ(many[k], e->Evaluate(local)) << id << " point " << k;
-            if (e->IsBuiltIn())
-                EXPECT_EQ(static_cast<float>(exact[k]), many[k]) << id << " point " << k;
+            // The same sum but for the lattice fractions, which the double form keeps whole.
+            if (e->IsBuiltIn()) {
+                EXPECT_NEAR(exact[k], many[k], 1e-6 * std::max(1.0, std::fabs(exact[k]))) << id << " point " << k;
+            }
         }
     }
 }

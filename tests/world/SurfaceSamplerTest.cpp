@@ -730,8 +730,9 @@ double Bending(const VideoBuffer& picture, int x0, int y0, int x1, int y1)
 
 } // namespace
 
-// Zoomed in to a fraction of a metre a pixel, the relief is lit from slopes that do not take
-// the steps of single-precision altitudes, far from the zero meridian and near it. A source
+// Zoomed in to a fraction of a metre a pixel (and to centimetres), the relief is lit from
+// slopes that do not take the steps of single-precision altitudes, far from the zero
+// meridian and near it. A source
 // that gives its values only in single precision (as a plug-in does) keeps the slopes of
 // the stored altitudes, and shows the hatch; at ordinary scales both light alike.
 TEST_F(SamplerTest, DeepZoomReliefShowsNoStepsOfSinglePrecision)
@@ -789,6 +790,11 @@ TEST_F(SamplerTest, DeepZoomReliefShowsNoStepsOfSinglePrecision)
         EXPECT_LT(bending, 6.0) << lat << "," << lon;
         EXPECT_GT(Bending(stepped->picture, x0, y0, x1 - 1, y1 - 1), 10.0 * std::max(bending, 1.0))
             << lat << "," << lon;
+        // Twenty times closer (a few centimetres a pixel) the light bends no more than it
+        // did: no grain of the noise's lattice arithmetic shows.
+        projection.SetScale(1e-6);
+        const double finest = Bending(render(&builtIn)->picture, x0, y0, x1 - 1, y1 - 1);
+        EXPECT_LE(finest, std::max(bending, 0.5)) << lat << "," << lon << " at 1e-6";
         for (double scale : {0.5, 0.01}) {
             projection.SetScale(scale);
             EXPECT_TRUE(same(render(&builtIn), render(&singleOnly))) << lat << "," << lon << " at " << scale;

@@ -83,6 +83,11 @@ struct LatticeAxis {
     double r0, r1;
 };
 
+// The lattice cell of coordinate c and the fractions within it. The cell is found from c
+// shifted by kLatticeShift; the shifted coordinate keeps only about 2^-29 of the fraction.
+// With `Fine` the fraction is taken from c itself, less the cell's corner (both exact), and
+// keeps all of c's precision: the double-precision sums of the finest scales use that.
+template <bool Fine>
 inline LatticeAxis Axis(double c)
 {
     const double t = c + kLatticeShift;
@@ -90,19 +95,22 @@ inline LatticeAxis Axis(double c)
     LatticeAxis a;
     a.b0 = i & kLatticeMask;
     a.b1 = (a.b0 + 1) & kLatticeMask;
-    a.r0 = t - i;
+    a.r0 = Fine ? c - (static_cast<double>(i) - kLatticeShift) : t - i;
     a.r1 = a.r0 - 1.0;
     return a;
 }
 
 // Axis(x) and Axis(y) side by side.
+template <bool Fine>
 inline void AxesXY(double x, double y, LatticeAxis& ax, LatticeAxis& ay)
 {
 #if defined(__SSE2__)
-    const __m128d t = _mm_add_pd(_mm_set_pd(y, x), _mm_set1_pd(kLatticeShift));
+    const __m128d c = _mm_set_pd(y, x);
+    const __m128d shift = _mm_set1_pd(kLatticeShift);
+    const __m128d t = _mm_add_pd(c, shift);
     // Per lane the truncating conversion of IntegerPart, INT_MIN outside the int range.
     const __m128i i = _mm_cvttpd_epi32(t);
-    const __m128d r0 = _mm_sub_pd(t, _mm_cvtepi32_pd(i));
+    const __m128d r0 = Fine ? _mm_sub_pd(c, _mm_sub_pd(_mm_cvtepi32_pd(i), shift)) : _mm_sub_pd(t, _mm_cvtepi32_pd(i));
     const __m128d r1 = _mm_sub_pd(r0, _mm_set1_pd(1.0));
     const int ix = _mm_cvtsi128_si32(i);
     const int iy = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
@@ -115,8 +123,8 @@ inline void AxesXY(double x, double y, LatticeAxis& ax, LatticeAxis& ay)
     ax.r1 = _mm_cvtsd_f64(r1);
     ay.r1 = _mm_cvtsd_f64(_mm_unpackhi_pd(r1, r1));
 #else
-    ax = Axis(x);
-    ay = Axis(y);
+    ax = Axis<Fine>(x);
+    ay = Axis<Fine>(y);
 #endif
 }
 
@@ -134,12 +142,13 @@ inline Pair DotPair(const double* g, const double* h, Pair x, Pair y, Pair z)
 // the x and y interpolations run two at a time: the lanes hold the rows y0 and y1 first,
 // then the layers z0 and z1; every value is formed by the same operations, in the same
 // order, as in the corner-by-corner form a + w (b - a).
+template <bool Fine = false>
 [[gnu::always_inline]] inline double Noise3(double x, double y, double z)
 {
     const BuiltinNoiseTables& T = g_tables;
     LatticeAxis ax, ay;
-    AxesXY(x, y, ax, ay);
-    const LatticeAxis az = Axis(z);
+    AxesXY<Fine>(x, y, ax, ay);
+    const LatticeAxis az = Axis<Fine>(z);
     // Corner hashes: x and y lattice indices are added, not chained.
     const int h00 = T.permutation[ax.b0 + ay.b0];
     const int h10 = T.permutation[ax.b1 + ay.b0];
@@ -279,28 +288,30 @@ inline double SettledNaN(double sum) { return sum != sum ? std::bit_cast<double>
 
 // The sums of one point with `octaves` octaves (already counted) and the mask's bits,
 // under the truncating mode, on built tables and weights.
+template <bool Fine = false>
 inline double FbmPoint(double x, double y, double z, double lacunarity, int octaves, uint32_t bits)
 {
     double sum = 0.0;
     if (MaskBit(bits, 0))
-        sum = Noise3(x, y, z);
+        sum = Noise3<Fine>(x, y, z);
     for (int i = 1; i < octaves; ++i) {
         x *= lacunarity;
         y *= lacunarity;
         z *= lacunarity;
         if (MaskBit(bits, i))
-            sum += Noise3(x, y, z) * g_weights[i];
+            sum += Noise3<Fine>(x, y, z) * g_weights[i];
     }
     return SettledNaN(sum);
 }
 
+template <bool Fine = false>
 inline double RidgedPoint(double x, double y, double z, double lacunarity, int octaves, double offset, double gain,
                           uint32_t bits)
 {
     double signal = 0.0;
     double result = 0.0;
     if (MaskBit(bits, 0)) {
-        const double s = offset - std::fabs(Noise3(x, y, z));
+        const double s = offset - std::fabs(Noise3<Fine>(x, y, z));
         signal = s * s;
         result = signal;
     }
@@ -315,7 +326,7 @@ inline double RidgedPoint(double x, double y, double z, double lacunarity, int o
         if (weight < 0.0)
             weight = 0.0;
         if (MaskBit(bits, i)) {
-            const double s = offset - std::fabs(Noise3(x, y, z));
+            const double s = offset - std::fabs(Noise3<Fine>(x, y, z));
             signal = s * s * weight;
             result += signal * g_weights[i];
         }
@@ -337,11 +348,13 @@ struct Lanes {
     static V Load(const double* p) { return _mm_loadu_pd(p); }
     static void Store(double* p, V v) { _mm_storeu_pd(p, v); }
     // The lanes of Axis(c): the truncating conversion gives INT_MIN outside the int range.
+    template <bool Fine>
     static void Axis(V c, I& b0, I& b1, V& r0, V& r1)
     {
-        const V t = _mm_add_pd(c, _mm_set1_pd(kLatticeShift));
+        const V shift = _mm_set1_pd(kLatticeShift);
+        const V t = _mm_add_pd(c, shift);
         const I i = _mm_cvttpd_epi32(t);
-        r0 = _mm_sub_pd(t, _mm_cvtepi32_pd(i));
+        r0 = Fine ? _mm_sub_pd(c, _mm_sub_pd(_mm_cvtepi32_pd(i), shift)) : _mm_sub_pd(t, _mm_cvtepi32_pd(i));
         r1 = _mm_sub_pd(r0, _mm_set1_pd(1.0));
         const I mask = _mm_set1_epi32(kLatticeMask);
         b0 = _mm_and_si128(i, mask);
@@ -407,11 +420,13 @@ struct Lanes {
     static V Set1(double v) { return _mm256_set1_pd(v); }
     static V Load(const double* p) { return _mm256_loadu_pd(p); }
     static void Store(double* p, V v) { _mm256_storeu_pd(p, v); }
+    template <bool Fine>
     static void Axis(V c, I& b0, I& b1, V& r0, V& r1)
     {
-        const V t = _mm256_add_pd(c, _mm256_set1_pd(kLatticeShift));
+        const V shift = _mm256_set1_pd(kLatticeShift);
+        const V t = _mm256_add_pd(c, shift);
         const __m128i i = _mm256_cvttpd_epi32(t);
-        r0 = _mm256_sub_pd(t, _mm256_cvtepi32_pd(i));
+        r0 = Fine ? _mm256_sub_pd(c, _mm256_sub_pd(_mm256_cvtepi32_pd(i), shift)) : _mm256_sub_pd(t, _mm256_cvtepi32_pd(i));
         r1 = _mm256_sub_pd(r0, _mm256_set1_pd(1.0));
         const __m128i mask = _mm_set1_epi32(kLatticeMask);
         const __m128i lo = _mm_and_si128(i, mask);
@@ -509,8 +524,11 @@ double RidgedMultifractalSum(double x, double y, double z, double H, double lacu
 
 int NoiseLaneWidth() { return WidestLanes(); }
 
-void FractalBrownianSums(int count, const double* x, const double* y, const double* z, double H, double lacunarity,
-                         double octaves, int32_t mask, double* out, int lanes)
+namespace {
+
+template <bool Fine>
+void FbmGroup(int count, const double* x, const double* y, const double* z, double H, double lacunarity,
+              double octaves, int32_t mask, double* out, int lanes)
 {
     if (count <= 0)
         return;
@@ -518,42 +536,70 @@ void FractalBrownianSums(int count, const double* x, const double* y, const doub
         switch (GroupLanes(lanes)) {
 #if defined(__x86_64__)
         case 4:
-            quads::FbmLanes(count, x, y, z, lacunarity, octaveCount, bits, out);
+            quads::FbmLanes<Fine>(count, x, y, z, lacunarity, octaveCount, bits, out);
             break;
         case 2:
-            pairs::FbmLanes(count, x, y, z, lacunarity, octaveCount, bits, out);
+            pairs::FbmLanes<Fine>(count, x, y, z, lacunarity, octaveCount, bits, out);
             break;
 #endif
         default:
             for (int k = 0; k < count; ++k)
-                out[k] = FbmPoint(x[k], y[k], z[k], lacunarity, octaveCount, bits);
+                out[k] = FbmPoint<Fine>(x[k], y[k], z[k], lacunarity, octaveCount, bits);
         }
         return 0.0;
     });
+}
+
+template <bool Fine>
+void RidgedGroup(int count, const double* x, const double* y, const double* z, double H, double lacunarity,
+                 double octaves, double offset, double gain, int32_t mask, double* out, int lanes)
+{
+    if (count <= 0)
+        return;
+    RunOctaveSum(H, lacunarity, octaves, mask, [&](int octaveCount, uint32_t bits) {
+        switch (GroupLanes(lanes)) {
+#if defined(__x86_64__)
+        case 4:
+            quads::RidgedLanes<Fine>(count, x, y, z, lacunarity, octaveCount, offset, gain, bits, out);
+            break;
+        case 2:
+            pairs::RidgedLanes<Fine>(count, x, y, z, lacunarity, octaveCount, offset, gain, bits, out);
+            break;
+#endif
+        default:
+            for (int k = 0; k < count; ++k)
+                out[k] = RidgedPoint<Fine>(x[k], y[k], z[k], lacunarity, octaveCount, offset, gain, bits);
+        }
+        return 0.0;
+    });
+}
+
+} // namespace
+
+void FractalBrownianSums(int count, const double* x, const double* y, const double* z, double H, double lacunarity,
+                         double octaves, int32_t mask, double* out, int lanes)
+{
+    FbmGroup<false>(count, x, y, z, H, lacunarity, octaves, mask, out, lanes);
 }
 
 void RidgedMultifractalSums(int count, const double* x, const double* y, const double* z, double H,
                             double lacunarity, double octaves, double offset, double gain, int32_t mask, double* out,
                             int lanes)
 {
-    if (count <= 0)
-        return;
-    RunOctaveSum(H, lacunarity, octaves, mask, [&](int octaveCount, uint32_t bits) {
-        switch (GroupLanes(lanes)) {
-#if defined(__x86_64__)
-        case 4:
-            quads::RidgedLanes(count, x, y, z, lacunarity, octaveCount, offset, gain, bits, out);
-            break;
-        case 2:
-            pairs::RidgedLanes(count, x, y, z, lacunarity, octaveCount, offset, gain, bits, out);
-            break;
-#endif
-        default:
-            for (int k = 0; k < count; ++k)
-                out[k] = RidgedPoint(x[k], y[k], z[k], lacunarity, octaveCount, offset, gain, bits);
-        }
-        return 0.0;
-    });
+    RidgedGroup<false>(count, x, y, z, H, lacunarity, octaves, offset, gain, mask, out, lanes);
+}
+
+void FineFractalBrownianSums(int count, const double* x, const double* y, const double* z, double H,
+                             double lacunarity, double octaves, int32_t mask, double* out, int lanes)
+{
+    FbmGroup<true>(count, x, y, z, H, lacunarity, octaves, mask, out, lanes);
+}
+
+void FineRidgedMultifractalSums(int count, const double* x, const double* y, const double* z, double H,
+                                double lacunarity, double octaves, double offset, double gain, int32_t mask,
+                                double* out, int lanes)
+{
+    RidgedGroup<true>(count, x, y, z, H, lacunarity, octaves, offset, gain, mask, out, lanes);
 }
 
 void MarkNoiseTablesDirty() { g_tablesDirty.store(true, std::memory_order_release); }

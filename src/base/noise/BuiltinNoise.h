@@ -46,6 +46,15 @@ void FractalBrownianSums(int count, const double* x, const double* y, const doub
 void RidgedMultifractalSums(int count, const double* x, const double* y, const double* z, double H,
                             double lacunarity, double octaves, double offset, double gain, int32_t mask, double* out,
                             int lanes = 0);
+// The same group sums with the lattice fractions kept to the coordinates' full precision
+// (the sums above keep about 2^-29 of a lattice cell, some millimetres of ground): for the
+// double-precision altitudes of the finest scales. Each result differs from the sums
+// above by the rounding of the fractions alone; lanes as above give the same bits.
+void FineFractalBrownianSums(int count, const double* x, const double* y, const double* z, double H,
+                             double lacunarity, double octaves, int32_t mask, double* out, int lanes = 0);
+void FineRidgedMultifractalSums(int count, const double* x, const double* y, const double* z, double H,
+                                double lacunarity, double octaves, double offset, double gain, int32_t mask,
+                                double* out, int lanes = 0);
 // The widest lane count of the group sums on this processor: 4, 2, or 1 off x86-64.
 int NoiseLaneWidth();
 

@@ -73,30 +73,43 @@ void EvaluateInChunks(int count, const double* x, const double* y, const double*
 // wide register idle (every lane count gives the same values).
 int LanesFor(int count) { return count < 4 ? std::min(count, 2) : 0; }
 
-void RidgedEvaluateManyExact(const TexParms* p, int count, const double* x, const double* y, const double* z,
-                             double* out)
+void RidgedSums(const TexParms* p, int count, const double* x, const double* y, const double* z, double* out)
 {
     RidgedMultifractalSums(count, x, y, z, p->H, p->lacunarity, p->octaves, p->extras[0], p->extras[1],
                            p->octaveMask, out, LanesFor(count));
 }
 
+void BrownianSums(const TexParms* p, int count, const double* x, const double* y, const double* z, double* out)
+{
+    FractalBrownianSums(count, x, y, z, p->H, p->lacunarity, p->octaves, p->octaveMask, out, LanesFor(count));
+}
+
+// The double-precision values keep the lattice fractions whole (the finest scales' slopes
+// read them); narrowed, they are the single-precision values but for those fractions.
+void RidgedEvaluateManyExact(const TexParms* p, int count, const double* x, const double* y, const double* z,
+                             double* out)
+{
+    FineRidgedMultifractalSums(count, x, y, z, p->H, p->lacunarity, p->octaves, p->extras[0], p->extras[1],
+                               p->octaveMask, out, LanesFor(count));
+}
+
 void BrownianEvaluateManyExact(const TexParms* p, int count, const double* x, const double* y, const double* z,
                                double* out)
 {
-    FractalBrownianSums(count, x, y, z, p->H, p->lacunarity, p->octaves, p->octaveMask, out, LanesFor(count));
+    FineFractalBrownianSums(count, x, y, z, p->H, p->lacunarity, p->octaves, p->octaveMask, out, LanesFor(count));
 }
 
 void RidgedEvaluateMany(const TexParms* p, int count, const double* x, const double* y, const double* z, float* out)
 {
     EvaluateInChunks(count, x, y, z, out, [p](int n, const double* px, const double* py, const double* pz, double* v) {
-        RidgedEvaluateManyExact(p, n, px, py, pz, v);
+        RidgedSums(p, n, px, py, pz, v);
     });
 }
 
 void BrownianEvaluateMany(const TexParms* p, int count, const double* x, const double* y, const double* z, float* out)
 {
     EvaluateInChunks(count, x, y, z, out, [p](int n, const double* px, const double* py, const double* pz, double* v) {
-        BrownianEvaluateManyExact(p, n, px, py, pz, v);
+        BrownianSums(p, n, px, py, pz, v);
     });
 }
 

@@ -3,20 +3,28 @@
 // Several samplers on disjoint bands of one image give the same pixels as one sampler;
 // the multi-core cases check that before they are timed. The deep-zoom cases draw a view
 // whose pixels lie a third of a metre apart, where the relief's slopes come from altitudes
-// evaluated again in double precision.
+// evaluated again in double precision; the window's view of the same place (its worker's
+// passes in a 5 x 5 lattice order) is timed beside them, by the process's CPU time, with a
+// normal scale of the same place for comparison.
+#include "base/Progress.h"
 #include "projection/ProjectionParms.h"
+#include "projection/builtin/BuiltinProjections.h"
+#include "view/CKVView.h"
 #include "shading/ShaderRegistry.h"
 #include "base/color/LightParms.h"
 #include "base/raster/VideoBuffer.h"
 #include "world/SurfaceSampler.h"
 #include "world/SurfMap.h"
 
+#include "ViewFixtures.h"
+#include "WaitUntil.h"
 #include "WorldFixtures.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <sys/resource.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -149,6 +157,50 @@ void BM_RenderRectDeepZoom(benchmark::State& state)
     state.SetLabel("Orthographic, scale 0.00002, " + std::to_string(bands) + (bands == 1 ? " core" : " samplers"));
 }
 BENCHMARK(BM_RenderRectDeepZoom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The process's CPU time in seconds (every thread's).
+double ProcessSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The window's view, 640 x 480, Orthographic at 58 N 129 E, rendered to the end by its
+// worker: argument 0 at scale 0.01 (about 230 m a pixel), 1 at 0.00002 (about half a metre,
+// the relief's altitudes evaluated again in double precision). The counter cpu_ms is the
+// process's CPU time per render; exact_per_cell how many double-precision altitudes each
+// cell took.
+void BM_ViewDeepZoom(benchmark::State& state)
+{
+    constexpr int w = 640, h = 480;
+    static kvtest::TestViewDocument doc;
+    static kv::LightParms light;
+    kv::SetProgressHooks(kv::SilentProgressHooks());
+    kv::GetShaderRegistry().Init(&doc.world, &light);
+    kv::CKVView view(doc);
+    view.Projection().SetProjection(kv::kMapOrthographic);
+    view.Projection().SetCenter(58.0, 129.0);
+    view.Projection().SetScale(state.range(0) == 0 ? 0.01 : 2e-5);
+    view.SetClientSize(w, h);
+    double cpu = 0.0;
+    long long exact = 0;
+    for (auto _ : state) {
+        view.RestartRender();
+        const double before = ProcessSeconds();
+        if (!kvtest::WaitUntil([&] { return view.PrepareRender(); })) {
+            state.SkipWithError("the view did not finish");
+            return;
+        }
+        cpu += ProcessSeconds() - before;
+        exact += view.ExactEvaluationsOfRound();
+    }
+    state.counters["cpu_ms"] = 1000.0 * cpu / static_cast<double>(state.iterations());
+    state.counters["exact_per_cell"] = static_cast<double>(exact) / (static_cast<double>(state.iterations()) * w * h);
+    state.SetItemsProcessed(state.iterations() * w * h);
+    state.SetLabel(state.range(0) == 0 ? "view, Orthographic, scale 0.01" : "view, Orthographic, scale 0.00002");
+}
+BENCHMARK(BM_ViewDeepZoom)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

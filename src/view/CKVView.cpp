@@ -796,6 +796,7 @@ bool CKVView::RenderRound()
             return true;
         }
         ++pass;
+        m_exactEvaluations = sampler.ExactEvaluations();
         m_pass = pass;
         // The positions are final from pass 25 on: the river layer may be made.
         if (pass > kLatticePasses && m_riverDirty.load() && !UpdateRiverLayer()) {

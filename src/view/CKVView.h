@@ -189,6 +189,9 @@ public:
     void SetShader(int shaderId);
     int GetShader() const;
     int GetPass() const { return m_pass.load(); }
+    // How many altitudes the round under way (or the last one) has evaluated again in double
+    // precision for the relief of the finest scales, up to its last finished pass.
+    long long ExactEvaluationsOfRound() const { return m_exactEvaluations.load(); }
     bool IsPrepared() const { return m_prepared != 0; }
     bool HasWorker() const { return m_worker.joinable(); }
     // True while a restart (hint 16) waits for the worker to take it.
@@ -349,6 +352,7 @@ private:
     VideoBuffer m_riverLines;
 
     std::atomic<int> m_pass{0};
+    std::atomic<long long> m_exactEvaluations{0};
     // A restart from pass 0 that the worker takes at its next check.
     std::atomic<bool> m_restartRequested{false};
     int m_prepared = 0;

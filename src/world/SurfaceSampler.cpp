@@ -150,7 +150,9 @@ void SurfaceSampler::ReadProjectionOffsets()
 
 void SurfaceSampler::Prepare()
 {
-    m_exactCache.reset();
+    m_exactRows.clear();
+    m_exactWidth = 0;
+    m_exactEvaluations = 0;
     if (GetAppSettings().RebuildNoiseOnPrepare()) {
         // Never while a render evaluates the tables.
         std::unique_lock<std::shared_mutex> exclusive(NoiseTablesLock());
@@ -487,33 +489,59 @@ int SurfaceSampler::GetClimate(double latitude, double longitude, double altitud
     return m_world->EvaluateClimate(latitude, longitude, altitude, rain, temperature, climateClass);
 }
 
+namespace {
+
+// The hash of a position an exact altitude is remembered with.
+uint32_t PositionHash(double latitude, double longitude)
+{
+    const uint64_t h = std::bit_cast<uint64_t>(latitude) * 0x9E3779B97F4A7C15ull ^
+                       (std::bit_cast<uint64_t>(longitude) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<uint32_t>(h >> 32) ^ static_cast<uint32_t>(h);
+}
+
+// Stored bits that no altitude has (a NaN the evaluation never makes): an entry not filled.
+constexpr uint32_t kNoStoredAltitude = 0xFFFFFFFFu;
+
+} // namespace
+
 bool SurfaceSampler::ExactAltitudesOfCells(int n, const int* col, const int* row, const double* latitude,
                                            const double* longitude, const float* stored, double* out) const
 {
     constexpr int kMost = 8;
     if (n > kMost || !GivesExactAltitudes())
         return false;
-    if (!m_exactCache) {
-        m_exactCache = std::make_unique<ExactAltitudeEntry[]>(2 * kExactCacheColumns);
-        for (int i = 0; i < 2 * kExactCacheColumns; ++i)
-            m_exactCache[i].latitude = std::numeric_limits<double>::quiet_NaN(); // matches no position
+    // One row of entries a row of the target, the rows made as their cells are first asked for.
+    if (m_exactWidth != m_width || static_cast<int>(m_exactRows.size()) != m_height) {
+        m_exactRows.clear();
+        m_exactRows.resize(static_cast<size_t>(std::max(m_height, 0)));
+        m_exactWidth = m_width;
     }
-    auto slot = [&](int k) -> ExactAltitudeEntry& {
-        const int index = (col[k] & (kExactCacheColumns - 1)) + ((row[k] & 1) != 0 ? kExactCacheColumns : 0);
-        return m_exactCache[index];
-    };
-    // A remembered altitude counts for the same position with the same stored altitude (the
-    // world or the view may have changed since).
-    auto holds = [&](const ExactAltitudeEntry& e, int k) {
-        return e.latitude == latitude[k] && e.longitude == longitude[k] &&
-               std::bit_cast<uint32_t>(e.stored) == std::bit_cast<uint32_t>(stored[k]);
+    auto slot = [&](int k) -> ExactAltitudeEntry* {
+        if (col[k] < 0 || row[k] < 0 || col[k] >= m_exactWidth || row[k] >= static_cast<int>(m_exactRows.size()))
+            return nullptr;
+        std::unique_ptr<ExactAltitudeEntry[]>& entries = m_exactRows[static_cast<size_t>(row[k])];
+        if (!entries) {
+            entries.reset(new (std::nothrow) ExactAltitudeEntry[static_cast<size_t>(m_exactWidth)]);
+            if (!entries)
+                return nullptr;
+            std::fill_n(entries.get(), m_exactWidth, ExactAltitudeEntry{0.0, kNoStoredAltitude, 0});
+        }
+        return &entries[static_cast<size_t>(col[k])];
     };
     int missing[kMost];
+    ExactAltitudeEntry* entry[kMost];
+    uint32_t position[kMost];
     double lat[kMost], lon[kMost], value[kMost];
     int misses = 0;
     for (int k = 0; k < n; ++k) {
-        if (holds(slot(k), k)) {
-            out[k] = slot(k).altitude;
+        // A remembered altitude counts for the same position with the same stored altitude
+        // (the world or the view may have changed since).
+        entry[k] = slot(k);
+        position[k] = PositionHash(latitude[k], longitude[k]);
+        const uint32_t bits = std::bit_cast<uint32_t>(stored[k]);
+        if (entry[k] != nullptr && entry[k]->stored == bits && bits != kNoStoredAltitude &&
+            entry[k]->position == position[k]) {
+            out[k] = entry[k]->altitude;
             continue;
         }
         missing[misses] = k;
@@ -524,10 +552,12 @@ bool SurfaceSampler::ExactAltitudesOfCells(int n, const int* col, const int* row
     if (misses == 0)
         return true;
     ExactAltitudes(misses, lat, lon, value);
+    m_exactEvaluations += misses;
     for (int m = 0; m < misses; ++m) {
         const int k = missing[m];
         out[k] = value[m];
-        slot(k) = ExactAltitudeEntry{latitude[k], longitude[k], value[m], stored[k]};
+        if (entry[k] != nullptr)
+            *entry[k] = ExactAltitudeEntry{value[m], std::bit_cast<uint32_t>(stored[k]), position[k]};
     }
     return true;
 }

@@ -100,6 +100,9 @@ public:
     // slopes asks for each cell up to three times.
     bool ExactAltitudesOfCells(int n, const int* col, const int* row, const double* latitude,
                                const double* longitude, const float* stored, double* out) const;
+    // How many altitudes ExactAltitudesOfCells evaluated since the sampler was made or last
+    // prepared (what it remembered is not counted).
+    long long ExactEvaluations() const { return m_exactEvaluations; }
     int GetClimate(double latitude, double longitude, double altitude, float& rain, float& temperature,
                    int& climateClass, float* waterOut) const;
 
@@ -259,14 +262,20 @@ private:
     CColorRamp m_seaRamp;
     CColorRamp m_landRamp;
     bool m_rampsReady = false;
-    // The altitudes ExactAltitudesOfCells evaluated last, by cell (two rows of up to
-    // kExactCacheColumns); made on first use, emptied by Prepare, not copied.
+    // The altitudes ExactAltitudesOfCells evaluated, by cell of the target, with the
+    // stored altitude and a hash of the position they were evaluated for: each row is made
+    // on the first use of one of its cells (rows the sampler never lights cost nothing), so
+    // that a cell's altitude serves all three slopes that read it, in whatever order the
+    // cells are lit. Emptied by Prepare and when the target's size changes; not copied.
     struct ExactAltitudeEntry {
-        double latitude, longitude, altitude;
-        float stored;
+        double altitude;
+        uint32_t stored;
+        uint32_t position;
     };
-    static constexpr int kExactCacheColumns = 4096;
-    mutable std::unique_ptr<ExactAltitudeEntry[]> m_exactCache;
+    mutable std::vector<std::unique_ptr<ExactAltitudeEntry[]>> m_exactRows;
+    mutable int m_exactWidth = 0;
+    // The number of altitudes evaluated in double precision since the last Prepare.
+    mutable long long m_exactEvaluations = 0;
     mutable double m_trigLatitude = std::numeric_limits<double>::quiet_NaN();
     mutable double m_cosLatitude = 1.0;
     mutable double m_sinLatitude = 0.0;

@@ -5,6 +5,7 @@
 #include "base/text/CTokenizer.h"
 #include "shading/ShaderIds.h"
 #include "shading/ShaderRegistry.h"
+#include "projection/builtin/BuiltinProjections.h"
 #include "view/CKVView.h"
 #include "view/ViewLayers.h"
 
@@ -111,6 +112,24 @@ TEST_F(ViewTest, PreparationRendersEveryPixelAndReportsOnce)
             ASSERT_NEAR(geo.longitude->Row<float>(y)[x] * 180 / M_PI, lon, 1e-3);
             ASSERT_EQ(view->CoverageMask().GetPixel(x, y) & 0xFFFFFF, 0xFFFFFFu);
         }
+}
+
+// Zoomed in to metres a pixel, the relief's slopes take altitudes evaluated again in double
+// precision; the view's passes light the cells in a lattice order, and each cell's altitude
+// is evaluated once for the three slopes that read it (its own, its left and its upper
+// neighbour's), not once for each.
+TEST_F(ViewTest, DeepZoomEvaluatesEachCellsExactAltitudeOnce)
+{
+    constexpr int w = 160, h = 120;
+    auto view = std::make_unique<CKVView>(doc, &frame);
+    view->Projection().SetProjection(kv::kMapOrthographic);
+    view->Projection().SetCenter(58.0, 129.0);
+    view->Projection().SetScale(2e-5);
+    view->SetClientSize(w, h);
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->PrepareRender(); }));
+    const long long evaluated = view->ExactEvaluationsOfRound();
+    EXPECT_GT(evaluated, static_cast<long long>(w) * h * 9 / 10);
+    EXPECT_LE(evaluated, static_cast<long long>(w) * h);
 }
 
 TEST_F(ViewTest, PassCountFollowsAmbientAndSeaOpacityAndTheLightingStaysUntouched)

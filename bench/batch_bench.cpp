@@ -1,7 +1,8 @@
 // The batch path of `KV image=world.png imgwidth=4096` in process: the whole-world image of a
 // new document computed and saved as PNG, on all cores against one core (the PNG bytes are
-// compared first), the render alone without the file, and bare SurfaceSampler::GetAltitude
-// of the same 4096 x 2048 pixels on one core.
+// compared first) with the peak of the process's resident memory above its level at the
+// start, the render alone without the file, and bare SurfaceSampler::GetAltitude of the
+// same 4096 x 2048 pixels on one core.
 //
 // BM_BatchPicturePeak runs the batch's own outputs (RenderBatchOutputs) for one picture at
 // KV_BENCH_BATCH_WIDTH (8192 unless set; 16384 is the case) as PNG, BMP and JPEG and
@@ -24,6 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <cstdlib>
@@ -98,8 +100,14 @@ void BM_BatchImage(benchmark::State& state)
         state.SkipWithError("the PNG of one core differs from the PNG of all cores");
         return;
     }
-    for (auto _ : state)
+    long long peak = 0;
+    for (auto _ : state) {
+        const long long start = StartPeak();
         benchmark::DoNotOptimize(RenderAndSave(threads));
+        peak = std::max(peak, StatusBytes("VmHWM") - start);
+    }
+    state.counters["peak_above_start_MB"] = static_cast<double>(peak) / (1 << 20);
+    state.counters["picture_MB"] = 4.0 * kWidth * (kWidth / 2) / (1 << 20);
     state.counters["threads"] = threads > 0 ? threads : kv::HardwareThreads();
     state.SetItemsProcessed(state.iterations() * kWidth * (kWidth / 2));
 }

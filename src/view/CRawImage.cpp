@@ -181,6 +181,147 @@ bool RenderInBands(std::vector<std::unique_ptr<RowWorker>>& workers, const std::
     return true;
 }
 
+// A render of the picture alone without overlays, as a pipeline over the rows: each row is
+// evaluated, then (with the shading pass) coloured once every value its colours read has
+// been evaluated, kNormalRowsBelow rows further on. The workers take the next row that can
+// go ahead, colouring before evaluating, and evaluate at most `window` rows beyond the
+// rows still read, so that no more of the `discard` grids are ever held; those behind are
+// discarded as the colours pass them. No worker waits for the others between bands: a
+// worker that is held up (by a busy machine) holds up only the rows that need its row.
+// Each pixel is made from the same values as in passes over the whole image. The calling
+// thread steps progress (a step per row and pass, the absent overlay pass's included) and
+// polls every 20 ms; an abort stops the workers at their next row. False when aborted.
+template <class Evaluate, class Shade, class Targets>
+bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std::vector<Grid2D*>& discard,
+                     int height, int window, bool shadingPass, double progressBase, double progressTotal,
+                     Evaluate evaluate, Shade shade, Targets targets)
+{
+    const int below = SurfaceSampler::kNormalRowsBelow;
+    const int keepTop = below + 1; // read again by a seam step wrapping from the last rows
+    const int n = static_cast<int>(workers.size());
+    enum Stage : uint8_t { kEvaluate, kShade };
+
+    std::mutex mutex;
+    std::condition_variable ready; // a row may go ahead
+    std::condition_variable wake;  // the calling thread: every worker is done
+    std::vector<uint8_t> evaluatedRow(static_cast<size_t>(height), 0), shadedRow(static_cast<size_t>(height), 0);
+    int nextEvaluate = 0, nextShade = 0;
+    int evaluated = 0, shaded = 0; // every row above these is done
+    int discarded = keepTop;
+    int finished = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<int> steps{0};
+    bool aborted = false;
+
+    // Rows above this are read by no row still to be made (a colour reads the row above its
+    // own and kNormalRowsBelow below).
+    auto deadRows = [&] { return shadingPass ? shaded - 1 : evaluated - below - 1; };
+
+    auto work = [&](RowWorker& worker) {
+        int lastStage = -1;
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            Stage stage;
+            int row;
+            for (;;) {
+                if (stop.load(std::memory_order_relaxed))
+                    return;
+                if (shadingPass && nextShade < height && evaluated >= std::min(height, nextShade + below + 1)) {
+                    stage = kShade;
+                    row = nextShade++;
+                    break;
+                }
+                if (nextEvaluate < height && nextEvaluate < std::max(deadRows(), keepTop) + window) {
+                    stage = kEvaluate;
+                    row = nextEvaluate++;
+                    break;
+                }
+                if (nextEvaluate >= height && (!shadingPass || nextShade >= height))
+                    return; // nothing left to take
+                ready.wait(lock);
+            }
+            lock.unlock();
+            if (stage != lastStage) {
+                targets(worker, stage == kShade);
+                lastStage = stage;
+            }
+            if (stage == kShade)
+                shade(worker, row);
+            else
+                evaluate(worker, row);
+            // A row's last pass also steps for the overlay pass there is not.
+            const bool last = stage == kShade || !shadingPass;
+            steps.fetch_add(last ? 2 : 1, std::memory_order_relaxed);
+            lock.lock();
+            std::vector<uint8_t>& done = stage == kShade ? shadedRow : evaluatedRow;
+            int& frontier = stage == kShade ? shaded : evaluated;
+            done[static_cast<size_t>(row)] = 1;
+            const int before = frontier;
+            while (frontier < height && done[static_cast<size_t>(frontier)] != 0)
+                ++frontier;
+            if (frontier == before)
+                continue;
+            ready.notify_all();
+            const int dead = deadRows();
+            if (dead > discarded) {
+                // This worker alone discards these rows; none is read again.
+                const int first = discarded;
+                discarded = dead;
+                lock.unlock();
+                for (Grid2D* grid : discard)
+                    grid->DiscardRows(static_cast<std::size_t>(first), static_cast<std::size_t>(dead));
+                lock.lock();
+            }
+        }
+    };
+
+    auto share = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            if (i == 0) {
+                // The calling thread: progress and polls until every worker is done.
+                int reported = 0;
+                std::unique_lock<std::mutex> lock(mutex);
+                for (;;) {
+                    wake.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished == n; });
+                    const bool done = finished == n;
+                    lock.unlock();
+                    const int now = steps.load(std::memory_order_relaxed);
+                    for (; reported < now && progressTotal > 0.0; ++reported)
+                        ProgressStepHook(progressBase + reported + 1, progressTotal);
+                    ProgressPollHook();
+                    if (AbortRequested()) {
+                        lock.lock();
+                        aborted = true;
+                        stop.store(true, std::memory_order_relaxed);
+                        ready.notify_all();
+                        lock.unlock();
+                    }
+                    lock.lock();
+                    if (done)
+                        break;
+                }
+                continue;
+            }
+            work(*workers[static_cast<size_t>(i - 1)]);
+            std::lock_guard<std::mutex> lock(mutex);
+            ++finished;
+            wake.notify_one();
+        }
+    };
+    std::atomic<bool>& poolBusy = RenderPoolBusy();
+    ParallelRowPool& pool = RenderPool();
+    if (n + 1 == pool.Threads() && !poolBusy.exchange(true, std::memory_order_acquire)) {
+        struct Release {
+            std::atomic<bool>& busy;
+            ~Release() { busy.store(false, std::memory_order_release); }
+        } release{poolBusy};
+        pool.Run(n + 1, share);
+    } else {
+        ParallelRows(n + 1, share, n + 1);
+    }
+    return !aborted && (shadingPass ? shaded : evaluated) >= height;
+}
+
 } // namespace
 
 std::string LowerExtension(const std::string& path)
@@ -448,8 +589,20 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
         std::vector<Grid2D*> discard = {m_geo.latitude.get(), m_geo.longitude.get()};
         if (!riversAndGrids && !m_keepAltitudes)
             discard.push_back(m_geo.altitude.get());
-        ok = RenderInBands(workers, discard, m_height, kBandRows, shadingPass, done, total, evaluate, shade,
-                           colourTargets, overlays);
+        if (workers.front()->sampler.ShowsOverlays()) {
+            // The overlays are read while this thread holds their lock, which it does not
+            // while it polls: a pass of them follows each band.
+            ok = RenderInBands(workers, discard, m_height, kBandRows, shadingPass, done, total, evaluate, shade,
+                               colourTargets, overlays);
+        } else {
+            auto targets = [this, shadingPass](RowWorker& w, bool colouring) {
+                w.sampler.SetTarget(&w.view, colouring || !shadingPass ? &m_colour : nullptr,
+                                    colouring || !shadingPass ? Mask() : nullptr);
+            };
+            ok = RenderPipelined(workers, discard, m_height, PipelineWindow(m_height), shadingPass, done,
+                                 total, evaluate, shade, targets);
+            done = total;
+        }
     }
     for (auto& worker : workers)
         m_land |= worker->land ? 1 : 0;

@@ -15,6 +15,7 @@
 #include "base/raster/VideoBuffer.h"
 #include "world/GeoBuffers.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -129,8 +130,12 @@ protected:
     bool m_colourOnly = false;
     bool m_keepCoverage = false;
     bool m_keepAltitudes = false;
-    // Rows a picture alone is computed in at a time.
+    // Rows a picture alone with overlays is computed in at a time.
     static constexpr int kBandRows = 128;
+    // How many rows of values a picture alone without overlays evaluates ahead of the rows
+    // still read: the grids it holds (three floats a pixel) stay within half of the
+    // picture's own bytes (four a pixel), and no fewer than two bands.
+    static int PipelineWindow(int height) { return std::max(2 * kBandRows, height / 6); }
 
     VideoBuffer* Mask() { return m_colourOnly ? nullptr : &m_mask; }
 };

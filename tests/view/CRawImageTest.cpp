@@ -225,6 +225,22 @@ TEST_F(RawImageTest, FailuresOfComputeAndAbort)
     fs::remove(path);
     EXPECT_EQ(image.SaveBMP(path, false), -1);
     EXPECT_FALSE(fs::exists(path));
+
+    // A picture alone stops as well, at the first step, in the middle or at the last one
+    // (with and without the shading pass: 2 or 3 steps a row).
+    for (const bool shading : {true, false})
+        for (const int step : {1, 3 * 64 / 2, (shading ? 3 : 2) * 64}) {
+            CRawImage alone(sampler.get());
+            alone.SetColourOnly(true);
+            alone.SetSize(128, 64);
+            g_steps = 0;
+            g_abortAtStep = step;
+            EXPECT_EQ(alone.Compute(nullptr, shading, false), -1) << shading << " " << step;
+            EXPECT_FALSE(alone.IsComputed());
+            EXPECT_EQ(alone.SaveBMP(path, false), -1);
+            EXPECT_FALSE(fs::exists(path));
+        }
+    g_abortAtStep = -1;
 }
 
 TEST_F(RawImageTest, SavedImagesReadBackUprightWithTheirColours)

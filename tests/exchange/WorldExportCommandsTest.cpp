@@ -579,6 +579,8 @@ TEST_F(WorldExportCommands, ViewJpegShowsWhatItsPngShows)
     view.SetClientSize(192, 96);
     view.PrepareRender();
     ASSERT_TRUE(view.IsPrepared());
+    // The window's commands run with the view's render stopped.
+    view.StopRenderWorker();
 
     constexpr int kWidth = 192, kHeight = 96, kQuality = 90;
     dialogs.pictureParms = {kWidth, kHeight, 0, kQuality};

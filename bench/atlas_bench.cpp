@@ -88,7 +88,7 @@ struct Atlas {
             kv::CRawImage picture(&sampler);
             picture.SetSize(w, h);
             picture.SetThreads(source.threads);
-            benchmark::DoNotOptimize(picture.Compute(nullptr, false, true));
+            benchmark::DoNotOptimize(picture.Compute(nullptr, true, true));
         };
         if (!pictureOnly) {
             if (kv::WriteAtlasMaps(source, s, [](const kv::MultiMapSettings&, int written, const kv::AtlasMapFailure&) {

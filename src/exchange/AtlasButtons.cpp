@@ -122,12 +122,4 @@ int WriteAtlasButtons(const std::string& folder, AtlasMapFailure* failure)
     return 0;
 }
 
-void RemoveAtlasButtons(const std::string& folder)
-{
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    for (const ButtonShape& b : kShapes)
-        for (const char* form : {"a", "d"})
-            std::remove((prefix + form + b.file).c_str());
-}
-
 } // namespace kv

@@ -14,7 +14,9 @@
 #include "exchange/ExportCommon.h"
 #include "exchange/PW2Output.h"
 #include "platform/AtomicFile.h"
+#include "platform/AtomicFileSet.h"
 #include "platform/ParallelFor.h"
+#include "platform/RegularFile.h"
 #include "view/CKVView.h"
 #include "world/SurfaceSampler.h"
 
@@ -24,8 +26,10 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fcntl.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -33,6 +37,9 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <vector>
 #include <unistd.h>
 
@@ -105,8 +112,9 @@ std::string TrimFolder(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// Creates and deletes a file of a name no other file has.
-bool CanWriteIn(const std::string& folder)
+// Creates and deletes a file of a name no other file has; false with the system's error
+// number in `error` when that cannot be done.
+bool CanWriteIn(const std::string& folder, int& error)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string probe =
@@ -114,12 +122,20 @@ bool CanWriteIn(const std::string& folder)
         std::error_code ec;
         if (std::filesystem::exists(probe, ec))
             continue;
+        errno = 0;
         std::FILE* f = std::fopen(probe.c_str(), "wx");
-        if (f == nullptr)
+        if (f == nullptr) {
+            error = errno != 0 ? errno : EIO;
             return false;
+        }
         std::fclose(f);
-        return std::remove(probe.c_str()) == 0;
+        if (std::remove(probe.c_str()) != 0) {
+            error = errno != 0 ? errno : EIO;
+            return false;
+        }
+        return true;
     }
+    error = EEXIST;
     return false;
 }
 
@@ -338,7 +354,8 @@ int WriteMultiMapPage(const AtlasSource& source, const MultiMapSettings& s, Atla
         picture.SetThreads(source.threads);
         const std::string file = base + (s.picturesAsJpeg ? ".jpg" : ".bmp");
         errno = 0;
-        if (picture.Compute(nullptr, false, true) != 0)
+        // With the relief, as the view shows it, whether saved as JPEG or BMP.
+        if (picture.Compute(nullptr, true, true) != 0)
             return failed(file, -2);
         errno = 0;
         const int saved = s.picturesAsJpeg ? picture.SaveJPEG(file, true) : picture.SaveBMP(file, true);
@@ -435,46 +452,6 @@ public:
     int UpdateActiveDocViews(int) override { return 0; }
 };
 
-// Moves the map's files from the staging folder into the output folder in the order they
-// are written, adding each to `placed`; the first that cannot be moved gives the code its
-// writer would have, and its reason.
-int MoveAtlasFiles(const MultiMapSettings& s, const std::string& staging, int written, AtlasMapFailure& failure,
-                   std::vector<std::string>& placed)
-{
-    const std::string name = FormatLinkName(s.column, s.row, s.level);
-    const struct {
-        const char* extension;
-        int failure;
-    } files[] = {{".fcw", -1}, {s.picturesAsJpeg ? ".jpg" : ".bmp", -2}, {".html", 1}};
-    for (const auto& f : files) {
-        const std::string from = Join(staging, name + f.extension);
-        std::error_code ec;
-        if (!std::filesystem::exists(from, ec))
-            continue;
-        const std::string to = Join(s.outputFolder, name + f.extension);
-        if (std::rename(from.c_str(), to.c_str()) != 0) {
-            const int error = errno;
-            std::remove(from.c_str());
-            if (written != 0)
-                return written;
-            failure.file = to;
-            failure.error = error;
-            return f.failure;
-        }
-        placed.push_back(to);
-    }
-    return written;
-}
-
-// A failure of a file made in the staging folder names the file's place in the output
-// folder.
-void Unstage(AtlasMapFailure& failure, const std::string& staging, const std::string& folder)
-{
-    const std::string prefix = Join(staging, std::string());
-    if (!staging.empty() && failure.file.compare(0, prefix.size(), prefix) == 0)
-        failure.file = Join(folder, failure.file.substr(prefix.size()));
-}
-
 // The calling thread's progress hooks while it makes the maps itself: those in force, with
 // a poll that keeps an Esc in mind (the maps' own loops clear the abort value as they stop).
 thread_local ProgressHooks t_outerHooks{};
@@ -508,18 +485,6 @@ private:
     ProgressHooks* m_previous = nullptr;
 };
 
-// The files of a run that Esc stopped: removed, with the staging folder.
-int Cancelled(const std::vector<std::string>& placed, const std::string& staging)
-{
-    for (const std::string& file : placed)
-        std::remove(file.c_str());
-    std::error_code ec;
-    if (!staging.empty())
-        std::filesystem::remove_all(staging, ec);
-    g_abortValue = 0;
-    return kAtlasCancelled;
-}
-
 // The maps made at once allocate and free the same large buffers over and over on their
 // threads. The allocator's own limits, which adapt to the sizes it has seen, hand those
 // blocks back to the system between maps on some threads, and faulting them in again and
@@ -536,70 +501,121 @@ void KeepFreedBlocks()
 #endif
 }
 
-// A folder of a name nothing else has inside `folder`; empty when none can be made.
-std::string MakeStagingFolder(const std::string& folder)
+// Whether `name` is a temporary that a save of one of the atlas's files makes beside it:
+// a map's file ("B01a002.html": a level letter, six to eight hex digits) or a button
+// ("ap.gif"), then ".tmp" and six letters or digits.
+bool IsAtlasTemporary(std::string_view name)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string path =
-            Join(folder, ".kvatlas" + std::to_string(getpid()) + "_" + std::to_string(attempt));
-        std::error_code ec;
-        if (std::filesystem::create_directory(path, ec))
-            return path;
-        if (ec)
-            return std::string();
+    constexpr std::string_view kMark = ".tmp";
+    if (name.size() < kMark.size() + 6)
+        return false;
+    for (char c : name.substr(name.size() - 6))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    name.remove_suffix(6);
+    if (name.size() < kMark.size() || name.substr(name.size() - kMark.size()) != kMark)
+        return false;
+    name.remove_suffix(kMark.size());
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos)
+        return false;
+    const std::string_view stem = name.substr(0, dot), extension = name.substr(dot);
+    if (extension == ".gif")
+        return stem.size() == 2 && (stem[0] == 'a' || stem[0] == 'd') &&
+               std::string_view("plrudc").find(stem[1]) != std::string_view::npos;
+    if (extension != ".fcw" && extension != ".jpg" && extension != ".bmp" && extension != ".html")
+        return false;
+    if (stem.size() < 7 || stem.size() > 9 || stem[0] < 'A' || stem[0] > 'F')
+        return false;
+    for (char c : stem.substr(1))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    return true;
+}
+
+// The process id of a staging folder ".kvatlas<pid>_<n>" that earlier versions made in
+// the output folder; 0 for any other name.
+long StagingFolderProcess(std::string_view name)
+{
+    constexpr std::string_view kPrefix = ".kvatlas";
+    if (name.substr(0, kPrefix.size()) != kPrefix)
+        return 0;
+    name.remove_prefix(kPrefix.size());
+    const std::size_t bar = name.find('_');
+    if (bar == 0 || bar == std::string_view::npos || bar + 1 == name.size() || bar > 9)
+        return 0;
+    long pid = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (i == bar)
+            continue;
+        if (name[i] < '0' || name[i] > '9')
+            return 0;
+        if (i < bar)
+            pid = pid * 10 + (name[i] - '0');
     }
-    return std::string();
+    return pid;
+}
+
+// After an atlas was put in place: removes what a killed export left in the folder, the
+// temporaries of the atlas's files that no save is writing any more (a save holds its
+// temporary locked while it writes; the lock goes with a killed process) and the staging
+// folders of exports whose process is gone.
+void RemoveAtlasLeftovers(const std::string& folder)
+{
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder.empty() ? std::string(".") : folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string path = it->path().string();
+        if (IsAtlasTemporary(name)) {
+            const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            struct stat st;
+            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+                unlink(path.c_str());
+            close(fd);
+        } else if (const long pid = StagingFolderProcess(name); pid > 0) {
+            struct stat st;
+            if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && kill(static_cast<pid_t>(pid), 0) != 0 &&
+                errno == ESRCH) {
+                std::error_code removed;
+                std::filesystem::remove_all(path, removed);
+            }
+        }
+    }
 }
 
 } // namespace
 
-int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, const AtlasCommit& committed)
+namespace {
+
+// The maps in the export's order, one at a time on the calling thread.
+int WriteMapsInTurn(const AtlasSource& source, const MultiMapSettings& settings, const AtlasCommit& committed)
 {
     const long long total = AtlasMapCount(settings);
-    const int workers = source.threads > 0 ? source.threads : HardwareThreads();
-    // Every map is made in the staging folder, so that a map that Esc cut short never
-    // reaches the output folder.
-    const std::string staging = MakeStagingFolder(settings.outputFolder);
-    std::vector<std::string> placed;
-    if (workers <= 1 || total <= workers || staging.empty()) {
-        EscapeWatch watch;
-        MultiMapSettings s = settings;
-        for (long long k = 0; k < total; ++k) {
-            int column = 0, row = 0, level = -1;
-            AtlasMapAt(s, k, column, row, level);
-            PlaceAtlasMap(s, column, row, level);
-            AtlasMapFailure failure;
-            if (!staging.empty())
-                s.outputFolder = staging;
-            int written = WriteMultiMapPage(source, s, &failure);
-            s.outputFolder = settings.outputFolder;
-            if (staging.empty()) {
-                // Written in place: the files of the kinds the run writes are its own.
-                const std::string name = Join(s.outputFolder, FormatLinkName(s.column, s.row, s.level));
-                if (s.writeDrawings)
-                    placed.push_back(name + ".fcw");
-                if (s.writePictures)
-                    placed.push_back(name + (s.picturesAsJpeg ? ".jpg" : ".bmp"));
-                if (s.writePages)
-                    placed.push_back(name + ".html");
-            }
-            if (watch.Escaped())
-                return Cancelled(placed, staging);
-            if (!staging.empty()) {
-                Unstage(failure, staging, settings.outputFolder);
-                written = MoveAtlasFiles(s, staging, written, failure, placed);
-            }
-            if (!committed(s, written, failure)) {
-                std::error_code ec;
-                std::filesystem::remove_all(staging, ec);
-                return -1;
-            }
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(staging, ec);
-        return 0;
+    EscapeWatch watch;
+    MultiMapSettings s = settings;
+    for (long long k = 0; k < total; ++k) {
+        int column = 0, row = 0, level = -1;
+        AtlasMapAt(s, k, column, row, level);
+        PlaceAtlasMap(s, column, row, level);
+        AtlasMapFailure failure;
+        const int written = WriteMultiMapPage(source, s, &failure);
+        if (watch.Escaped())
+            return kAtlasCancelled;
+        if (!committed(s, written, failure))
+            return -1;
     }
+    return 0;
+}
 
+// The maps made at once, each on one of `workers` threads whose files join `set`, handed on
+// in the export's order.
+int WriteMapsAtOnce(const AtlasSource& source, const MultiMapSettings& settings, const AtlasCommit& committed,
+                    int workers, AtomicFileSet& set)
+{
+    const long long total = AtlasMapCount(settings);
     KeepFreedBlocks();
     // Each map on one thread, at most `window` maps ahead of the one handed on last.
     const long long window = 2LL * workers;
@@ -615,6 +631,7 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, 
     one.threads = 1;
 
     auto work = [&]() {
+        AtomicFileSet::Scope joined(set);
         ProgressHooks hooks{SlotBegin, SlotEnd, SlotStep, SlotPoll};
         SlotMessages messages;
         QuietViewHooks view;
@@ -642,12 +659,10 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, 
             int column = 0, row = 0, level = -1;
             AtlasMapAt(s, k, column, row, level);
             PlaceAtlasMap(s, column, row, level);
-            s.outputFolder = staging;
             t_slot = slot;
             AtlasMapFailure failure;
             const int written = WriteMultiMapPage(one, s, &failure);
             t_slot = nullptr;
-            s.outputFolder = settings.outputFolder;
             std::lock_guard<std::mutex> guard(lock);
             slot->placed = s;
             slot->written = written;
@@ -714,14 +729,13 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, 
         }
         for (const std::string& text : messages)
             ShowMessage(text);
-        Unstage(failure, staging, settings.outputFolder);
-        const bool go = committed(map, MoveAtlasFiles(map, staging, written, failure, placed), failure);
+        const bool go = committed(map, written, failure);
         guard.lock();
         head = k + 1;
         changed.notify_all();
         guard.unlock();
         if (!go) {
-            result = k + 1 < total ? -1 : result;
+            result = -1;
             break;
         }
     }
@@ -740,11 +754,40 @@ int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, 
     }
     for (auto& thread : pool)
         thread.join();
-    if (result == kAtlasCancelled)
-        return Cancelled(placed, staging);
-    std::error_code ec;
-    std::filesystem::remove_all(staging, ec);
     return result;
+}
+
+} // namespace
+
+int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, const AtlasCommit& committed,
+                   AtlasMapFailure* placing)
+{
+    const long long total = AtlasMapCount(settings);
+    const int workers = source.threads > 0 ? source.threads : HardwareThreads();
+    // Every file of the run (the maps' and whatever `committed` writes) joins one set: the
+    // folder's files are replaced only once the whole atlas is ready.
+    AtomicFileSet set;
+    int result = 0;
+    {
+        AtomicFileSet::Scope scope(set);
+        result = workers <= 1 || total <= workers ? WriteMapsInTurn(source, settings, committed)
+                                                  : WriteMapsAtOnce(source, settings, committed, workers, set);
+    }
+    if (result != 0) {
+        set.Discard();
+        if (result == kAtlasCancelled)
+            g_abortValue = 0;
+        return result;
+    }
+    if (!set.Commit()) {
+        if (placing != nullptr) {
+            placing->file = set.FailedPath();
+            placing->error = set.Error();
+        }
+        return kAtlasNotPlaced;
+    }
+    RemoveAtlasLeftovers(settings.outputFolder);
+    return 0;
 }
 
 
@@ -763,12 +806,17 @@ int ExportMultipleFiles(AtlasSource& source)
         ShowMessage(refused);
         return -1;
     }
-    std::error_code ec;
+    std::error_code made;
     if (!s.outputFolder.empty())
-        std::filesystem::create_directories(s.outputFolder, ec);
-    if (!CanWriteIn(s.outputFolder.empty() ? std::string(".") : s.outputFolder)) {
+        std::filesystem::create_directories(s.outputFolder, made);
+    const std::string folder = s.outputFolder.empty() ? std::string(".") : s.outputFolder;
+    if (int error = 0; !CanWriteIn(folder, error)) {
+        // The folder that could not be made says why better than the missing folder does.
+        if (error == ENOENT && made)
+            error = made.value();
         ShowMessage("Error trying to write a file\nin directory " + s.outputFolder +
-                    "\nThis directory must exist for this command\nto operate correctly.");
+                    "\nThis directory must exist for this command\nto operate correctly.\n" + folder + ": " +
+                    ErrorNumberText(error));
         return -1;
     }
 
@@ -781,7 +829,7 @@ int ExportMultipleFiles(AtlasSource& source)
     double done = 0.0;
     int result = 0;
     StepProgressScope progress;
-    bool buttons = false;
+    AtlasMapFailure notPlaced;
     const int stopped =
         WriteAtlasMaps(source, s, [&](const MultiMapSettings& placed, int written, const AtlasMapFailure& failure) {
             done += 1.0;
@@ -798,7 +846,6 @@ int ExportMultipleFiles(AtlasSource& source)
                 }
                 // The pages show the buttons: they are written with the pages.
                 if (s.navigationImages || s.writePages) {
-                    buttons = true;
                     AtlasMapFailure buttonFailure;
                     if (WriteAtlasButtons(s.outputFolder, &buttonFailure) != 0) {
                         ShowMessage(ErrorWritingFile(buttonFailure.file, buttonFailure.error));
@@ -811,13 +858,16 @@ int ExportMultipleFiles(AtlasSource& source)
             if (written != 0)
                 result = -4;
             return written == 0;
-        });
+        },
+                       &notPlaced);
     if (stopped == kAtlasCancelled) {
         // Esc: the run leaves nothing behind, and says nothing.
-        if (buttons)
-            RemoveAtlasButtons(s.outputFolder);
         g_abortValue = 0;
         return 1;
+    }
+    if (stopped == kAtlasNotPlaced) {
+        ShowMessage(ErrorWritingFile(notPlaced.file, notPlaced.error));
+        result = -5;
     }
     if (stopped != 0 && result == 0)
         result = -4;

@@ -103,30 +103,36 @@ int WriteMultiMapPage(const AtlasSource& source, const MultiMapSettings& setting
 
 // WriteAtlasMaps when Esc stopped it.
 constexpr int kAtlasCancelled = -2;
+// WriteAtlasMaps when every map was made but the atlas could not be put in place.
+constexpr int kAtlasNotPlaced = -3;
 using AtlasCommit =
     std::function<bool(const MultiMapSettings& placed, int written, const AtlasMapFailure& failure)>;
 
 // Writes every map of the atlas in the export's order (the root, then each level row by
-// row) into the output folder and hands each to `committed` on the calling thread, in that
-// order, once its files are in place: the settings placed on the map, what
-// WriteMultiMapPage returned for it and the file that failed with its reason. When
-// `committed` returns false nothing after that map is written. The maps are made in a
-// staging folder inside the output folder and their files moved into place in order;
-// with source.threads other than 1 and more maps than threads, several are made at once,
-// each on one thread, while the calling thread shows the progress of the map it waits for.
-// 0 when every map was handed on; -1 when it stopped early; kAtlasCancelled when Esc
-// stopped it: then no file of the run's maps is left.
-int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, const AtlasCommit& committed);
+// row) and hands each to `committed` on the calling thread, in that order, once its files
+// are written: the settings placed on the map, what WriteMultiMapPage returned for it and
+// the file that failed with its reason. When `committed` returns false nothing after that
+// map is written. Every file of the run, the maps' and those `committed` writes, is saved
+// into one AtomicFileSet: the output folder's files are replaced only when the whole atlas
+// is ready, together, each by the save rules (a link written through, only a regular file
+// replaced, owner, group and mode kept). With source.threads other than 1 and more maps
+// than threads, several are made at once, each on one thread, while the calling thread
+// shows the progress of the map it waits for.
+// 0 when every map was handed on and the atlas is in place (what killed exports left of
+// the atlas's files in the folder is then removed); -1 when it stopped early;
+// kAtlasCancelled when Esc stopped it; kAtlasNotPlaced when the atlas could not be put in
+// place (`placing`, may be null, names the file and the reason). But for 0 the folder is
+// as it was: no file of it replaced, nothing of the run left.
+int WriteAtlasMaps(const AtlasSource& source, const MultiMapSettings& settings, const AtlasCommit& committed,
+                   AtlasMapFailure* placing = nullptr);
 
 // The twelve navigation buttons ("a" and "d" forms of p, l, r, u, d, c ".gif"): 0, or -1
 // when one cannot be written (named in `failure` with its reason).
 int WriteAtlasButtons(const std::string& folder, AtlasMapFailure* failure = nullptr);
-// Removes the twelve buttons from the folder.
-void RemoveAtlasButtons(const std::string& folder);
 
 // The whole command on the given source: 0 done or the dialog cancelled; 1 when Esc
-// stopped it (nothing of the run is left, and nothing is said); negative when it stopped
-// on a failure (the message shown).
+// stopped it (nothing is said); negative when it stopped on a failure (the message shown,
+// naming the file and the reason). Esc or a failure leaves the output folder as it was.
 int ExportMultipleFiles(AtlasSource& source);
 
 // The document command's exporter: the active view core's atlas.

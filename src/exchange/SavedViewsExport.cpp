@@ -80,7 +80,7 @@ int ExportSavedViews(CKVDoc& document, const std::vector<const CViewInfo*>& view
             CRawImage picture(&sampler);
             picture.SetSize(size, static_cast<int>(size * kSavedViewSizeFactor));
             errno = 0;
-            const int computed = picture.Compute(nullptr, false, true);
+            const int computed = picture.Compute(nullptr, true, true); // with the relief
             if (computed == 0 && settings.onlyIfLand && !picture.HasLand())
                 continue;
             if (computed != 0 || picture.SaveJPEG(base + ".jpg", true) != 0)

@@ -48,19 +48,28 @@ void AtomicFileSet::Release(Member& member, bool removeTemp)
 
 void AtomicFileSet::Adopt(const std::string& temp, const std::string& target, bool writeOver, int lockFd)
 {
-    for (Member& member : m_members)
-        if (member.target == target && !member.temp.empty()) {
-            Release(member, true);
-            member.temp = temp;
-            member.writeOver = writeOver;
-            member.lockFd = lockFd;
-            return;
-        }
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto [at, added] = m_memberOf.emplace(target, m_members.size());
+    if (!added) {
+        Member& member = m_members[at->second];
+        Release(member, true);
+        member.temp = temp;
+        member.writeOver = writeOver;
+        member.lockFd = lockFd;
+        return;
+    }
     m_members.push_back(Member{temp, target, writeOver, lockFd});
+}
+
+size_t AtomicFileSet::Count() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_members.size();
 }
 
 std::vector<std::string> AtomicFileSet::Targets() const
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     std::vector<std::string> targets;
     targets.reserve(m_members.size());
     for (const Member& member : m_members)
@@ -108,6 +117,7 @@ bool AtomicFileSet::Commit()
         Release(member, false);
     }
     m_members.clear();
+    m_memberOf.clear();
     return true;
 }
 
@@ -116,6 +126,7 @@ void AtomicFileSet::Discard()
     for (Member& member : m_members)
         Release(member, true);
     m_members.clear();
+    m_memberOf.clear();
 }
 
 } // namespace kv

@@ -15,10 +15,16 @@
 // target it saved in the set is the old file: the new one is not in place before Commit.
 // Temporaries stay locked (so that no other save of the same target removes them as left
 // behind) up to kLockedMembers members; past that they are closed unlocked.
+//
+// Scopes of one set may be alive on several threads at once (an export whose files are
+// made on several threads): their members join the set one at a time. Commit and Discard
+// come after those threads' scopes ended.
 #pragma once
 
 #include <cstddef>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kv {
@@ -55,7 +61,7 @@ public:
     // Removes every temporary; the targets stay as they were.
     void Discard();
 
-    size_t Count() const { return m_members.size(); }
+    size_t Count() const;
     // The targets of the members, in the order they were committed.
     std::vector<std::string> Targets() const;
 
@@ -81,7 +87,9 @@ private:
     };
     static void Release(Member& member, bool removeTemp);
 
+    mutable std::mutex m_lock; // guards the members while scopes on several threads add to them
     std::vector<Member> m_members;
+    std::unordered_map<std::string, size_t> m_memberOf; // target -> its index in m_members
     std::string m_failedPath;
     int m_error = 0;
 };

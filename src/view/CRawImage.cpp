@@ -735,7 +735,8 @@ int CRawImage::ColorFromGeo(bool lighting)
 
 int CRawImage::SaveJPEG(const std::string& path, bool riversAndGrids)
 {
-    if (!m_computed && Compute(nullptr, false, riversAndGrids) != 0)
+    // With the relief, as every other type shows it.
+    if (!m_computed && Compute(nullptr, true, riversAndGrids) != 0)
         return -1;
     return m_colour.SaveJPEG(path, m_quality);
 }

@@ -75,6 +75,8 @@ public:
     // edge. Compute does it before rivers and grids are drawn.
     void FillDeadEdges();
 
+    // The saves compute the picture first when it is not computed yet, with the shading
+    // pass: a picture shows the same relief whatever its type.
     // 0; -1 the computation failed or the encoder could not start; -2 a write failed.
     int SaveJPEG(const std::string& path, bool riversAndGrids);
     // VideoBuffer::SaveBMP's result; -1 when the computation failed.

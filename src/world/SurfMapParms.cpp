@@ -242,163 +242,195 @@ int SurfMap::ReadParmsFile(const std::string& path, std::string* reason)
 
 namespace {
 
-// atof that saturates: no number gives 0, an overflow the largest double of its sign.
-double ToDouble(const std::string& item)
+enum class ParmsForm { List, Temp, Rain };
+
+bool StartsWithNoCase(const std::string& text, const char* prefix)
 {
-    const double v = StrToDoubleC(item.c_str(), nullptr);
-    if (std::isnan(v))
-        return 0.0;
-    if (std::isinf(v))
-        return v > 0 ? DBL_MAX : -DBL_MAX;
-    return v;
+    for (std::size_t i = 0; prefix[i] != '\0'; ++i)
+        if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
+            return false;
+    return true;
 }
 
-// atoi that saturates at the int range.
-int ToInt(const std::string& item)
-{
-    const long long v = std::strtoll(item.c_str(), nullptr, 10);
-    if (v > INT_MAX)
-        return INT_MAX;
-    if (v < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
-// The comma-separated items of `text` up to the first missing one (an empty or blank
-// item, or the end).
-std::vector<std::string> ListItems(const std::string& text)
-{
-    std::vector<std::string> items;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', start);
-        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (item.find_first_not_of(" \t\r\n") == std::string::npos)
-            break;
-        items.push_back(std::move(item));
-        if (comma == std::string::npos)
-            break;
-        start = comma + 1;
-    }
-    return items;
-}
-
-// Notes in `reading` how the items of one list were taken: `integer(k)` says whether
-// item k converts as an int; `slots` is how many items the list has room for.
-template <class IsInteger>
-void NoteReading(ParmsReading* reading, const std::string& listText, const std::vector<std::string>& items,
-                 std::size_t slots, IsInteger integer)
-{
-    if (!reading)
-        return;
-    const std::size_t used = std::min(items.size(), slots);
-    for (std::size_t k = 0; k < used; ++k) {
-        const char* text = items[k].c_str();
-        char* end = nullptr;
-        std::string value;
-        if (integer(k)) {
-            std::strtoll(text, &end, 10);
-            value = std::to_string(ToInt(items[k]));
-        } else {
-            StrToDoubleC(text, &end);
-            value = FormatC("%g", ToDouble(items[k]));
-        }
-        const std::string item = "item " + std::to_string(k + 1) + " \"" + items[k] + "\"";
-        if (end == text) {
-            reading->unread.push_back(item + " is not a number: read as 0");
-            continue;
-        }
-        ++reading->numbers;
-        std::string rest(end);
-        if (rest.find_first_not_of(" \t\r\n") != std::string::npos)
-            reading->unread.push_back(item + ": read as " + value + ", \"" + rest + "\" ignored");
-    }
-    // Everything after the last item taken: an empty item ended the list, or it is longer
-    // than the values it can set.
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < used && at != std::string::npos; ++k) {
-        at = listText.find(',', at);
-        if (at != std::string::npos)
-            ++at;
-    }
-    if (at == std::string::npos || listText.find_first_not_of(" \t\r\n,", at) == std::string::npos)
-        return;
-    if (items.size() > slots)
-        reading->unread.push_back("the values after item " + std::to_string(slots) + " ignored (the list sets " +
-                                  std::to_string(slots) + ")");
-    else
-        reading->unread.push_back("the values after item " + std::to_string(used) +
-                                  " ignored (an empty item ends the list)");
-}
-
-// One item of a "parms=" list: where it goes and how it converts.
+// One item of a value: where it goes (a double or an int of the world) and, for an int,
+// its name as the user knows it.
 struct ParmSlot {
     double* real = nullptr;
     int* whole = nullptr;
+    const char* name = nullptr;
 };
+
+// An item checked and waiting to be set.
+struct ParmItem {
+    ParmSlot slot;
+    double real = 0.0;
+    int whole = 0;
+};
+
+std::vector<ParmSlot> SlotsOf(SurfMap& world, ParmsForm form)
+{
+    ClimateParms& climate = world.climate;
+    TexParms& p = world.sourceParms;
+    auto d = [](double& field) { return ParmSlot{&field, nullptr, nullptr}; };
+    auto i = [](int& field, const char* name) { return ParmSlot{nullptr, &field, name}; };
+    switch (form) {
+    case ParmsForm::Temp:
+        return {d(climate.fixedMeanTemperature), d(climate.latitudeRange), d(climate.temperatureNoise)};
+    case ParmsForm::Rain: return {d(climate.rainfallNoise), d(climate.rainfallBase)};
+    case ParmsForm::List: break;
+    }
+    return {i(p.seed, "seed"), d(world.circumference), d(world.waterPercent), d(world.maxAltitude),
+            d(world.minAltitude), d(world.landSize), i(world.randomOrigin, "random origin"), d(world.originX),
+            d(world.originY), d(world.originZ), d(world.scaleX), d(world.scaleY), d(world.scaleZ),
+            i(world.shapingOn, "shaping"), d(world.shelfAltitude), i(world.basisId, "basis"), d(p.H),
+            d(p.lacunarity), d(p.octaves), d(p.extras[0]), d(p.extras[1]), d(p.extras[2]), d(p.extras[3]),
+            d(p.extras[4]), d(p.extras[5]), d(p.extras[6]), d(p.extras[7]), d(world.axisLongitude),
+            d(world.axisLatitude), d(world.exponentAbove), d(world.exponentBelow),
+            i(world.mirrorLatitude, "mirror latitude"), i(world.mirrorLongitude, "mirror longitude"),
+            d(climate.solarFactor), d(climate.heatFactor), d(climate.albedo), d(climate.axialTilt),
+            d(climate.latitudeRange), d(climate.temperatureNoise), d(climate.rainfallNoise),
+            d(climate.rainfallBase)};
+}
+
+const char* FormName(ParmsForm form)
+{
+    switch (form) {
+    case ParmsForm::Temp: return "temp=";
+    case ParmsForm::Rain: return "rain=";
+    case ParmsForm::List: break;
+    }
+    return "list";
+}
+
+std::string FieldName(SurfMap& world, const ParmSlot& slot)
+{
+    if (slot.whole)
+        return slot.name;
+    const WorldValueField* field = FindWorldValueField(world, *slot.real);
+    return field ? field->name : "value";
+}
+
+// Reads one item into `out`; empty, or why the item is refused ("highest peak \"abc\" is
+// not a number between ...").
+std::string ReadItem(SurfMap& world, const ParmSlot& slot, const std::string& text, ParmItem& out)
+{
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    out.slot = slot;
+    if (slot.whole) {
+        errno = 0;
+        const long long v = std::strtoll(begin, &end, 10);
+        if (end == begin || !Blank(end) || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+            return FormatC("%s \"%s\" is not a whole number between %d and %d", slot.name, text.c_str(), INT_MIN,
+                           INT_MAX);
+        out.whole = static_cast<int>(v);
+        return std::string();
+    }
+    const double v = StrToDoubleC(begin, &end);
+    const WorldValueField* field = FindWorldValueField(world, *slot.real);
+    const bool number = end != begin && Blank(end);
+    if (slot.real == &world.sourceParms.lacunarity) {
+        if (!number || !SurfMap::UsableLacunarity(v))
+            return FormatC("lacunarity \"%s\" is not a number between %g and %g", text.c_str(), 0.000005,
+                           kLargestWorldValue);
+    } else if (field != nullptr) {
+        if (!number || !field->Usable(v))
+            return WorldValueRefusal(*field, text);
+    } else if (!number || !std::isfinite(v)) {
+        return "\"" + text + "\" is not a number";
+    }
+    out.real = v;
+    return std::string();
+}
 
 } // namespace
 
-int ParseTempRainParam(SurfMap& world, const std::string& text, ParmsReading* reading)
+int ParseWorldParms(SurfMap& world, const std::vector<std::string>& values, ParmsReading* reading)
 {
-    ClimateParms& climate = world.climate;
-    const std::string temp = "temp=", rain = "rain=";
-    auto d = [](double& field) { return ParmSlot{&field, nullptr}; };
-    auto i = [](int& field) { return ParmSlot{nullptr, &field}; };
-    // Where the items of the value go, in order; the flag of the fixed temperature is set
-    // when its value is given.
-    std::vector<ParmSlot> slots;
-    std::string list = text;
-    TexParms& p = world.sourceParms;
-    double lacunarity = p.lacunarity;
-    if (text.compare(0, temp.size(), temp) == 0) {
-        list = text.substr(temp.size());
-        slots = {d(climate.fixedMeanTemperature), d(climate.latitudeRange), d(climate.temperatureNoise)};
-    } else if (text.compare(0, rain.size(), rain) == 0) {
-        list = text.substr(rain.size());
-        slots = {d(climate.rainfallNoise), d(climate.rainfallBase)};
-    } else {
-        slots = {
-            i(p.seed), d(world.circumference), d(world.waterPercent), d(world.maxAltitude), d(world.minAltitude),
-            d(world.landSize), i(world.randomOrigin), d(world.originX), d(world.originY), d(world.originZ),
-            d(world.scaleX), d(world.scaleY), d(world.scaleZ), i(world.shapingOn), d(world.shelfAltitude),
-            i(world.basisId), d(p.H), d(lacunarity), d(p.octaves), d(p.extras[0]), d(p.extras[1]),
-            d(p.extras[2]), d(p.extras[3]), d(p.extras[4]), d(p.extras[5]), d(p.extras[6]), d(p.extras[7]),
-            d(world.axisLongitude), d(world.axisLatitude), d(world.exponentAbove), d(world.exponentBelow),
-            i(world.mirrorLatitude), i(world.mirrorLongitude), d(climate.solarFactor), d(climate.heatFactor),
-            d(climate.albedo), d(climate.axialTilt), d(climate.latitudeRange), d(climate.temperatureNoise),
-            d(climate.rainfallNoise), d(climate.rainfallBase)};
-    }
-    const std::vector<std::string> items = ListItems(list);
-    NoteReading(reading, list, items, slots.size(), [&](std::size_t k) { return slots[k].whole != nullptr; });
-    const std::size_t used = std::min(items.size(), slots.size());
-
-    // A number the world cannot hold (not finite, beyond single precision, a size not above
-    // 0) refuses the whole value: nothing is set.
-    for (std::size_t k = 0; k < used; ++k) {
-        if (!slots[k].real)
-            continue;
-        const double value = StrToDoubleC(items[k].c_str(), nullptr);
-        const double* target = slots[k].real == &lacunarity ? &p.lacunarity : slots[k].real;
-        const WorldValueField* field = FindWorldValueField(world, *target);
-        if (field != nullptr && !field->Usable(value)) {
-            if (reading)
-                reading->refused = "item " + std::to_string(k + 1) + ": " + WorldValueRefusal(*field, items[k]);
-            return -1;
+    ParmsReading local;
+    ParmsReading& r = reading ? *reading : local;
+    r = ParmsReading();
+    auto refuse = [&](std::size_t value, std::string why) {
+        r.refusedValue = value;
+        r.refused = std::move(why);
+        return -1;
+    };
+    std::vector<ParmItem> items;
+    // Which value set each field, and which value gave each form.
+    std::vector<std::pair<const void*, std::size_t>> setBy;
+    std::size_t formValue[3] = {values.size(), values.size(), values.size()};
+    bool fixedTemperature = false;
+    for (std::size_t v = 0; v < values.size(); ++v) {
+        const std::string& text = values[v];
+        ParmsForm form = ParmsForm::List;
+        std::string list = text;
+        if (StartsWithNoCase(text, "temp=")) {
+            form = ParmsForm::Temp;
+            list = text.substr(5);
+        } else if (StartsWithNoCase(text, "rain=")) {
+            form = ParmsForm::Rain;
+            list = text.substr(5);
         }
+        std::size_t& first = formValue[static_cast<int>(form)];
+        const std::string formText =
+            form == ParmsForm::List ? std::string("list of world parameters") : FormName(form) + std::string(" value");
+        if (first < values.size())
+            return refuse(v, "a second " + formText + " (\"" + values[first] + "\" came first): give each form once");
+        first = v;
+        std::vector<std::string> parts;
+        for (std::size_t start = 0;;) {
+            const std::size_t comma = list.find(',', start);
+            parts.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        // A list may end in commas; an empty item before others would drop them.
+        while (!parts.empty() && Blank(parts.back()))
+            parts.pop_back();
+        if (parts.empty())
+            return refuse(v, "no number in them");
+        const std::vector<ParmSlot> slots = SlotsOf(world, form);
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const std::string item = "item " + std::to_string(k + 1);
+            if (Blank(parts[k]))
+                return refuse(v, item + " is empty");
+            if (k >= slots.size())
+                return refuse(v, item + ": the " + formText + " sets " + std::to_string(slots.size()) +
+                                     " values at most");
+            ParmItem taken;
+            const std::string why = ReadItem(world, slots[k], parts[k], taken);
+            if (!why.empty())
+                return refuse(v, item + ": " + why);
+            const void* field = slots[k].real ? static_cast<const void*>(slots[k].real)
+                                              : static_cast<const void*>(slots[k].whole);
+            for (const auto& [set, by] : setBy)
+                if (set == field)
+                    return refuse(v, item + ": the " + FieldName(world, slots[k]) + " is set by \"" + values[by] +
+                                         "\" as well");
+            setBy.emplace_back(field, v);
+            items.push_back(taken);
+        }
+        fixedTemperature = fixedTemperature || form == ParmsForm::Temp;
     }
-    for (std::size_t k = 0; k < used; ++k) {
-        if (slots[k].real)
-            *slots[k].real = StrToDoubleC(items[k].c_str(), nullptr);
+    for (const ParmItem& item : items) {
+        if (item.slot.real)
+            *item.slot.real = item.real;
         else
-            *slots[k].whole = ToInt(items[k]);
+            *item.slot.whole = item.whole;
     }
-    if (used > 0 && slots.front().real == &climate.fixedMeanTemperature)
-        climate.useFixedTemperature = 1;
-    if (SurfMap::UsableLacunarity(lacunarity))
-        p.lacunarity = lacunarity;
+    r.numbers = static_cast<int>(items.size());
+    if (fixedTemperature)
+        world.climate.useFixedTemperature = 1;
     world.sphericalMapping = 1;
     return 0;
+}
+
+int ParseTempRainParam(SurfMap& world, const std::string& text, ParmsReading* reading)
+{
+    return ParseWorldParms(world, std::vector<std::string>{text}, reading);
 }
 
 } // namespace kv

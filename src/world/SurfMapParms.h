@@ -18,23 +18,26 @@ namespace kv {
 //       scale x y z, shapingOn, shelfAltitude, basisId, H, lacunarity, octaves, extras
 //       1 to 8, axisLongitude, axisLatitude, exponentAbove, exponentBelow, mirrorLatitude,
 //       mirrorLongitude, climate doubles 1 to 8.
-// A list ends at its first missing item; an empty (or blank) item between commas counts
-// as missing. Numbers convert like atof / atoi (text that is no number gives 0), integers
-// saturating at the limits of their type; a lacunarity that is not above 0 keeps the old
-// value. sphericalMapping becomes 1 in every case. Returns 0, or -1 with `world` unchanged
-// when an item gives a number the world cannot hold (world/WorldValues.h: not finite,
-// beyond single precision, a world size not above 0).
-//
-// `reading`, when given, says how the text was taken: how many items began with a
-// number, and one note for each part of the text that gave none (an item that is no
-// number and was read as 0, the rest of an item after its number, the items after the
-// end of the list). A value with no number at all is one the caller refuses. `refused`
-// says which item refused the value and why.
+// "temp=" and "rain=" match in any case. A list may stop after any item (and end in
+// commas); the fields after it keep their values. Every item given is used or the whole
+// value is refused: an item that is not wholly a number (blanks around it aside), an
+// integer item that is not a whole number within the int range, a number the world cannot
+// hold (world/WorldValues.h: not finite, beyond single precision, a world size not above
+// 0; a lacunarity the noise cannot use), an empty item before another, more items than the
+// form sets, or no item at all. sphericalMapping becomes 1. Returns 0, or -1 with `world`
+// unchanged; `reading`, when given, says how many items were taken, or which value and
+// item refused and why ("item 4: highest peak \"abc\" is not a number between ...").
 struct ParmsReading {
     int numbers = 0;
-    std::vector<std::string> unread;
     std::string refused;
+    std::size_t refusedValue = 0; // the index of the refused value among those given
 };
 int ParseTempRainParam(SurfMap& world, const std::string& text, ParmsReading* reading = nullptr);
+
+// Several values as above, at most one of each form (a list, "temp=", "rain="), taken
+// together or not at all: a second value of one form is refused, and so is an item that
+// sets a field an earlier value set (the list's last items are the climate doubles that
+// "temp=" and "rain=" set).
+int ParseWorldParms(SurfMap& world, const std::vector<std::string>& values, ParmsReading* reading = nullptr);
 
 } // namespace kv

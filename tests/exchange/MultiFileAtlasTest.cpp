@@ -8,6 +8,7 @@
 #include "base/raster/ImageCodecs.h"
 #include "base/raster/VideoBuffer.h"
 #include "document/CKVDoc.h"
+#include "document/StepProgress.h"
 #include "exchange/CFCWImage.h"
 #include "exchange/PW2Output.h"
 #include "view/CRawImage.h"
@@ -19,7 +20,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/fsuid.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <regex>
 #include <map>
 #include <set>
@@ -361,13 +369,15 @@ TEST_F(AtlasExportTest, StopsWithItsMessages)
         EXPECT_FALSE(std::filesystem::exists(scratch / "zero"));
     }
     {
-        // A file stands where the folder should be.
+        // A file stands where the folder should be: the message names it and the reason.
         WriteBytes(scratch / "file", {1});
         AnswerDialog dialog(Atlas(scratch / "file"));
         EXPECT_LT(ExportMultipleFiles(source), 0);
         ASSERT_EQ(messages.texts.size(), 2u);
         EXPECT_EQ(messages.texts[1], "Error trying to write a file\nin directory " + scratch / "file" +
-                                         "\nThis directory must exist for this command\nto operate correctly.");
+                                         "\nThis directory must exist for this command\nto operate correctly.\n" +
+                                         scratch / "file" + ": Not a directory");
+        EXPECT_EQ(ReadBytes(scratch / "file"), std::vector<uint8_t>{1});
     }
     {
         MultiMapSettings s = Atlas(scratch / "nodef");
@@ -384,7 +394,7 @@ TEST_F(AtlasExportTest, StopsWithItsMessages)
         AnswerDialog dialog(Atlas(scratch / "blocked"));
         EXPECT_LT(ExportMultipleFiles(source), 0);
         ASSERT_EQ(messages.texts.size(), 6u);
-        EXPECT_EQ(messages.texts[4], "Error writing file " + scratch / "blocked/A000000.html" + ": Is a directory");
+        EXPECT_EQ(messages.texts[4], "Error writing file " + scratch / "blocked/A000000.html" + ": not a regular file");
         EXPECT_EQ(messages.texts[5], "Error generating root image, exiting");
         EXPECT_FALSE(std::filesystem::exists(scratch / "blocked/B000000.bmp"));
     }
@@ -392,15 +402,25 @@ TEST_F(AtlasExportTest, StopsWithItsMessages)
 
 namespace {
 
-// Every file of a folder by name with its bytes; a folder by its name and "/".
+// Every entry of a folder (hidden ones too) by name: a file with its bytes, a folder by its
+// name and "/", a link by what it holds, anything else (a FIFO) by its name and "|".
 std::map<std::string, std::vector<uint8_t>> FolderFiles(const std::string& folder)
 {
     std::map<std::string, std::vector<uint8_t>> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.is_directory())
-            files[entry.path().filename().string() + "/"] = {};
-        else
-            files[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        const std::filesystem::file_status status = entry.symlink_status();
+        if (std::filesystem::is_symlink(status)) {
+            const std::string held = std::filesystem::read_symlink(entry.path()).string();
+            files[name + " -> " + held] = {};
+        } else if (std::filesystem::is_directory(status)) {
+            files[name + "/"] = {};
+        } else if (std::filesystem::is_regular_file(status)) {
+            files[name] = ReadBytes(entry.path().string());
+        } else {
+            files[name + "|"] = {};
+        }
+    }
     return files;
 }
 
@@ -444,24 +464,20 @@ TEST_F(AtlasExportTest, MapsMadeAtOnceMatchOneAtATime)
     EXPECT_EQ(three.files.size(), 19u * 3u + 12u);
     EXPECT_TRUE(three.files == one.files);
 
-    // A page that cannot be written ends the run there: the map's drawing and picture are
-    // in place, nothing after it is, and the staging folder is gone.
+    // A page that cannot be written ends the run there, and nothing of the run is left: the
+    // folder holds what stands in the page's place, and no temporary.
     const Run oneBlocked = run(scratch / "oneBlocked", 1, "B000001.html");
     const Run threeBlocked = run(scratch / "threeBlocked", 3, "B000001.html");
+    EXPECT_LT(oneBlocked.result, 0);
     EXPECT_EQ(threeBlocked.result, oneBlocked.result);
     // The message gives the reason, taken where the page was written.
     ASSERT_EQ(threeBlocked.messages.size(), 1u);
-    EXPECT_EQ(threeBlocked.messages[0], "Error writing file " + scratch / "threeBlocked/B000001.html" + ": Is a directory");
+    EXPECT_EQ(threeBlocked.messages[0], "Error writing file " + scratch / "threeBlocked/B000001.html" + ": not a regular file");
     EXPECT_EQ(oneBlocked.messages,
-              std::vector<std::string>{"Error writing file " + scratch / "oneBlocked/B000001.html" + ": Is a directory"});
-    EXPECT_TRUE(threeBlocked.files.count("B000001.bmp"));
-    EXPECT_FALSE(threeBlocked.files.count("B000002.fcw"));
-    std::set<std::string> oneNames, threeNames;
-    for (const auto& f : oneBlocked.files)
-        oneNames.insert(f.first);
-    for (const auto& f : threeBlocked.files)
-        threeNames.insert(f.first);
-    EXPECT_EQ(threeNames, oneNames);
+              std::vector<std::string>{"Error writing file " + scratch / "oneBlocked/B000001.html" + ": not a regular file"});
+    const std::map<std::string, std::vector<uint8_t>> onlyTheBlock = {{"B000001.html/", {}}};
+    EXPECT_TRUE(oneBlocked.files == onlyTheBlock);
+    EXPECT_TRUE(threeBlocked.files == onlyTheBlock);
 
     // Esc while the root is being made: nothing of the run is left, not even staged, nothing
     // is said and the abort is cleared.
@@ -477,41 +493,266 @@ TEST_F(AtlasExportTest, MapsMadeAtOnceMatchOneAtATime)
 
 namespace {
 
-// Esc at the first poll once the file named here is in place (empty: at once).
-std::string g_escapeAfter;
-int PollEscapeAfter()
+// The export's overall bar (the share of the maps handed on, in percent); at the first poll
+// once it reaches g_escapeAt, Esc (-1: never), and once it reaches g_fifoAt, a FIFO in the
+// place of the file g_fifoInPlaceOf names (when it names one).
+std::atomic<int> g_totalPos{0};
+int g_escapeAt = -1;
+int g_fifoAt = -1;
+std::string g_fifoInPlaceOf;
+struct RecordedTotal : StepProgress {
+    RecordedTotal() { g_totalPos = 0; m_previous = SetStepProgress(this); }
+    ~RecordedTotal() override { SetStepProgress(m_previous); }
+    void SetTotalPos(int percent) override { g_totalPos = percent; }
+
+private:
+    StepProgress* m_previous = nullptr;
+};
+int PollEscapeAt()
 {
-    if (g_escapeAfter.empty() || std::filesystem::exists(g_escapeAfter))
+    if (!g_fifoInPlaceOf.empty() && g_fifoAt >= 0 && g_totalPos >= g_fifoAt) {
+        std::filesystem::remove(g_fifoInPlaceOf);
+        ::mkfifo(g_fifoInPlaceOf.c_str(), 0644);
+        g_fifoInPlaceOf.clear();
+    }
+    if (g_escapeAt >= 0 && g_totalPos >= g_escapeAt)
         g_abortValue = kAbortValue;
     return 0;
 }
 
+// The older atlas in `settings`' folder: larger pictures, so that every new picture and page
+// differs from it.
+void ExportOlderAtlas(AtlasSource& source, const MultiMapSettings& settings)
+{
+    MultiMapSettings older = settings;
+    for (MultiMapLevel& level : older.levels)
+        level.pictureWidth = 96;
+    AnswerDialog dialog(older);
+    MessageRecorder messages;
+    ASSERT_EQ(ExportMultipleFiles(source), 0);
+    ASSERT_TRUE(messages.texts.empty());
+}
+
 } // namespace
 
-// Esc is the user's choice, not a failure: the export says nothing and leaves no partial
-// atlas, whether it comes while the root is made or after the root and the buttons are in
-// place, with the maps made one at a time or several at once.
+// Esc is the user's choice, not a failure: the export says nothing and leaves the folder as
+// it was, byte for byte (an empty one empty, an older atlas whole), whether it comes at
+// once, once the root and the buttons are made, or in the middle of the first level, with
+// the maps made one at a time or several at once.
 TEST_F(AtlasExportTest, EscLeavesNoAtlasAndNoMessage)
 {
     const ProgressHooks quiet = SilentProgressHooks();
-    SetProgressHooks({quiet.begin, quiet.end, quiet.step, PollEscapeAfter});
+    // Of the 19 maps, the root is 5% and the first level's six 37%.
+    const struct {
+        const char* name;
+        bool older;
+        int escapeAt;
+    } cases[] = {{"empty, at once", false, 0},      {"empty, after the root", false, 5},
+                 {"older, at once", true, 0},       {"older, after the root", true, 5},
+                 {"older, middle of the first level", true, 20}, {"older, second level", true, 60}};
+    int folder = 0;
     for (int threads : {1, 3})
-        for (bool afterRoot : {false, true}) {
-            const std::string out = scratch / ("esc" + std::to_string(threads) + std::to_string(afterRoot));
-            SCOPED_TRACE(out);
-            g_escapeAfter = afterRoot ? out + "/dp.gif" : std::string();
-            MultiMapSettings s = TwoLevelAtlas(out);
+        for (const auto& c : cases) {
+            const std::string out = scratch / ("esc" + std::to_string(++folder));
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+            std::filesystem::create_directories(out);
+            const MultiMapSettings s = TwoLevelAtlas(out);
+            source.threads = threads;
+            if (c.older) {
+                ExportOlderAtlas(source, s);
+                ASSERT_EQ(FolderFiles(out).size(), 19u * 3u + 12u);
+            }
+            const auto before = FolderFiles(out);
+            RecordedTotal total;
+            SetProgressHooks({quiet.begin, quiet.end, quiet.step, PollEscapeAt});
+            g_escapeAt = c.escapeAt;
             AnswerDialog dialog(s);
             MessageRecorder messages;
-            source.threads = threads;
             EXPECT_EQ(ExportMultipleFiles(source), 1);
+            SetProgressHooks(quiet);
+            g_escapeAt = -1;
             EXPECT_TRUE(messages.texts.empty());
             EXPECT_EQ(g_abortValue.load(), 0);
-            EXPECT_TRUE(std::filesystem::is_empty(out));
+            const auto after = FolderFiles(out);
+            EXPECT_TRUE(after == before) << after.size() << " entries, " << before.size() << " before";
         }
     source.threads = 0;
-    g_escapeAfter.clear();
-    SetProgressHooks(quiet);
+}
+
+// A failure part way, with an older atlas in the folder: the map that cannot be written
+// ends the export with its message, and the older atlas stays whole, byte for byte, with
+// nothing of the run left. So too when every map was made but a file's place became a FIFO
+// meanwhile: then no file is replaced.
+TEST_F(AtlasExportTest, AFailurePartWayLeavesTheOlderAtlas)
+{
+    const ProgressHooks quiet = SilentProgressHooks();
+    int folder = 0;
+    for (int threads : {1, 3})
+        for (bool fifoMeanwhile : {false, true}) {
+            const std::string out = scratch / ("fail" + std::to_string(++folder));
+            SCOPED_TRACE(std::string(fifoMeanwhile ? "FIFO meanwhile" : "page blocked") + ", threads " +
+                         std::to_string(threads));
+            const MultiMapSettings s = TwoLevelAtlas(out);
+            source.threads = threads;
+            ExportOlderAtlas(source, s);
+            std::string message;
+            if (fifoMeanwhile) {
+                // Once the root is handed on, the root's picture's place becomes a FIFO.
+                g_fifoAt = 5;
+                g_fifoInPlaceOf = out + "/A000000.bmp";
+                message = "Error writing file " + out + "/A000000.bmp: not a regular file";
+            } else {
+                // A folder stands in the place of a page of the first level.
+                std::filesystem::remove(out + "/B000001.html");
+                std::filesystem::create_directories(out + "/B000001.html/x");
+                message = "Error writing file " + out + "/B000001.html: not a regular file";
+            }
+            const auto before = FolderFiles(out);
+            RecordedTotal total;
+            SetProgressHooks({quiet.begin, quiet.end, quiet.step, PollEscapeAt});
+            AnswerDialog dialog(s);
+            MessageRecorder messages;
+            EXPECT_LT(ExportMultipleFiles(source), 0);
+            SetProgressHooks(quiet);
+            g_fifoAt = -1;
+            EXPECT_EQ(messages.texts, std::vector<std::string>{message});
+            auto after = FolderFiles(out);
+            if (fifoMeanwhile && after.erase("A000000.bmp|") == 1) {
+                // The FIFO the test made is all that changed.
+                after["A000000.bmp"] = before.at("A000000.bmp");
+            }
+            EXPECT_TRUE(after == before) << after.size() << " entries, " << before.size() << " before";
+        }
+    source.threads = 0;
+    g_fifoInPlaceOf.clear();
+}
+
+// Every file of the atlas keeps the save rules: a link is written through and kept, a
+// replaced file keeps its owner, group and mode, and a FIFO in a file's place is refused
+// and kept (the export stops naming the file and the reason, the folder as it was).
+TEST_F(AtlasExportTest, EveryFileKeepsTheSaveRules)
+{
+    const bool root = ::geteuid() == 0;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        const std::string out = scratch / ("rules" + std::to_string(threads));
+        source.threads = threads;
+        {
+            AnswerDialog dialog(Atlas(out));
+            ASSERT_EQ(ExportMultipleFiles(source), 0);
+        }
+        // The root's page a link to a page outside the folder; a map's picture and a button
+        // another user's, readable by the group only.
+        const std::string keepName = "keep" + std::to_string(threads) + ".html";
+        WriteText(scratch / keepName, "kept page");
+        std::filesystem::remove(out + "/A000000.html");
+        std::filesystem::create_symlink("../" + keepName, out + "/A000000.html");
+        for (const char* name : {"B001000.bmp", "ap.gif"}) {
+            const std::string path = out + "/" + name;
+            if (root) {
+                ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+            }
+            ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        }
+        MultiMapSettings s = Atlas(out);
+        s.title = "second";
+        {
+            AnswerDialog dialog(s);
+            MessageRecorder messages;
+            ASSERT_EQ(ExportMultipleFiles(source), 0);
+            EXPECT_TRUE(messages.texts.empty());
+        }
+        EXPECT_TRUE(std::filesystem::is_symlink(out + "/A000000.html"));
+        PlaceAtlasMap(s, 0, 0, -1);
+        const std::vector<uint8_t> page = ReadBytes(scratch / keepName);
+        EXPECT_EQ(std::string(page.begin(), page.end()), FormatMultiMapPage(s));
+        for (const char* name : {"B001000.bmp", "ap.gif"}) {
+            struct stat st {};
+            ASSERT_EQ(::stat((out + "/" + name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << name;
+            if (root) {
+                EXPECT_EQ(st.st_uid, 4321u) << name;
+                EXPECT_EQ(st.st_gid, 4322u) << name;
+            }
+        }
+
+        // A FIFO in the place of a map's picture.
+        std::filesystem::remove(out + "/B000001.bmp");
+        ASSERT_EQ(::mkfifo((out + "/B000001.bmp").c_str(), 0644), 0);
+        const auto before = FolderFiles(out);
+        const auto outside = FolderFiles(scratch.path.string());
+        AnswerDialog dialog(Atlas(out));
+        MessageRecorder messages;
+        EXPECT_LT(ExportMultipleFiles(source), 0);
+        EXPECT_EQ(messages.texts,
+                  std::vector<std::string>{"Error writing file " + out + "/B000001.bmp: not a regular file"});
+        EXPECT_TRUE(FolderFiles(out) == before);
+        EXPECT_TRUE(FolderFiles(scratch.path.string()) == outside); // the linked page too
+    }
+    source.threads = 0;
+}
+
+// An output folder the user may not write is named with the system's reason (tried with
+// another user's rights where the test runs as root: root may write anywhere).
+TEST_F(AtlasExportTest, AReadOnlyFolderIsNamedWithTheReason)
+{
+    const std::string out = scratch / "readonly";
+    std::filesystem::create_directories(out);
+    ASSERT_EQ(::chmod(out.c_str(), 0555), 0);
+    MessageRecorder messages;
+    AnswerDialog dialog(Atlas(out));
+    const int previous = ::geteuid() == 0 ? ::setfsuid(4321) : -1;
+    const int result = ExportMultipleFiles(source);
+    if (previous >= 0)
+        ::setfsuid(static_cast<uid_t>(previous));
+    ::chmod(out.c_str(), 0755);
+    EXPECT_LT(result, 0);
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Error trying to write a file\nin directory " + out +
+                                                       "\nThis directory must exist for this command\nto operate "
+                                                       "correctly.\n" +
+                                                       out + ": Permission denied"});
+    EXPECT_TRUE(std::filesystem::is_empty(out));
+}
+
+// What a killed export left goes with the next atlas put in the folder: the temporaries of
+// the atlas's files (of any kind, not only those the new atlas writes) and the staging
+// folders of exports whose process is gone. A temporary that a save still holds locked, and
+// anything not of the atlas, stays.
+TEST_F(AtlasExportTest, WhatAKilledExportLeftGoesWithTheNextAtlas)
+{
+    const std::string out = scratch / "killed";
+    std::filesystem::create_directories(out + "/.kvatlas_notes");
+    // A process that is gone: a child that has ended.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string stale = out + "/.kvatlas" + std::to_string(gone) + "_0";
+    std::filesystem::create_directories(stale);
+    WriteText(stale + "/A000000.html", "staged");
+    const std::string live = out + "/.kvatlas" + std::to_string(::getpid()) + "_0";
+    std::filesystem::create_directories(live);
+    for (const char* name : {"B000000.jpg.tmpAbC123", "A000000.html.tmpx9Y8z7", "ap.gif.tmpQQQQQQ", "B001000.bmp.tmp000001",
+                             "notes.txt.tmpAbC123", "B000000.jpg.tmpheld01"})
+        WriteText(out + "/" + name, "left");
+    // A save still writing: its temporary is locked.
+    const int held = ::open((out + "/B000000.jpg.tmpheld01").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    AnswerDialog dialog(Atlas(out));
+    ASSERT_EQ(ExportMultipleFiles(source), 0);
+    ::close(held);
+    std::set<std::string> left;
+    for (const auto& entry : FolderFiles(out))
+        if (entry.first.find(".tmp") != std::string::npos || entry.first.rfind(".kvatlas", 0) == 0)
+            left.insert(entry.first);
+    // The staging folder of a process that still runs (this one) stays, as does a folder
+    // whose name holds no process.
+    const std::set<std::string> expected = {".kvatlas" + std::to_string(::getpid()) + "_0/", ".kvatlas_notes/",
+                                            "B000000.jpg.tmpheld01", "notes.txt.tmpAbC123"};
+    EXPECT_EQ(left, expected);
 }
 
 namespace {
@@ -548,9 +789,11 @@ double Agreement(const std::function<bool(int, int, uint32_t&, uint32_t&)>& pair
 // same picture width is its parent's quarter at twice the resolution, so its even pixels
 // are the parent's pixels of that quarter. Checked over three levels in Equirectangular
 // and two in Orthographic; the Equirectangular root is the whole world filling its picture,
-// as a direct render of the whole world shows it.
+// as a direct render of the whole world shows it. The relief is flattened (no vertical
+// exaggeration): the shading of a slope depends on the resolution it is measured at.
 TEST_F(AtlasExportTest, EachMapShowsItsShareOfItsParent)
 {
+    source.light.vertExag = 0.0;
     const struct {
         int projection;
         int levels;
@@ -603,7 +846,7 @@ TEST_F(AtlasExportTest, EachMapShowsItsShareOfItsParent)
         SurfaceSampler sampler(&whole, &doc.GetWorld(), &light, source.shaderId);
         CRawImage world(&sampler);
         world.SetSize(128, 64);
-        ASSERT_EQ(world.Compute(nullptr, false, true), 0);
+        ASSERT_EQ(world.Compute(nullptr, true, true), 0);
         const VideoBuffer root = ReadPicture(out + "/A000000.bmp");
         ASSERT_EQ(root.GetWidth(), 128);
         ASSERT_EQ(root.GetHeight(), 64);
@@ -644,7 +887,7 @@ TEST_F(AtlasExportTest, PicturesShowTheImageOverlays)
     sampler.SetOverlays(&doc.GetOverlays());
     CRawImage world(&sampler);
     world.SetSize(128, 64);
-    ASSERT_EQ(world.Compute(nullptr, false, true), 0);
+    ASSERT_EQ(world.Compute(nullptr, true, true), 0);
     const VideoBuffer root = ReadPicture(out + "/A000000.bmp");
     ASSERT_EQ(root.GetWidth(), 128);
     ASSERT_EQ(root.GetHeight(), 64);

@@ -13,7 +13,10 @@
 #include "exchange/ViewPicture.h"
 #include "exchange/WorldImages.h"
 #include "projection/ProjectionParms.h"
+#include "shading/ShaderRegistry.h"
+#include "view/CKVView.h"
 #include "view/CRawImage.h"
+#include "view/DocumentAdapter.h"
 #include "world/RiverVectorOverlay.h"
 #include "world/SurfaceSampler.h"
 
@@ -553,6 +556,61 @@ TEST(ViewPicture, ShownRectangleFittedToThePicture)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(FitScale(MapRectangle{0.0, c.width, 0.0, c.height}, c.pictureWidth, c.pictureHeight), c.scale)
             << c.width << "x" << c.height << " in " << c.pictureWidth << "x" << c.pictureHeight;
+}
+
+// The view saved as JPEG shows what its PNG and BMP show, relief included: its pixels are
+// those of the PNG's colours put through the same encoder at the same quality (the JPEG's
+// own loss and nothing else), while the same view without the relief differs from them.
+TEST_F(WorldExportCommands, ViewJpegShowsWhatItsPngShows)
+{
+    // A view of the world, lit as the window's view is.
+    doc.RecalculateWorld();
+    DocumentAdapter adapter{doc};
+    CKVView view{adapter};
+    GetShaderRegistry().Init(&doc.GetWorld(), &view.Light());
+    struct Cleanup {
+        CKVView& view;
+        ~Cleanup()
+        {
+            view.StopRenderWorker();
+            ShaderRegistry::Destroy();
+        }
+    } cleanup{view};
+    view.SetClientSize(192, 96);
+    view.PrepareRender();
+    ASSERT_TRUE(view.IsPrepared());
+    // The window's commands run with the view's render stopped.
+    view.StopRenderWorker();
+
+    constexpr int kWidth = 192, kHeight = 96, kQuality = 90;
+    dialogs.pictureParms = {kWidth, kHeight, 0, kQuality};
+    for (const auto& [type, name] : {std::pair{2, "view.bmp"}, std::pair{3, "view.jpg"}, std::pair{4, "view.png"}}) {
+        dialogs.chosenPath = dir / name;
+        dialogs.chosenIndex = type;
+        SaveWorldAs(doc);
+    }
+    ASSERT_TRUE(messages.texts.empty());
+    const VideoBuffer png = LoadPicture(dir / "view.png"), jpg = LoadPicture(dir / "view.jpg"),
+                      bmp = LoadPicture(dir / "view.bmp");
+    ASSERT_EQ(png.GetWidth(), kWidth);
+    ASSERT_EQ(png.GetHeight(), kHeight);
+    EXPECT_TRUE(SamePixels(bmp, png));
+    ASSERT_EQ(png.SaveJPEG(dir / "png.jpg", kQuality), 0);
+    EXPECT_TRUE(SamePixels(jpg, LoadPicture(dir / "png.jpg")));
+
+    // The same view rendered without the relief differs from what the pictures show.
+    SurfaceSampler* sampler = doc.GetSampler();
+    ASSERT_NE(sampler, nullptr);
+    CRawImage flat(sampler);
+    flat.SetSampler(sampler);
+    flat.SetSize(kWidth, kHeight);
+    const MapRectangle shown = ShownMapRectangle(*sampler->Projection(), sampler->Width(), sampler->Height());
+    const ProjectionParms projection = CentredOn(*sampler->Projection(), shown, FitScale(shown, kWidth, kHeight));
+    flat.SetProjection(&projection);
+    ASSERT_EQ(flat.Compute(nullptr, false, true), 0);
+    EXPECT_FALSE(SamePixels(flat.ColorBuffer(), png));
+    ASSERT_EQ(flat.ColorBuffer().SaveJPEG(dir / "flat.jpg", kQuality), 0);
+    EXPECT_FALSE(SamePixels(jpg, LoadPicture(dir / "flat.jpg")));
 }
 
 TEST_F(WorldExportCommands, ViewPictureAtZoomExtentsIsTheWholeMap)

@@ -1,7 +1,8 @@
 // World parameters as text from arbitrary bytes: a "FracParms" block reads to its end or
 // to the end of the text, and what the world then writes reads back to the same text; the
 // same bytes as a command-line world value ("temp=", "rain=", a "parms=" list) leave
-// numbers the block writes and reads back, or are refused and leave the world as it was.
+// numbers the block writes and reads back, or are refused and leave the world as it was;
+// so do its lines as several values read together (as several "parms=" options are).
 // No reader leaves a lacunarity that makes the noise NaN, or any number a world cannot hold.
 #include "FuzzSupport.h"
 #include "SurfMapSamples.h"
@@ -10,6 +11,10 @@
 #include "base/text/TextProbe.h"
 #include "world/SurfMapParms.h"
 #include "world/WorldValues.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +76,7 @@ void MakeSeeds(const fuzz::SeedWriter& out)
     MakeUnusualWorld(unusual, 8);
     out.Add("unusual.srf", Written(unusual));
     out.Add("parms.txt", "1234,40000,65,8000,-8000,1.5,0,-1,-2,-3,2,2,2,1,-300,0,1,2.2,12");
+    out.Add("forms.txt", "temp=-30,10\nrain=0.5,80\n77,40000,60");
 }
 
 } // namespace
@@ -103,6 +109,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(SurfMap::UsableLacunarity(parms.sourceParms.lacunarity));
     FUZZ_CHECK(HoldsOnlyUsableValues(parms));
     CheckReadsBack(Written(parms));
+
+    std::vector<std::string> values;
+    for (size_t start = 0; start <= input.size();) {
+        const size_t end = std::min(input.find('\n', start), input.size());
+        values.push_back(input.substr(start, end - start));
+        start = end + 1;
+    }
+    SurfMap combined = SmallWorld();
+    ParmsReading reading;
+    const int together = ParseWorldParms(combined, values, &reading);
+    FUZZ_CHECK(together == 0 || together == -1);
+    if (together == 0)
+        FUZZ_CHECK(combined.sphericalMapping == 1 && reading.refused.empty());
+    else
+        FUZZ_CHECK(Written(combined) == Written(SmallWorld()) && reading.refusedValue < values.size() &&
+                   !reading.refused.empty());
+    FUZZ_CHECK(HoldsOnlyUsableValues(combined));
+    CheckReadsBack(Written(combined));
     SetMessageService(nullptr);
     return 0;
 }

@@ -42,7 +42,7 @@ TEST(CmdLineInfo, ArgumentListsParseAsTheRulesSay)
     const ParseCase cases[] = {
         {{"-default"}, false, "", "", "", 384, -1, "", {}, true, 0},
         {{"/DEFAULT"}, false, "", "", "", 384, -1, "", {}, true, 0},
-        {{"-imgwidth=", "-image=a.png"}, true, "a.png", "", "", 384, -1, "", {}, false, 0},
+        {{"-imgwidth=", "-image=a.png"}, true, "a.png", "", "", 384, -1, "", {}, false, 1},
         {{"-imgwidth=1024", "image=W.PNG"}, true, "W.PNG", "", "", 1024, -1, "", {}, false, 0},
         {{"-colortype=3"}, false, "", "", "", 384, 3, "", {}, false, 0},
         {{"-color=My.lgt"}, false, "", "", "", 384, -1, "My.lgt", {}, false, 0},
@@ -50,6 +50,10 @@ TEST(CmdLineInfo, ArgumentListsParseAsTheRulesSay)
         {{"/Image=/tmp/X.jpg", "/home/w.kvw"}, true, "/tmp/X.jpg", "", "", 384, -1, "", {"/home/w.kvw"}, false, 0},
         {{"-MDR=out.mdr", "BUMP=b.bmp", "IMAGE=i.png"}, true, "i.png", "out.mdr", "b.bmp", 384, -1, "", {}, false, 0},
         {{"world.kvw", "-x", "-unknown=1"}, false, "", "", "", 384, -1, "", {"world.kvw"}, false, 0},
+        // A key with no value is refused; an output key makes a windowless run all the same.
+        {{"image="}, true, "", "", "", 384, -1, "", {}, false, 1},
+        {{"/MDR="}, true, "", "", "", 384, -1, "", {}, false, 1},
+        {{"-color=", "startup=", "colortype="}, false, "", "", "", 384, -1, "", {}, false, 3},
         {{"-imgwidth=3", "image=a.png"}, true, "a.png", "", "", 384, -1, "", {}, false, 1},
         {{"-imgwidth=abc"}, false, "", "", "", 384, -1, "", {}, false, 1},
         {{"-imgwidth=99999999999"}, false, "", "", "", 384, -1, "", {}, false, 1},
@@ -72,35 +76,77 @@ TEST(CmdLineInfo, ArgumentListsParseAsTheRulesSay)
     }
 }
 
-// A misspelt option ("imgwdth=500") names no file: it is reported as an unknown option, not
-// opened as a world; a file whose name has an "=" in it is still opened.
-TEST(CmdLineInfo, ABareOptionShapedArgumentNamingNoFileIsAnUnknownOption)
+// An option that names no key is an unknown option in each spelling; "/" and bare arguments
+// shaped like an option ("word=...") are one only when they name no file (so that a file whose
+// name has an "=" in it, or an absolute path, is still opened). Help and version are asked
+// for in any case.
+TEST(CmdLineInfo, AnArgumentNamingNoKeyIsAnUnknownOptionInEachSpelling)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path().toStdString());
     std::ofstream("w=1.kvw") << "x";
+    const std::string existing = dir.path().toStdString() + "/w=1.kvw";
     const CCmdLineInfo info =
-        CCmdLineInfo::Parse({"imgwdth=500", "w=1.kvw", "Image_Width=7", "a/b=c.kvw", "=x", "2=x", "image=a.png"});
+        CCmdLineInfo::Parse({"imgwdth=500", "-imgwdth=500", "/imgwdth=500", "w=1.kvw", existing, "Image_Width=7",
+                             "a/b=c.kvw", "=x", "2=x", "-frobnicate", "-", "-x", "/home/a.kvw", "image=a.png"});
     std::filesystem::current_path(previous);
-    EXPECT_EQ(info.unknown, (std::vector<std::string>{"imgwdth=500", "Image_Width=7"}));
-    EXPECT_EQ(info.files, (std::vector<std::string>{"w=1.kvw", "a/b=c.kvw", "=x", "2=x"}));
+    EXPECT_EQ(info.unknown, (std::vector<std::string>{"imgwdth=500", "-imgwdth=500", "/imgwdth=500", "Image_Width=7",
+                                                      "-frobnicate", "-", "-x"}));
+    EXPECT_EQ(info.files, (std::vector<std::string>{"w=1.kvw", existing, "a/b=c.kvw", "=x", "2=x", "/home/a.kvw"}));
     EXPECT_EQ(info.imagePath, "a.png");
-    EXPECT_TRUE(info.ignored.empty());
+    EXPECT_TRUE(info.errors.empty());
+    EXPECT_FALSE(info.help || info.version);
+
+    for (const char* ask : {"--help", "-h", "-help", "-H", "--HELP", "-?"}) {
+        const CCmdLineInfo asked = CCmdLineInfo::Parse({"image=a.png", ask, "-bogus"});
+        EXPECT_TRUE(asked.help) << ask;
+        EXPECT_FALSE(asked.version) << ask;
+    }
+    for (const char* ask : {"--version", "-version", "--Version"})
+        EXPECT_TRUE(CCmdLineInfo::Parse({ask}).version) << ask;
+    EXPECT_FALSE(CCmdLineInfo::Parse({"--helpme"}).help);
 }
 
-TEST(CmdLineInfo, ParmsTextKeepsItsCaseAndWidthLimitFitsTheBitmap)
+// Every option of README's table is in the help text; the version is the product's.
+TEST(CmdLineInfo, HelpListsEveryOptionAndVersionIsTheProducts)
 {
-    const CCmdLineInfo info = CCmdLineInfo::Parse({"-PARMS=Temp=15,3"});
-    EXPECT_TRUE(info.hasParms);
-    EXPECT_EQ(info.parms, "Temp=15,3");
-    EXPECT_FALSE(CCmdLineInfo::Parse({"-parms="}).hasParms);
-    const int w = CCmdLineInfo::MaxImageWidth();
-    EXPECT_LE(static_cast<unsigned long long>(w) * (w / 2) * 4, 0x7FFFFFFFull);
-    EXPECT_GT(static_cast<unsigned long long>(w + 1) * ((w + 1) / 2) * 4, 0x7FFFFFFFull);
-    EXPECT_EQ(CCmdLineInfo::Parse({"-imgwidth=" + std::to_string(w)}).imageWidth, w);
-    EXPECT_EQ(CCmdLineInfo::Parse({"-imgwidth=" + std::to_string(w + 1)}).errors.size(), 1u);
+    const std::string help = CCmdLineInfo::HelpText();
+    for (const char* option : {"image=", "mdr=", "bump=", "normal=", "imgwidth=", "parms=LIST", "parms=temp=",
+                               "parms=rain=", "color=", "colortype=", "startup=", "-default", "--help", "--version"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    EXPECT_NE(help.find("from 4 to " + std::to_string(CCmdLineInfo::MaxImageWidth())), std::string::npos);
+    const unsigned v = static_cast<unsigned>(GetProductVersion());
+    EXPECT_EQ(CCmdLineInfo::VersionText(), "Kelvane Pro " + std::to_string(v >> 24) + "." +
+                                               std::to_string((v >> 16) & 0xFF) + "." +
+                                               std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF) +
+                                               "\n");
+}
+
+// The window needs a display where the platform Qt is told to use needs one.
+TEST(CmdLineInfo, TheWindowNeedsADisplayOnlyWhereItsPlatformDoes)
+{
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        bool refused;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, true},      {"", "", "", true},
+        {nullptr, ":0", nullptr, false},        {nullptr, nullptr, "wayland-0", false},
+        {"xcb", nullptr, "wayland-0", true},    {"xcb", ":1", nullptr, false},
+        {"wayland", ":1", nullptr, true},       {"wayland-egl", nullptr, "w", false},
+        {"offscreen", nullptr, nullptr, false}, {"minimal", nullptr, nullptr, false},
+        {"xcb;offscreen", nullptr, nullptr, false}, {"xcb;wayland", nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        const std::string reason = CCmdLineInfo::NoDisplayReason(c.platform, c.display, c.wayland);
+        EXPECT_EQ(!reason.empty(), c.refused) << (c.platform ? c.platform : "(unset)") << " " << reason;
+        if (c.refused)
+            EXPECT_NE(reason.find("image=world.png"), std::string::npos) << reason;
+    }
 }
 
 TEST(Preferences, FreshProfileAndRiverImportanceInHundredths)

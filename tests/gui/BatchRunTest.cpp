@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,19 +46,22 @@ protected:
     }
     // Runs the program in `root`; its exit code, stderr in `errors`. A run that has not
     // ended after `seconds` (0: no limit) is killed and gives -1.
-    int Run(const std::string& arguments, std::string* errors = nullptr, int seconds = 0)
+    // Its stdout in `output` when given.
+    int Run(const std::string& arguments, std::string* errors = nullptr, int seconds = 0, std::string* output = nullptr)
     {
-        const std::string err = root + "/stderr.txt";
+        const std::string err = root + "/stderr.txt", out = root + "/stdout.txt";
         const std::string limit = seconds > 0 ? "timeout -s KILL " + std::to_string(seconds) + " " : "";
         const std::string command = "cd '" + root + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
                                     root + "/cfg' QT_QPA_PLATFORM= " + limit + "'" KV_PROGRAM "' " + arguments +
-                                    " 2>'" + err + "'";
+                                    " 2>'" + err + "' >'" + out + "'";
         const int status = std::system(command.c_str());
-        if (errors) {
-            std::ifstream in(err);
+        for (auto [text, name] : {std::pair{errors, err}, std::pair{output, out}}) {
+            if (!text)
+                continue;
+            std::ifstream in(name);
             std::stringstream s;
             s << in.rdbuf();
-            *errors = s.str();
+            *text = s.str();
         }
         if (!WIFEXITED(status) || (seconds > 0 && WEXITSTATUS(status) == 128 + SIGKILL))
             return -1;
@@ -119,7 +123,8 @@ TEST_F(BatchRun, APictureMadeAloneHoldsTheBytesOfTheWholeRender)
 {
     std::string errors;
     ASSERT_EQ(Run("image=whole.png mdr=whole.mdr normal=n.bmp imgwidth=600 parms=77", &errors), 0) << errors;
-    ASSERT_EQ(Run("image=whole.bmp mdr=whole.jpg bump=b.bmp imgwidth=600 parms=77", &errors), 0) << errors;
+    ASSERT_EQ(Run("image=whole.bmp bump=b.bmp imgwidth=600 parms=77", &errors), 0) << errors;
+    ASSERT_EQ(Run("image=whole.jpg bump=b.bmp imgwidth=600 parms=77", &errors), 0) << errors;
     const struct {
         const char* arguments;
         const char* files[2];
@@ -127,7 +132,8 @@ TEST_F(BatchRun, APictureMadeAloneHoldsTheBytesOfTheWholeRender)
     } runs[] = {
         {"image=a.png", {"a.png", nullptr}, {"whole.png", nullptr}},
         {"image=a.bmp mdr=a.mdr", {"a.bmp", "a.mdr"}, {"whole.bmp", "whole.mdr"}},
-        {"mdr=a.jpg image=b.PNG", {"a.jpg", "b.PNG"}, {"whole.jpg", "whole.png"}},
+        {"image=a.jpg", {"a.jpg", nullptr}, {"whole.jpg", nullptr}},
+        {"image=a.MDR", {"a.MDR", nullptr}, {"whole.mdr", nullptr}},
     };
     for (const auto& r : runs) {
         SCOPED_TRACE(r.arguments);
@@ -148,16 +154,163 @@ TEST_F(BatchRun, RefusedArgumentsAndFailedSavesExitNonZero)
     EXPECT_NE(errors.find("Invalid image width \"2\""), std::string::npos) << errors;
     EXPECT_FALSE(fs::exists(root + "/a.png"));
 
-    // Every save is attempted; each failure is reported.
+    // Every output name is looked at before anything is rendered; each refused one is reported.
     std::ofstream(root + "/keep.png") << "earlier";
-    EXPECT_EQ(Run("image=a.tiff mdr=noext bump=no/such/folder/b.png normal=n.jpg imgwidth=64", &errors), 1);
-    EXPECT_NE(errors.find("unknown image type \".tiff\""), std::string::npos) << errors;
-    EXPECT_NE(errors.find("has no extension"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("no/such/folder/b.png"), std::string::npos) << errors;
-    ExpectImage("n.jpg", 64, 32);
+    EXPECT_EQ(Run("image=a.tiff mdr=noext bump=b.png normal=n.jpg imgwidth=64", &errors), 1);
+    EXPECT_EQ(errors, "Unable to save \"noext\": mdr= writes an MDR elevation raster, whose name needs the .mdr "
+                      "extension (image= writes .bmp, .jpg, .png or .mdr)\n"
+                      "Unable to save \"a.tiff\": unknown image type \".tiff\" (use .bmp, .jpg, .png or .mdr)\n");
+    for (const char* name : {"a.tiff", "noext", "b.png", "n.jpg"})
+        EXPECT_FALSE(fs::exists(root + "/" + name)) << name;
     EXPECT_EQ(Bytes("keep.png"), "earlier");
 }
 
+// A failed run writes nothing: every output is written beside its target first and all are
+// put in place together, so one output that fails (at any place in the order) leaves every
+// earlier output byte for byte and nothing new in the folder.
+TEST_F(BatchRun, AFailedRunWritesNothing)
+{
+    const std::string earlier = "image=old.png mdr=old.mdr bump=old.bmp normal=old.jpg imgwidth=64";
+    ASSERT_EQ(Run(earlier + " parms=1"), 0);
+    fs::create_directory(root + "/folder.jpg");
+    ASSERT_EQ(::mkfifo((root + "/pipe.bmp").c_str(), 0600), 0);
+    // The folder as it is: every name, and the bytes of every regular file.
+    auto folder = [&] {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(root)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "stderr.txt" || name == "stdout.txt")
+                continue;
+            files[name] = entry.is_regular_file() ? Bytes(name) : std::string("(not a file)");
+        }
+        files["install/Default.srf"] = Bytes("install/Default.srf");
+        files["install/Default.lgt"] = Bytes("install/Default.lgt");
+        return files;
+    };
+    const auto before = folder();
+    ASSERT_EQ(before.size(), 10u);
+    struct Case {
+        const char* arguments;
+        const char* failing;
+    };
+    const Case cases[] = {
+        {"image=old.png mdr=old.mdr bump=no/such/b.bmp normal=old.jpg", "no/such/b.bmp"},
+        {"image=old.png mdr=old.mdr bump=old.bmp normal=no/such/n.jpg", "no/such/n.jpg"},
+        {"image=no/such/i.png mdr=old.mdr bump=old.bmp normal=old.jpg", "no/such/i.png"},
+        {"image=old.png mdr=no/such/m.mdr", "no/such/m.mdr"},
+        {"image=old.png mdr=old.mdr bump=pipe.bmp normal=old.jpg", "pipe.bmp"},
+        {"image=old.png mdr=old.mdr bump=old.bmp normal=folder.jpg", "folder.jpg"},
+        {"image=old.png mdr=old.png bump=old.bmp", "old.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string errors;
+        EXPECT_EQ(Run(std::string(c.arguments) + " imgwidth=64 parms=2", &errors, kRefusalSeconds), 1);
+        EXPECT_NE(errors.find(std::string("Unable to save \"") + c.failing + "\""), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_TRUE(folder() == before);
+    }
+    // The same run with every output writable replaces them all.
+    ASSERT_EQ(Run(earlier + " parms=2"), 0);
+    for (const char* name : {"old.png", "old.mdr", "old.bmp", "old.jpg"})
+        EXPECT_NE(Bytes(name), before.at(name)) << name;
+}
+
+// Each option in its three spellings (key=, -key=, /key=): an unknown key, a repeated or
+// unreadable "parms=", a key with no value, an output name of the wrong type; each refused
+// with its reason, nothing written and the user's settings files as they were.
+TEST_F(BatchRun, EveryOptionIsUsedOrRefusedInEachSpelling)
+{
+    const std::string extremes = "between -3.40282e+38 and 3.40282e+38";
+    struct Case {
+        const char* arguments; // "%" stands for the spelling's prefix
+        int status;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"%image=x.png %imgwdth=100", 1, "unknown option %imgwdth=100"},
+        {"%image=x.png %imgwidth=100 %colortipe=2", 1, "unknown option %colortipe=2"},
+        {"%image=x.png %parms=temp=-30,10 %parms=temp=5", 2,
+         "Invalid world parameters \"temp=5\": a second temp= value (\"temp=-30,10\" came first): give each form "
+         "once"},
+        {"%image=x.png %parms=77 %parms=78", 2,
+         "Invalid world parameters \"78\": a second list of world parameters (\"77\" came first): give each form once"},
+        {"%image=x.png %parms=77,40000,60,abc", 2,
+         "Invalid world parameters \"77,40000,60,abc\": item 4: highest peak \"abc\" is not a number between "
+         "-3.40282e+38 and 3.40282e+38"},
+        {"%image=x.png %parms=77,12abc", 2,
+         "Invalid world parameters \"77,12abc\": item 2: world size \"12abc\" is not a number between 1e-05 and "
+         "3.40282e+38"},
+        {"%image=x.png %parms=77,,60", 2, "Invalid world parameters \"77,,60\": item 2 is empty"},
+        {"%image=x.png %imgwidth=", 2, "Invalid image width \"\": give a whole number of pixels from 4 to 32767"},
+        {"%image=x.png %parms=", 2, "Invalid world parameters \"\": no number in them"},
+        {"%image=x.png %color=", 2, "Invalid option \"%color=\": give the lighting file after \"=\""},
+        {"%image=x.png %colortype=", 2, "Invalid colour type \"\": give one of the shader numbers 0, 1, 2, 3, 4, 8, 9, "
+                                        "10, 11, 12"},
+        {"%image=", 2, "Invalid option \"%image=\": give the file to write after \"=\""},
+        {"%mdr=x.png", 1, "Unable to save \"x.png\": mdr= writes an MDR elevation raster, whose name needs the .mdr "
+                          "extension (image= writes .bmp, .jpg, .png or .mdr)"},
+    };
+    const std::string lighting = "the user's lighting", parms = "the user's world";
+    for (const char* prefix : {"", "-", "/"}) {
+        for (const Case& c : cases) {
+            auto spelt = [&](std::string text) {
+                for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at + 1))
+                    text.replace(at, 1, prefix);
+                return text;
+            };
+            const std::string arguments = spelt(c.arguments);
+            SCOPED_TRACE(arguments);
+            std::ofstream(root + "/install/Default.lgt") << lighting;
+            std::ofstream(root + "/install/Default.srf") << parms;
+            std::string errors;
+            EXPECT_EQ(Run(arguments, &errors, kRefusalSeconds), c.status);
+            EXPECT_EQ(errors, spelt(c.error) + "\n");
+            EXPECT_FALSE(fs::exists(root + "/x.png"));
+            EXPECT_EQ(Bytes("install/Default.lgt"), lighting);
+            EXPECT_EQ(Bytes("install/Default.srf"), parms);
+        }
+    }
+    // No option of a "/" spelling is opened as a world in the root folder.
+    EXPECT_FALSE(fs::exists("/imgwdth=100"));
+}
+
+// Help and version are printed without a display and end the run; the window without a
+// display says what it needs and how to render without it.
+TEST_F(BatchRun, HelpVersionAndTheWindowWithoutADisplay)
+{
+    struct Case {
+        const char* arguments;
+        int status;
+        const char* output; // the start of stdout
+        const char* error;  // the start of stderr
+    };
+    const Case cases[] = {
+        {"--help", 0, "Usage: KV [OPTION]... [FILE.kvw]\n", ""},
+        {"-h", 0, "Usage: KV [OPTION]... [FILE.kvw]\n", ""},
+        {"image=x.png --help", 0, "Usage: KV [OPTION]... [FILE.kvw]\n", ""},
+        {"--version", 0, "Kelvane Pro ", ""},
+        {"", 1, "", "The window needs a display, and none is set"},
+        {"world.kvw", 1, "", "The window needs a display, and none is set"},
+        {"-default", 1, "", "The window needs a display, and none is set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string errors, output;
+        EXPECT_EQ(Run(c.arguments, &errors, kRefusalSeconds, &output), c.status);
+        EXPECT_EQ(output.rfind(c.output, 0), 0u) << output;
+        EXPECT_EQ(errors.rfind(c.error, 0), 0u) << errors;
+        if (c.status != 0)
+            EXPECT_NE(errors.find("KV image=world.png"), std::string::npos) << errors;
+        EXPECT_FALSE(fs::exists(root + "/x.png"));
+        EXPECT_FALSE(fs::exists(root + "/world.kvw"));
+    }
+    std::string output;
+    ASSERT_EQ(Run("--help", nullptr, kRefusalSeconds, &output), 0);
+    for (const char* option : {"image=", "mdr=", "bump=", "normal=", "imgwidth=", "parms=", "color=", "colortype=",
+                               "startup=", "-default"})
+        EXPECT_NE(output.find(option), std::string::npos) << option;
+}
 // Every failed run: its exit status, one line on stderr, no image and the user's settings
 // files as they were.
 TEST_F(BatchRun, FailedRunsSayWhyAndLeaveTheUsersFiles)
@@ -178,6 +331,7 @@ TEST_F(BatchRun, FailedRunsSayWhyAndLeaveTheUsersFiles)
         {"image=x.png missing.kvw", 1, "Unable to open missing.kvw: No such file or directory\n", true},
         // A misspelt option is not taken for a world.
         {"image=x.png imgwdth=500", 1, "unknown option imgwdth=500\n", true},
+        {"image=x.png -frobnicate", 1, "unknown option -frobnicate\n", true},
         {"image=x.png folder.kvw", 1, "Unable to open folder.kvw: not a regular file\n", true},
         {"image=x.png junk.kvw", 1, "Unable to read junk.kvw: ", false},
         {"image=x.png colortype=99", 2, "Invalid colour type \"99\": " + shaders + "\n", true},
@@ -186,9 +340,15 @@ TEST_F(BatchRun, FailedRunsSayWhyAndLeaveTheUsersFiles)
         {"image=x.png colortype=13", 2, "Invalid colour type \"13\": " + shaders + "\n", true},
         {"image=x.png colortype=256", 2, "Invalid colour type \"256\": " + shaders + "\n", true},
         {"image=x.png colortype=-1", 2, "Invalid colour type \"-1\": " + shaders + "\n", true},
-        {"image=x.png parms=abc", 2, "Invalid world parameters \"abc\": no number in them\n", true},
-        {"image=x.png parms=temp=abc", 2, "Invalid world parameters \"temp=abc\": no number in them\n", true},
-        {"image=x.png parms=rain=,5", 2, "Invalid world parameters \"rain=,5\": no number in them\n", true},
+        {"image=x.png parms=abc", 2,
+         "Invalid world parameters \"abc\": item 1: seed \"abc\" is not a whole number between -2147483648 and "
+         "2147483647\n",
+         true},
+        {"image=x.png parms=temp=abc", 2,
+         "Invalid world parameters \"temp=abc\": item 1: base temperature \"abc\" is not a number between "
+         "-3.40282e+38 and 3.40282e+38\n",
+         true},
+        {"image=x.png parms=rain=,5", 2, "Invalid world parameters \"rain=,5\": item 1 is empty\n", true},
         // Numbers a world cannot hold.
         {"image=x.png parms=1,nan,inf,-inf,1e400", 2,
          "Invalid world parameters \"1,nan,inf,-inf,1e400\": item 2: world size \"nan\" is not a number between "
@@ -271,16 +431,23 @@ TEST_F(BatchRun, StoredValuesTheWorldCannotHoldTakeTheirDefaults)
     EXPECT_EQ(errors, "");
 }
 
-// Runs that work with a warning: an unknown option, a partly readable world list; a later
-// image= replaces an earlier one.
-TEST_F(BatchRun, WarningsLeaveTheRunWorking)
+// A later image= replaces an earlier one; the three forms of "parms=" combine (the
+// temperature map of a fixed temperature with a rainfall differs from the rainfall's alone).
+TEST_F(BatchRun, ALaterImageReplacesAnEarlierOneAndParmsFormsCombine)
 {
     std::string errors;
-    ASSERT_EQ(Run("-frobnicate image=a.png image=b.png imgwidth=32 parms=77,12abc", &errors), 0) << errors;
-    EXPECT_EQ(errors, "Ignored the unknown option \"-frobnicate\"\n"
-                      "World parameters \"77,12abc\": item 2 \"12abc\": read as 12, \"abc\" ignored\n");
+    ASSERT_EQ(Run("image=a.png image=b.png imgwidth=32 parms=77", &errors), 0) << errors;
+    EXPECT_EQ(errors, "");
     EXPECT_FALSE(fs::exists(root + "/a.png"));
     ExpectImage("b.png", 32, 16);
+
+    ASSERT_EQ(Run("image=both.bmp colortype=3 imgwidth=64 parms=temp=-30,10 -parms=rain=0.5,80 /parms=77", &errors),
+              0)
+        << errors;
+    ASSERT_EQ(Run("image=rain.bmp colortype=3 imgwidth=64 parms=rain=0.5,80 parms=77", &errors), 0) << errors;
+    ASSERT_EQ(Run("image=temp.bmp colortype=3 imgwidth=64 parms=77 parms=temp=-30,10", &errors), 0) << errors;
+    EXPECT_NE(Bytes("both.bmp"), Bytes("rain.bmp"));
+    EXPECT_EQ(Bytes("both.bmp"), Bytes("temp.bmp"));
 }
 
 // A fresh install renders as every later run does: the lighting the first run writes reads

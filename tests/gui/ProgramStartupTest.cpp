@@ -283,8 +283,8 @@ TEST(ProgramStartup, BadStartupFilesAreReportedAndTheMapShows)
 TEST(ProgramStartup, RefusedWorldParametersAreReportedAndNotTaken)
 {
     CCmdLineInfo info;
-    info.parms = "1,nan";
-    info.hasParms = true;
+    info.ParseParam("parms=temp=5");
+    info.ParseParam("parms=1,nan");
     App run(info);
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.app->Messages().Shown(),
@@ -292,6 +292,29 @@ TEST(ProgramStartup, RefusedWorldParametersAreReportedAndNotTaken)
                                        "number between 1e-05 and 3.40282e+38"});
     ASSERT_NE(run.app->GetActiveDoc(), nullptr);
     EXPECT_EQ(run.app->GetActiveDoc()->GetWorld().circumference, SurfMap().circumference);
+    EXPECT_EQ(run.app->GetActiveDoc()->GetWorld().climate.useFixedTemperature, 0);
+}
+
+// An unknown option is reported in each spelling and opens no world ("/imgwdth=100" is not a
+// world in the root folder); a refused value is reported too; the new world starts as usual.
+TEST(ProgramStartup, UnknownOptionsAndRefusedValuesAreReported)
+{
+    CCmdLineInfo info = CCmdLineInfo::Parse({"/imgwdth=100", "-imgwdth=100", "imgwdth=100", "-colortype=5",
+                                             "parms=1", "parms=2"});
+    App run(info);
+    ASSERT_TRUE(run.started);
+    const std::vector<std::string>& shown = run.app->Messages().Shown();
+    ASSERT_EQ(shown.size(), 5u);
+    EXPECT_EQ(shown[0].rfind("Invalid colour type \"5\"", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[1], "unknown option /imgwdth=100");
+    EXPECT_EQ(shown[2], "unknown option -imgwdth=100");
+    EXPECT_EQ(shown[3], "unknown option imgwdth=100");
+    EXPECT_EQ(shown[4], "Invalid world parameters \"2\": a second list of world parameters (\"1\" came first): give "
+                        "each form once");
+    ASSERT_NE(run.app->GetActiveDoc(), nullptr);
+    EXPECT_EQ(run.app->GetActiveDoc()->GetPathName(), "");
+    EXPECT_TRUE(run.app->DocManager()->RecentFiles().empty());
+    EXPECT_NE(run.app->GetActiveDoc()->GetWorld().sourceParms.seed, 1);
 }
 
 TEST(ProgramStartup, StartupPagesAreDrawnAndPagedUntilClosed)

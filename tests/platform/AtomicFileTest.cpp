@@ -3,6 +3,7 @@
 #include "platform/RegularFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -429,4 +431,34 @@ TEST_F(AtomicFileTest, ASetWhoseTargetCannotBeReplacedReplacesNothing)
     EXPECT_EQ(set.ErrorText(), kv::kNotRegularFileReason);
     const std::vector<std::pair<std::string, std::string>> expected = {{"a.html", "old a"}, {"b.jpg", "(other)"}};
     EXPECT_EQ(Listing(dir), expected);
+}
+
+// Scopes of one set on several threads at once: every file made on any of them joins the
+// set (none lost to another thread's addition), and the set places them all together.
+TEST_F(AtomicFileTest, ASetTakesTheFilesOfSeveralThreads)
+{
+    constexpr int kThreads = 4, kFilesEach = 60;
+    kv::AtomicFileSet set;
+    std::vector<std::thread> threads;
+    std::atomic<int> saved{0};
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            kv::AtomicFileSet::Scope scope(set);
+            for (int k = 0; k < kFilesEach; ++k) {
+                const std::string name = std::to_string(t) + "_" + std::to_string(k);
+                saved += SaveInSet(dir / name, name.c_str()) ? 1 : 0;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(saved.load(), kThreads * kFilesEach);
+    ASSERT_EQ(set.Count(), static_cast<size_t>(kThreads * kFilesEach));
+    EXPECT_EQ(Entries(), static_cast<size_t>(kThreads * kFilesEach)); // the temporaries only
+    ASSERT_TRUE(set.Commit()) << set.ErrorText();
+    for (int t = 0; t < kThreads; ++t)
+        for (int k = 0; k < kFilesEach; ++k) {
+            const std::string name = std::to_string(t) + "_" + std::to_string(k);
+            EXPECT_EQ(ReadAll(dir / name), name);
+        }
+    EXPECT_EQ(Entries(), static_cast<size_t>(kThreads * kFilesEach));
 }

@@ -301,18 +301,23 @@ TEST_F(RawImageTest, SavedImagesReadBackUprightWithTheirColours)
     }
 }
 
-TEST_F(RawImageTest, JpegIsComputedWithoutTheShadingPassBmpWith)
+// Whichever save computes the picture, it computes it with the shading pass: a JPEG, a
+// BMP and a PNG hold the same colours (and the relief: without the pass they differ).
+TEST_F(RawImageTest, EverySaveComputesWithTheShadingPass)
 {
-    CRawImage jpegFirst(sampler.get()), bmpFirst(sampler.get()), flat(sampler.get()), shaded(sampler.get());
-    for (CRawImage* image : {&jpegFirst, &bmpFirst, &flat, &shaded})
+    CRawImage jpegFirst(sampler.get()), bmpFirst(sampler.get()), pngFirst(sampler.get()), flat(sampler.get()),
+        shaded(sampler.get());
+    for (CRawImage* image : {&jpegFirst, &bmpFirst, &pngFirst, &flat, &shaded})
         image->SetSize(32, 16);
     ASSERT_EQ(flat.Compute(nullptr, false, false), 0);
     ASSERT_EQ(shaded.Compute(nullptr, true, false), 0);
     ASSERT_EQ(jpegFirst.SaveJPEG(TempPath("first.jpg"), false), 0);
     ASSERT_EQ(bmpFirst.SaveBMP(TempPath("first.bmp"), false), 0);
+    ASSERT_EQ(pngFirst.SavePNG(TempPath("first.png"), false), 0);
     const size_t bytes = 32 * 16 * 4;
-    EXPECT_EQ(std::memcmp(jpegFirst.ColorBuffer().GetBits(), flat.ColorBuffer().GetBits(), bytes), 0);
-    EXPECT_EQ(std::memcmp(bmpFirst.ColorBuffer().GetBits(), shaded.ColorBuffer().GetBits(), bytes), 0);
+    ASSERT_NE(std::memcmp(flat.ColorBuffer().GetBits(), shaded.ColorBuffer().GetBits(), bytes), 0);
+    for (CRawImage* image : {&jpegFirst, &bmpFirst, &pngFirst})
+        EXPECT_EQ(std::memcmp(image->ColorBuffer().GetBits(), shaded.ColorBuffer().GetBits(), bytes), 0);
 }
 
 TEST_F(RawImageTest, MdrHeaderAndRowsBottomFirst)

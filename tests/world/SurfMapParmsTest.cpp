@@ -190,24 +190,26 @@ TEST(SurfMapParms, ParmsListsCutShortAtEveryItem)
     const auto fields = ParmsFields();
     ASSERT_EQ(fields.size(), 41u);
     const SurfMap defaults;
-    for (size_t n = 0; n <= fields.size(); ++n) {
+    for (size_t n = 1; n <= fields.size(); ++n) {
         SCOPED_TRACE(n);
         std::string text;
+        auto integer = [](size_t k) { return k == 0 || k == 6 || k == 13 || k == 15 || k == 31 || k == 32; };
         for (size_t k = 0; k < n; ++k)
-            text += (k ? "," : "") + std::to_string(100 + k) + (k % 2 ? ".5" : "");
+            text += (k ? "," : "") + std::to_string(100 + k) + (k % 2 && !integer(k) ? ".5" : "");
         SurfMap world;
         world.sphericalMapping = 0;
         ASSERT_EQ(ParseTempRainParam(world, text), 0);
         EXPECT_EQ(world.sphericalMapping, 1);
         for (size_t k = 0; k < fields.size(); ++k) {
-            const bool integer = k == 0 || k == 6 || k == 13 || k == 15 || k == 31 || k == 32;
-            const double given = 100 + k + (k % 2 && !integer ? 0.5 : 0.0);
+            const double given = 100 + k + (k % 2 && !integer(k) ? 0.5 : 0.0);
             EXPECT_EQ(fields[k](world), k < n ? given : fields[k](defaults)) << "item " << k;
         }
     }
 }
 
-TEST(SurfMapParms, ParmsItemsConvertLikeTheCLibrary)
+// Items are read whole: blanks around them, a list that ends in commas, the ends of the int
+// range and the forms' keys in any case are taken as written.
+TEST(SurfMapParms, ParmsItemsAreTakenAsWritten)
 {
     struct Case {
         const char* text;
@@ -216,37 +218,31 @@ TEST(SurfMapParms, ParmsItemsConvertLikeTheCLibrary)
         double waterPercent;
     };
     const Case cases[] = {
-        {"77", 77, 40233.60049724579, 70.0},               // one integer: only the seed
-        {"12.9,abc", 12345, 40233.60049724579, 70.0},      // no size (abc is 0) refuses it all
-        {"12.9,8,abc,5e1", 12, 8.0, 0.0},                  // no number gives 0
-        {"99999999999,3.4e38,-1e38", INT_MAX, 3.4e38, -1e38}, // integers saturate
-        {"-99999999999, 7", INT_MIN, 7.0, 70.0},
-        {"5,,7", 5, 40233.60049724579, 70.0},              // an empty item ends the list
-        {"5, ,7", 5, 40233.60049724579, 70.0},
+        {"77", 77, 40233.60049724579, 70.0},
+        {" 12 , 8.5 ,\t60 ", 12, 8.5, 60.0},
         {"5,6,", 5, 6.0, 70.0},
-        {"", 12345, 40233.60049724579, 70.0},
+        {"5,6,,, ,", 5, 6.0, 70.0},
+        {"2147483647,3.4e38,-1e38", INT_MAX, 3.4e38, -1e38},
+        {"-2147483648, 7", INT_MIN, 7.0, 70.0},
+        {"+3,1e3,5e1", 3, 1000.0, 50.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         SurfMap world;
-        ParseTempRainParam(world, c.text);
+        ASSERT_EQ(ParseTempRainParam(world, c.text), 0);
         EXPECT_EQ(world.sourceParms.seed, c.seed);
         EXPECT_EQ(world.circumference, c.circumference);
         EXPECT_EQ(world.waterPercent, c.waterPercent);
     }
-
-    // A lacunarity of 0 or less (or one that rounds to 0 in the text form) keeps the old one.
     SurfMap world;
+    ASSERT_EQ(ParseTempRainParam(world, "TEMP=3"), 0);
+    EXPECT_EQ(world.climate.fixedMeanTemperature, 3.0);
+    ASSERT_EQ(ParseTempRainParam(world, "Rain=4"), 0);
+    EXPECT_EQ(world.climate.rainfallNoise, 4.0);
     const std::string head = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,0,0.5,";
-    ParseTempRainParam(world, head + "0,9");
-    EXPECT_EQ(world.sourceParms.lacunarity, 2.0);
-    EXPECT_EQ(world.sourceParms.octaves, 9.0);
-    ParseTempRainParam(world, head + "-1.5");
-    EXPECT_EQ(world.sourceParms.lacunarity, 2.0);
-    ParseTempRainParam(world, head + "1e-6");
-    EXPECT_EQ(world.sourceParms.lacunarity, 2.0);
-    ParseTempRainParam(world, head + "2.75");
+    ASSERT_EQ(ParseTempRainParam(world, head + "2.75,9"), 0);
     EXPECT_EQ(world.sourceParms.lacunarity, 2.75);
+    EXPECT_EQ(world.sourceParms.octaves, 9.0);
 }
 
 TEST(SurfMapParms, TemperatureAndRainfallValues)
@@ -275,6 +271,52 @@ TEST(SurfMapParms, TemperatureAndRainfallValues)
     EXPECT_EQ(world.sourceParms.seed, 12345);
     ParseTempRainParam(world, "rain=,5");
     EXPECT_EQ(world.climate.rainfallNoise, 60.0);
+}
+
+// The three forms together set what each sets; a second value of one form, or an item that
+// sets what an earlier value set, refuses them all and says which value.
+TEST(SurfMapParms, FormsCombineAndARepeatIsRefused)
+{
+    SurfMap world;
+    ParmsReading reading;
+    ASSERT_EQ(ParseWorldParms(world, {"temp=-30,10", "rain=0.5,80", "77,40000"}, &reading), 0);
+    EXPECT_EQ(reading.numbers, 6);
+    EXPECT_EQ(world.climate.fixedMeanTemperature, -30.0);
+    EXPECT_EQ(world.climate.useFixedTemperature, 1);
+    EXPECT_EQ(world.climate.latitudeRange, 10.0);
+    EXPECT_EQ(world.climate.rainfallNoise, 0.5);
+    EXPECT_EQ(world.climate.rainfallBase, 80.0);
+    EXPECT_EQ(world.sourceParms.seed, 77);
+    EXPECT_EQ(world.circumference, 40000.0);
+
+    std::string list38 = "1";
+    for (int i = 2; i <= 38; ++i)
+        list38 += "," + std::to_string(i);
+    struct Case {
+        std::vector<std::string> values;
+        size_t refusedValue;
+        std::string refused;
+    };
+    const Case cases[] = {
+        {{"temp=-30,10", "temp=5"}, 1, "a second temp= value (\"temp=-30,10\" came first): give each form once"},
+        {{"rain=1", "77", "RAIN=2"}, 2, "a second rain= value (\"rain=1\" came first): give each form once"},
+        {{"77", "rain=1", "78"}, 2, "a second list of world parameters (\"77\" came first): give each form once"},
+        {{list38, "temp=5,6"}, 1, "item 2: the temperature variance is set by \"" + list38 + "\" as well"},
+        {{"rain=1", list38 + ",39,40"}, 1, "item 40: the random rainfall is set by \"rain=1\" as well"},
+        {{"temp=5", "rain=1", "1,nan"}, 2, "item 2: world size \"nan\" is not a number between 1e-05 and "
+                                           "3.40282e+38"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        SurfMap unchanged;
+        unchanged.sphericalMapping = 0;
+        const std::string before = ParmsTextOf(unchanged);
+        EXPECT_EQ(ParseWorldParms(unchanged, c.values, &reading), -1);
+        EXPECT_EQ(reading.refusedValue, c.refusedValue);
+        EXPECT_EQ(reading.refused, c.refused);
+        EXPECT_EQ(ParmsTextOf(unchanged), before);
+        EXPECT_EQ(unchanged.climate.useFixedTemperature, 0);
+    }
 }
 
 // Every int of the block at the ends of the int range reads back as written (the fuzzer
@@ -307,53 +349,19 @@ TEST(SurfMapParms, IntegersAtTheEndsOfTheRangeReadBackAsWritten)
     EXPECT_EQ(read.randomOrigin, INT_MAX);
 }
 
-// How a command-line value was read: the numbers it gave and a note for each part that
-// gave none. A value with no number at all is one the batch run refuses.
-TEST(SurfMapParms, ReadingNotesWhatTheListDidNotGive)
-{
-    struct Case {
-        const char* text;
-        int numbers;
-        std::vector<std::string> unread;
-    };
-    const Case cases[] = {
-        {"abc", 0, {"item 1 \"abc\" is not a number: read as 0"}},
-        {"temp=abc", 0, {"item 1 \"abc\" is not a number: read as 0"}},
-        {"temp=", 0, {}},
-        {"rain=x,y", 0, {"item 1 \"x\" is not a number: read as 0", "item 2 \"y\" is not a number: read as 0"}},
-        {"77", 1, {}},
-        {"12.9,8,abc,5e1", 3, {"item 1 \"12.9\": read as 12, \".9\" ignored", "item 3 \"abc\" is not a number: read as 0"}},
-        {"5,6x", 2, {"item 2 \"6x\": read as 6, \"x\" ignored"}},
-        {"5,,7", 1, {"the values after item 1 ignored (an empty item ends the list)"}},
-        {"5,6,", 2, {}},
-        {"temp=20,30,40,50", 3, {"the values after item 3 ignored (the list sets 3)"}},
-        {"rain= 60 , 110 ", 2, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        SurfMap world;
-        ParmsReading reading;
-        EXPECT_EQ(ParseTempRainParam(world, c.text, &reading), 0);
-        EXPECT_EQ(reading.numbers, c.numbers);
-        EXPECT_EQ(reading.unread, c.unread);
-    }
-    // A list longer than the values it sets.
-    std::string longList = "1";
-    for (int i = 2; i <= 45; ++i)
-        longList += "," + std::to_string(i);
-    SurfMap world;
-    ParmsReading reading;
-    ParseTempRainParam(world, longList, &reading);
-    EXPECT_EQ(reading.numbers, 41);
-    EXPECT_EQ(reading.unread, std::vector<std::string>{"the values after item 41 ignored (the list sets 41)"});
-}
-
-// A number the world cannot hold (not finite, beyond single precision, a size not above 0)
-// refuses the whole value: the world stays as it was and the reading says which item.
+// Every item is used or the whole value is refused: an item that is not wholly a number, a
+// number the world cannot hold (not finite, beyond single precision, a size not above 0, a
+// lacunarity the noise cannot use), an integer item that is not a whole int, an empty item
+// before others, more items than the form sets, no item at all. The world stays as it was
+// and the reading says which item and why.
 TEST(SurfMapParms, ValuesTheWorldCannotHoldRefuseTheList)
 {
     const std::string extremes = "between -3.40282e+38 and 3.40282e+38";
     const std::string sizes = "between 1e-05 and 3.40282e+38";
+    const std::string ints = "between -2147483648 and 2147483647";
+    std::string longList = "1";
+    for (int i = 2; i <= 42; ++i)
+        longList += "," + std::to_string(i);
     struct Case {
         std::string text;
         std::string refused;
@@ -367,10 +375,39 @@ TEST(SurfMapParms, ValuesTheWorldCannotHoldRefuseTheList)
         {"1,abc", "item 2: world size \"abc\" is not a number " + sizes},
         {"1,40000,70,1e40", "item 4: highest peak \"1e40\" is not a number " + extremes},
         {"1,40000,70,9000,-3.5e38", "item 5: lowest depth \"-3.5e38\" is not a number " + extremes},
-        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,nan", "item 18: lacunarity \"nan\" is not a number " + extremes},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,nan", "item 18: lacunarity \"nan\" is not a number between 5e-06 and 3.40282e+38"},
         {"temp=inf", "item 1: base temperature \"inf\" is not a number " + extremes},
         {"temp=10,nan", "item 2: temperature variance \"nan\" is not a number " + extremes},
         {"rain=5,-1e39", "item 2: base rainfall \"-1e39\" is not a number " + extremes},
+        // Text that is no number, or more than one.
+        {"77,40000,60,abc", "item 4: highest peak \"abc\" is not a number " + extremes},
+        {"5,6x", "item 2: world size \"6x\" is not a number " + sizes},
+        {"5,6,7 8", "item 3: percent sea \"7 8\" is not a number " + extremes},
+        {"temp=abc", "item 1: base temperature \"abc\" is not a number " + extremes},
+        {"rain=x,y", "item 1: random rainfall \"x\" is not a number " + extremes},
+        {"abc", "item 1: seed \"abc\" is not a whole number " + ints},
+        {"12.9,8", "item 1: seed \"12.9\" is not a whole number " + ints},
+        {"99999999999", "item 1: seed \"99999999999\" is not a whole number " + ints},
+        {"1,2,3,4,5,6,-2147483649", "item 7: random origin \"-2147483649\" is not a whole number " + ints},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13,1e3", "item 14: shaping \"1e3\" is not a whole number " + ints},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,0", "item 18: lacunarity \"0\" is not a number between 5e-06 and "
+                                                         "3.40282e+38"},
+        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,1e-6", "item 18: lacunarity \"1e-6\" is not a number between "
+                                                            "5e-06 and 3.40282e+38"},
+        // Items that would be dropped.
+        {"5,,7", "item 2 is empty"},
+        {"5, ,7", "item 2 is empty"},
+        {"rain=,5", "item 1 is empty"},
+        {"temp=20,30,40,50", "item 4: the temp= value sets 3 values at most"},
+        {"rain=1,2,3", "item 3: the rain= value sets 2 values at most"},
+        {longList, "item 42: the list of world parameters sets 41 values at most"},
+        {"", "no number in them"},
+        {",", "no number in them"},
+        {"temp=", "no number in them"},
+        // A fuzzer's input (a list whose randomOrigin once read back other than written):
+        // its first item is no number.
+        {"\xe2 238,40000,65,8\xd6" "00,-0000 0008362165,8\xd6" "00,-00005342149973,1.5",
+         "item 1: seed \"\xe2 238\" is not a whole number " + ints},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -18,6 +18,7 @@
 #include "view/CKVView.h"
 #include "view/CRawImage.h"
 #include "view/DocumentAdapter.h"
+#include "platform/AtomicFileSet.h"
 #include "platform/RegularFile.h"
 #include "world/SurfMapParms.h"
 
@@ -35,17 +36,31 @@ constexpr const char* kSettings = "Settings";
 constexpr int kBatchClientWidth = 64;
 constexpr int kBatchClientHeight = 32;
 
-std::string SaveFailure(const std::string& path, int code, int error)
+// Why `path` cannot take an output of the run, by its name alone: an image type the run
+// cannot write (an MDR output only the MDR type); empty when it can.
+std::string NameFailure(const std::string& path, bool mdrOnly)
 {
+    const std::string ext = LowerExtension(path);
+    if (mdrOnly)
+        return ext == "mdr" ? std::string()
+                            : "Unable to save \"" + path +
+                                  "\": mdr= writes an MDR elevation raster, whose name needs the .mdr extension "
+                                  "(image= writes .bmp, .jpg, .png or .mdr)";
     const size_t dot = path.rfind('.');
     const size_t slash = path.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return "Unable to save \"" + path + "\": the file name has no extension (use .bmp, .jpg, .png or .mdr)";
-    std::string ext = path.substr(dot + 1);
-    for (char& c : ext)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext != "bmp" && ext != "jpg" && ext != "jpeg" && ext != "png" && ext != "mdr")
-        return "Unable to save \"" + path + "\": unknown image type \"." + ext + "\" (use .bmp, .jpg, .png or .mdr)";
+        return "Unable to save \"" + path + "\": unknown image type \"." + path.substr(dot + 1) +
+               "\" (use .bmp, .jpg, .png or .mdr)";
+    return std::string();
+}
+
+std::string SaveFailure(const std::string& path, int code, int error)
+{
+    const std::string name = NameFailure(path, false);
+    if (!name.empty())
+        return name;
     if (error != 0)
         return "Unable to save \"" + path + "\": " + ErrorNumberText(error);
     return "Unable to save \"" + path + "\" (error " + std::to_string(code) + ")";
@@ -77,6 +92,10 @@ private:
 BatchReport RenderBatchOutputs(const CCmdLineInfo& info, CKVDoc& document, CKVView& view)
 {
     BatchReport report;
+    // Every output is written beside its target first; all are put in place together
+    // once every one is complete, or none is (the set removes them).
+    AtomicFileSet outputs;
+    AtomicFileSet::Scope joined(outputs);
     const ProgressHooks previous = SetProgressHooks(SilentProgressHooks());
     CRawImage image;
     // The bump and normal pictures are shaded again from every cell's position: they need
@@ -126,6 +145,9 @@ BatchReport RenderBatchOutputs(const CCmdLineInfo& info, CKVDoc& document, CKVVi
     }
     image.Free();
     SetProgressHooks(previous);
+    if (report.Succeeded() && !outputs.Commit())
+        report.failures.push_back("Unable to save \"" + outputs.FailedPath() + "\": " + outputs.ErrorText());
+    outputs.Discard();
     return report;
 }
 
@@ -158,27 +180,29 @@ int RunBatch(const CCmdLineInfo& info, const AppSettings* givenProfile)
         ShowMessage(e);
         result = 2;
     }
-    for (const std::string& o : info.ignored)
-        ShowMessage("Ignored the unknown option \"" + o + "\"");
     // A misspelt option would otherwise have been opened as a world and failed.
     for (const std::string& o : info.unknown) {
         ShowMessage("unknown option " + o);
         if (result == 0)
             result = 1;
     }
+    // An output name of a type the run cannot write fails before anything is rendered.
+    for (const std::string* path : {&info.mdrPath, &info.imagePath, &info.bumpPath, &info.normalPath}) {
+        const std::string failure = path->empty() ? std::string() : NameFailure(*path, path == &info.mdrPath);
+        if (!failure.empty()) {
+            ShowMessage(failure);
+            if (result == 0)
+                result = 1;
+        }
+    }
 
     SurfMap parameterWorld;
-    if (result == 0 && info.hasParms) {
+    if (result == 0 && info.HasParms()) {
         ParmsReading reading;
-        if (ParseTempRainParam(parameterWorld, info.parms, &reading) != 0) {
-            ShowMessage("Invalid world parameters \"" + info.parms + "\": " + reading.refused);
-            result = 2;
-        } else if (reading.numbers == 0) {
-            ShowMessage("Invalid world parameters \"" + info.parms + "\": no number in them");
+        if (ParseWorldParms(parameterWorld, info.parms, &reading) != 0) {
+            ShowMessage("Invalid world parameters \"" + info.parms[reading.refusedValue] + "\": " + reading.refused);
             result = 2;
         } else {
-            for (const std::string& u : reading.unread)
-                ShowMessage("World parameters \"" + info.parms + "\": " + u);
             SetParameterWorld(&parameterWorld);
         }
     }
@@ -194,7 +218,7 @@ int RunBatch(const CCmdLineInfo& info, const AppSettings* givenProfile)
 
         // The world: the first file named, reopened from the recent files, or new.
         std::string path = info.files.empty() ? std::string() : info.files.front();
-        if (path.empty() && !info.hasParms && prefs.RF) {
+        if (path.empty() && !info.HasParms() && prefs.RF) {
             const std::string recent = profile->GetString("Recent File List", "File1", std::string());
             if (!recent.empty() && IsReadableRegularFile(recent))
                 path = recent;

@@ -1,5 +1,6 @@
 #include "gui/app/CmdLineInfo.h"
 
+#include "base/AppFolders.h"
 #include "base/raster/VideoBuffer.h"
 #include "shading/ShaderRegistry.h"
 
@@ -106,31 +107,44 @@ int CCmdLineInfo::MaxImageWidth()
 
 void CCmdLineInfo::ParseParam(const std::string& argument)
 {
+    if (argument.empty())
+        return;
+    for (const char* word : {"--help", "-help", "-h", "-?"})
+        if (EqualsNoCase(argument, word)) {
+            help = true;
+            return;
+        }
+    for (const char* word : {"--version", "-version"})
+        if (EqualsNoCase(argument, word)) {
+            version = true;
+            return;
+        }
+    // An option shaped argument ("word=...") that names no file is a misspelt option.
+    auto notAFile = [](const std::string& text) {
+        std::error_code error;
+        return !std::filesystem::exists(std::filesystem::symlink_status(text, error));
+    };
     std::string text;
-    bool option = false;
-    if (!argument.empty() && argument[0] == '-') {
-        option = true;
+    if (argument[0] == '-') {
         text = argument.substr(1);
-    } else if (!argument.empty() && argument[0] == '/') {
+    } else if (argument[0] == '/') {
         const std::string rest = argument.substr(1);
         if (EqualsNoCase(rest, "default") || FindKey(rest)) {
-            option = true;
             text = rest;
+        } else {
+            if (LooksLikeOption(rest) && notAFile(argument))
+                unknown.push_back(argument);
+            else
+                files.push_back(argument);
+            return;
         }
     } else if (FindKey(argument)) {
-        option = true;
         text = argument;
-    }
-    if (!option) {
-        std::error_code error;
-        if (LooksLikeOption(argument) && !std::filesystem::exists(std::filesystem::symlink_status(argument, error)))
+    } else {
+        if (LooksLikeOption(argument) && notAFile(argument))
             unknown.push_back(argument);
-        else if (!argument.empty())
+        else
             files.push_back(argument);
-        return;
-    }
-    if (text.size() <= 1) {
-        ignored.push_back(argument);
         return;
     }
     if (EqualsNoCase(text, "default")) {
@@ -139,14 +153,18 @@ void CCmdLineInfo::ParseParam(const std::string& argument)
     }
     const KeyName* key = FindKey(text);
     if (!key) {
-        ignored.push_back(argument);
+        unknown.push_back(argument);
         return;
     }
     const std::string value = text.substr(std::char_traits<char>::length(key->text));
+    auto path = [&](std::string& field, const char* what) {
+        if (value.empty())
+            errors.push_back("Invalid option \"" + argument + "\": give the " + what + " after \"=\"");
+        else
+            field = value;
+    };
     switch (key->key) {
     case Key::ImgWidth: {
-        if (value.empty())
-            break;
         int w = 0;
         const int maxWidth = MaxImageWidth();
         if (!ParseWholeInt(value, w) || w < kMinImageWidth || w > maxWidth) {
@@ -157,27 +175,19 @@ void CCmdLineInfo::ParseParam(const std::string& argument)
         imageWidth = w;
         break;
     }
-    case Key::Bump: bumpPath = value; break;
-    case Key::Mdr: mdrPath = value; break;
-    case Key::Normal: normalPath = value; break;
-    case Key::Image: imagePath = value; break;
+    case Key::Bump: batch = true; path(bumpPath, "file to write"); break;
+    case Key::Mdr: batch = true; path(mdrPath, "file to write"); break;
+    case Key::Normal: batch = true; path(normalPath, "file to write"); break;
+    case Key::Image: batch = true; path(imagePath, "file to write"); break;
     case Key::Parms:
-        if (!value.empty()) {
-            parms = value;
-            hasParms = true;
-        }
-        break;
-    case Key::Startup:
-        if (!value.empty())
-            startupFile = value;
-        break;
-    case Key::Color:
-        if (!value.empty())
-            colorFile = value;
-        break;
-    case Key::ColorType: {
         if (value.empty())
-            break;
+            errors.push_back("Invalid world parameters \"\": no number in them");
+        else
+            parms.push_back(value);
+        break;
+    case Key::Startup: path(startupFile, "start-up file"); break;
+    case Key::Color: path(colorFile, "lighting file"); break;
+    case Key::ColorType: {
         int t = 0;
         if (!ParseWholeInt(value, t) || !ShaderRegistry::IsRegisteredId(t)) {
             std::string ids;
@@ -191,6 +201,78 @@ void CCmdLineInfo::ParseParam(const std::string& argument)
     }
     case Key::None: break;
     }
+}
+
+std::string CCmdLineInfo::HelpText()
+{
+    return "Usage: KV [OPTION]... [FILE.kvw]\n"
+           "Opens the window on a world (FILE.kvw, else the last world opened, else a new one), or,\n"
+           "with any of image=, mdr=, bump=, normal=, renders the whole world without a window and\n"
+           "writes the pictures named (no display needed).\n"
+           "\n"
+           "  image=FILE       the coloured world picture; the type follows the extension:\n"
+           "                   .bmp, .jpg/.jpeg, .png, or .mdr (an elevation raster)\n"
+           "  mdr=FILE.mdr     the world's altitudes as an MDR elevation raster\n"
+           "  bump=FILE        the world shaded as a bump map (grey relief), type by extension\n"
+           "  normal=FILE      the world shaded as a normal map, type by extension\n"
+           "  imgwidth=N       the width in pixels of every picture (height N / 2), from " +
+           std::to_string(kMinImageWidth) + " to " + std::to_string(MaxImageWidth()) +
+           "; 384 by default\n"
+           "  parms=LIST       the world's parameters, comma-separated: seed, circumference (km),\n"
+           "                   percent sea, highest peak (m), lowest depth (m), land size, then\n"
+           "                   further noise and climate values; a list may stop after any item\n"
+           "  parms=temp=MEAN[,RANGE[,NOISE]]  a fixed mean temperature (degrees Celsius), its\n"
+           "                   range from equator to pole and its noise\n"
+           "  parms=rain=NOISE[,BASE]  the rainfall's noise and base value\n"
+           "                   (each form of parms= at most once; the forms combine)\n"
+           "  color=FILE.lgt   the lighting and colours, in place of Default.lgt\n"
+           "  colortype=N      the shader that colours image=: 0 raw, 1 altitude, 2 climate,\n"
+           "                   3 temperature, 4 rainfall, 8 Gaia, 9 image climate, 10 normal map,\n"
+           "                   11 bump map, 12 textured climate\n"
+           "  startup=FILE     window only: a guide of pictures shown over the map\n"
+           "  -default         window only: the default place, size and bars for this run\n"
+           "  --help, -h       print this and exit\n"
+           "  --version        print the version and exit\n"
+           "\n"
+           "Options may also be written -image=world.png or /image=world.png; keys match in any\n"
+           "case. A windowless run that fails writes nothing and exits 2 for a refused value, 1 for\n"
+           "a file that cannot be read or written or an unknown option.\n"
+           "Example: KV image=world.png imgwidth=1024 parms=1234\n";
+}
+
+std::string CCmdLineInfo::VersionText()
+{
+    const unsigned v = static_cast<unsigned>(GetProductVersion());
+    return "Kelvane Pro " + std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
+           std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF) + "\n";
+}
+
+std::string CCmdLineInfo::NoDisplayReason(const char* platform, const char* display, const char* wayland)
+{
+    const bool x11 = display != nullptr && display[0] != '\0';
+    const bool wl = wayland != nullptr && wayland[0] != '\0';
+    const std::string platforms = platform != nullptr ? platform : "";
+    // Qt tries the platforms of a ";"-separated list in turn; none named: its default
+    // (X11, or Wayland where that is running).
+    bool usable = false;
+    size_t start = 0;
+    do {
+        const size_t end = platforms.find(';', start);
+        const std::string name = platforms.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (name.empty())
+            usable = usable || x11 || wl;
+        else if (name.rfind("xcb", 0) == 0)
+            usable = usable || x11;
+        else if (name.rfind("wayland", 0) == 0)
+            usable = usable || wl;
+        else
+            usable = true; // offscreen, minimal, vnc, eglfs, linuxfb: no window system needed
+        start = end == std::string::npos ? end : end + 1;
+    } while (start != std::string::npos && !usable);
+    if (usable)
+        return std::string();
+    return "The window needs a display, and none is set (no DISPLAY or WAYLAND_DISPLAY): to render without a window, "
+           "name a picture to write, for example KV image=world.png (KV --help lists the options)";
 }
 
 CCmdLineInfo CCmdLineInfo::Parse(const std::vector<std::string>& arguments)

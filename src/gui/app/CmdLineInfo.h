@@ -1,10 +1,14 @@
 // The program's command line.
 //
-// Options begin with "-" (always) or "/" (only before a known key or "default", so that
-// absolute paths stay file names); a bare argument that begins with one of the keys is
-// taken as that option too ("image=world.png"). Keys match ignoring case; values keep
-// theirs. A bare argument shaped like an option ("imgwdth=500": a word, then "=") that names
-// no file is a misspelt option, not a world to open. Every other argument is a file name.
+// Options begin with "-" (always) or "/" (before a known key or "default"), or are bare
+// "key=value" arguments ("image=world.png"). Keys match ignoring case; values keep theirs.
+// An argument is an unknown option, reported and never opened as a world, in each
+// spelling: any "-" argument that names no key; a "/" or bare argument shaped like an
+// option (a word, then "=": "/imgwdth=500", "imgwdth=500") that names no file. Every other
+// argument is a file name. A key given with no value is refused, and so is a value the key
+// cannot take; the "parms=" values of different forms are all kept (a second one of a form
+// is refused when they are read). "--help", "-h" and "--version" ask for the options or the
+// version.
 #pragma once
 
 #include <string>
@@ -22,24 +26,25 @@ struct CCmdLineInfo {
     std::string normalPath;
     std::string imagePath;
     int imageWidth = kDefaultImageWidth;
-    bool hasParms = false;
-    std::string parms;
+    // The "parms=" values in the order given (ParseWorldParms reads them together).
+    std::vector<std::string> parms;
     std::string startupFile;
     std::string colorFile;
     int colorType = -1;
     std::vector<std::string> files;
-    // Options refused, each with its reason; a batch run reports them and fails.
+    // An output key was given (image=, mdr=, bump=, normal=), even with no value.
+    bool batch = false;
+    // "--help" / "-h" / "-help", "--version" / "-version": print and end, nothing else is done.
+    bool help = false;
+    bool version = false;
+    // Values refused, each with its reason; a batch run reports them and fails (status 2).
     std::vector<std::string> errors;
-    // Options that name no key; reported, otherwise ignored.
-    std::vector<std::string> ignored;
-    // Bare "word=value" arguments that name no key and no file: reported as unknown options
-    // (a batch run fails on them, as it would have failed to open them).
+    // Arguments that are options naming no key, as written: reported as unknown options (a
+    // batch run fails on them with status 1, as it would have failed to open them).
     std::vector<std::string> unknown;
 
-    bool IsBatch() const
-    {
-        return !mdrPath.empty() || !bumpPath.empty() || !normalPath.empty() || !imagePath.empty();
-    }
+    bool IsBatch() const { return batch; }
+    bool HasParms() const { return !parms.empty(); }
 
     // Takes one argument as given on the command line.
     void ParseParam(const std::string& argument);
@@ -48,6 +53,16 @@ struct CCmdLineInfo {
 
     // The largest batch image width whose half-height 32-bit image the bitmap accepts.
     static int MaxImageWidth();
+
+    // What "--help" prints: how to run the program and every option.
+    static std::string HelpText();
+    // What "--version" prints: "Kelvane Pro 2.3.0.0".
+    static std::string VersionText();
+    // Why a window run cannot start here: the window needs a display (the platform Qt is
+    // told to use needs one and the environment names none) and how to render without one;
+    // empty when it can start. `platform`, `display`, `wayland`: QT_QPA_PLATFORM, DISPLAY and
+    // WAYLAND_DISPLAY, null when unset.
+    static std::string NoDisplayReason(const char* platform, const char* display, const char* wayland);
 };
 
 } // namespace kv

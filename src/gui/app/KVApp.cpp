@@ -197,15 +197,15 @@ bool CKVApp::InitInstance(const CCmdLineInfo& info)
     // 6. The command line.
     if (info.parameterDefault)
         m_prefs.DT = 1;
-    for (const std::string& ignored : info.ignored)
-        ShowMessage("Unknown option ignored: " + ignored);
+    for (const std::string& error : info.errors)
+        ShowMessage(error);
     for (const std::string& unknown : info.unknown)
         ShowMessage("unknown option " + unknown);
-    if (info.hasParms && !info.parms.empty()) {
-        // A value the world cannot hold refuses the whole value: the world starts as usual.
+    if (info.HasParms()) {
+        // A value the world cannot hold refuses every value: the world starts as usual.
         ParmsReading reading;
-        if (ParseTempRainParam(m_parameterWorld, info.parms, &reading) != 0) {
-            ShowMessage("Invalid world parameters \"" + info.parms + "\": " + reading.refused);
+        if (ParseWorldParms(m_parameterWorld, info.parms, &reading) != 0) {
+            ShowMessage("Invalid world parameters \"" + info.parms[reading.refusedValue] + "\": " + reading.refused);
         } else {
             m_parameterWorldSet = true;
             SetParameterWorld(&m_parameterWorld);

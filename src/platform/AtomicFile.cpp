@@ -8,7 +8,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <string_view>
+#include <unordered_set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,18 +99,22 @@ bool IsTemporaryOf(std::string_view entry, const std::string& stem)
     return true;
 }
 
-// Removes the temporaries of `target` that no save is writing any more. A save holds its
-// temporary locked until the rename (the lock goes with the process when it is killed), so
-// a temporary that can be locked was left behind.
-void RemoveLeftovers(const std::string& target)
+// Removes from `folder` the temporaries of the targets whose temporaries' names begin with
+// one of `stems` that no save is writing any more, in one reading of the folder. A save
+// holds its temporary locked until the rename (the lock goes with the process when it is
+// killed), so a temporary that can be locked was left behind.
+void RemoveLeftovers(const std::string& folder, const std::unordered_set<std::string>& stems)
 {
-    const std::string folder = FolderOf(target);
-    const std::string stem = TemporaryStem(NameOf(target), NameLimit(folder));
+    const size_t mark = kTempMark.size() + kTempPattern.size();
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
         return;
     while (const dirent* entry = readdir(dir)) {
-        if (!IsTemporaryOf(entry->d_name, stem))
+        const std::string_view name = entry->d_name;
+        if (name.size() <= mark)
+            continue;
+        const std::string stem(name.substr(0, name.size() - mark));
+        if (stems.count(stem) == 0 || !IsTemporaryOf(name, stem))
             continue;
         const std::string path = folder + "/" + entry->d_name;
         const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -120,6 +126,12 @@ void RemoveLeftovers(const std::string& target)
         close(fd);
     }
     closedir(dir);
+}
+
+void RemoveLeftovers(const std::string& target)
+{
+    const std::string folder = FolderOf(target);
+    RemoveLeftovers(folder, {TemporaryStem(NameOf(target), NameLimit(folder))});
 }
 
 // Writes the folder's entries to the disk, so that the rename outlives a power cut. The new
@@ -267,13 +279,14 @@ bool AtomicFile::WriteOverTarget(int from, const std::string& target)
     return close(to) == 0 && ok;
 }
 
-int AtomicFile::Place(const std::string& temp, const std::string& target, bool writeOver, int from)
+int AtomicFile::Place(const std::string& temp, const std::string& target, bool writeOver, int from, bool tidy)
 {
     // The complete new bytes written over the old file keep its owner and group. Should that
     // fail part way, the rename below still puts the complete file in its place.
     if (writeOver && WriteOverTarget(from, target)) {
         unlink(temp.c_str());
-        RemoveLeftovers(target);
+        if (tidy)
+            RemoveLeftovers(target);
         return 0;
     }
     // What was made in the target's place meanwhile is not replaced either.
@@ -281,9 +294,26 @@ int AtomicFile::Place(const std::string& temp, const std::string& target, bool w
         return kNotRegularFileError;
     if (std::rename(temp.c_str(), target.c_str()) != 0)
         return errno != 0 ? errno : EIO;
-    SyncFolder(FolderOf(target));
-    RemoveLeftovers(target);
+    if (tidy) {
+        SyncFolder(FolderOf(target));
+        RemoveLeftovers(target);
+    }
     return 0;
+}
+
+void AtomicFile::TidyAfter(const std::vector<std::string>& targets)
+{
+    std::map<std::string, std::unordered_set<std::string>> stemsByFolder;
+    for (const std::string& target : targets) {
+        const std::string folder = FolderOf(target);
+        auto [at, added] = stemsByFolder.try_emplace(folder);
+        (void)added;
+        at->second.insert(TemporaryStem(NameOf(target), NameLimit(folder)));
+    }
+    for (const auto& [folder, stems] : stemsByFolder) {
+        SyncFolder(folder);
+        RemoveLeftovers(folder, stems);
+    }
 }
 
 bool AtomicFile::CanStillReplace(const std::string& target, int* error)

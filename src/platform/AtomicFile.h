@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -66,7 +67,10 @@ private:
     // Puts the finished temporary in the place of `target` (written over it or renamed, see
     // above), syncs the folder and removes left-over temporaries; 0, or the error number of
     // the step that failed (the temporary then still exists). `from` reads the temporary.
-    static int Place(const std::string& temp, const std::string& target, bool writeOver, int from);
+    // Without `tidy` the folder is neither synced nor cleared of left-over temporaries:
+    // TidyAfter does that for several targets at once, reading each folder once.
+    static int Place(const std::string& temp, const std::string& target, bool writeOver, int from, bool tidy = true);
+    static void TidyAfter(const std::vector<std::string>& targets);
     // False (and `error` set) when `target` became something that is not replaced.
     static bool CanStillReplace(const std::string& target, int* error);
 

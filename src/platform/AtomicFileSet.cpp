@@ -97,27 +97,33 @@ bool AtomicFileSet::Commit()
             return false;
         }
     }
+    std::vector<std::string> placed;
+    placed.reserve(m_members.size());
     for (Member& member : m_members) {
         int from = member.lockFd;
         int opened = -1;
         if (member.writeOver && from < 0)
             from = opened = open(member.temp.c_str(), O_RDONLY | O_CLOEXEC);
-        const int error = AtomicFile::Place(member.temp, member.target, member.writeOver, from);
+        const int error = AtomicFile::Place(member.temp, member.target, member.writeOver, from, false);
         if (opened >= 0)
             close(opened);
         if (error != 0) {
             m_failedPath = member.target;
             m_error = error;
             Discard();
+            AtomicFile::TidyAfter(placed);
             errno = m_error;
             return false;
         }
         // Placed: the temporary's name is gone (renamed, or removed after the write-over).
         member.temp.clear();
         Release(member, false);
+        placed.push_back(member.target);
     }
     m_members.clear();
     m_memberOf.clear();
+    // Each folder synced, and cleared of what killed saves of these files left, once.
+    AtomicFile::TidyAfter(placed);
     return true;
 }
 

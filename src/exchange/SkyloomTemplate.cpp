@@ -11,6 +11,7 @@
 #include "exchange/IcosahedralNet.h"
 #include "exchange/WorldImages.h"
 #include "platform/AtomicFile.h"
+#include "platform/AtomicFileSet.h"
 #include "view/CRawImage.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ int WriteSkyloomTemplate(const std::string& imagePath, const std::string& drawin
     const std::string path = SkyloomDrawingPath(drawingPath.empty() ? imagePath : drawingPath);
     AtomicFile file;
     if (!file.Open(path)) {
-        ShowMessage("Unable to open output file\n" + path);
+        ShowMessage("Unable to open output file\n" + path + ReasonText(file.Error()));
         return -1;
     }
     errno = 0;
@@ -110,12 +111,24 @@ int ExportSkyloomTemplateCommand(CKVDoc& doc)
     if (!MakeIcosahedralNet(net, WorldImageMemory().background))
         return -2;
     const std::string picture = CutExtension(settings.path) + ".bmp";
-    errno = 0;
-    if (net.SaveOpaqueBMP(picture) != 0) {
-        ShowMessage(ErrorWritingFile(picture, errno));
-        return -3;
+    // The picture and the drawing replace the old ones together, or neither does.
+    AtomicFileSet files;
+    {
+        AtomicFileSet::Scope inSet(files);
+        errno = 0;
+        if (net.SaveOpaqueBMP(picture) != 0) {
+            ShowMessage(ErrorWritingFile(picture, errno));
+            return -3;
+        }
+        if (WriteSkyloomTemplate(picture, settings.path) != 0)
+            return -4;
     }
-    return WriteSkyloomTemplate(picture, settings.path) == 0 ? 0 : -4;
+    // Rare: a target that became something else meanwhile.
+    if (!files.Commit()) {
+        ShowMessage(ErrorWritingFile(files.FailedPath(), files.Error()));
+        return -4;
+    }
+    return 0;
 }
 
 } // namespace kv

@@ -570,7 +570,8 @@ TEST_F(CommandsTest, SelectionFilesAndTheirMessages)
     dialogs.file = [&](CSelectionFileDlg& f) { f.path = badSave; };
     d.doc.OnCommand(kSaveSelection);
     EXPECT_EQ(d.messages.texts, (std::vector<std::string>{"Can't open file " + missing + ": No such file or directory",
-                                                          "Unable to save the file " + badSave + " as a selection."}));
+                                                          "Unable to save the file " + badSave +
+                                                              " as a selection: No such file or directory."}));
 }
 
 // A selection image that does not load records no step, keeps Redo and the mask, and says

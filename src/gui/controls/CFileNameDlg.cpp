@@ -3,6 +3,7 @@
 #include "base/MessageService.h"
 #include "gui/controls/DialogData.h"
 #include "gui/controls/DialogParts.h"
+#include "platform/AtomicFile.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -11,16 +12,16 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
-#include <fstream>
 
 namespace kv {
 
 namespace {
 
-bool CreateEmpty(const std::string& path)
+// Whether a save could make the file: a temporary is made beside it and removed again, so
+// that a save that fails later leaves no empty file behind.
+bool CanMake(const std::string& path)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    return file.good();
+    return AtomicFile::CanCreate(path);
 }
 
 } // namespace
@@ -73,10 +74,10 @@ void CFileNameDlg::accept()
         }
     }
     // A name is one file of the folder: a separator in it is no valid name.
-    bool written = name.find('/') == std::string::npos && CreateEmpty(fullPath);
+    bool written = name.find('/') == std::string::npos && CanMake(fullPath);
     if (!written && name.find('/') == std::string::npos && !dir.empty()) {
         std::filesystem::create_directory(dir, ec);
-        written = CreateEmpty(fullPath);
+        written = CanMake(fullPath);
     }
     if (!written) {
         ShowMessage("Can't write to \n\"" + fullPath + "\"\nPlease ensure that it is a valid file name");

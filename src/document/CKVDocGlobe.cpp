@@ -80,12 +80,14 @@ public:
         return false;
     }
     void Keep() { m_made.clear(); }
-    ~MadeFolders()
+    void Remove()
     {
         std::error_code ec;
         for (const std::filesystem::path& p : m_made)
             std::filesystem::remove(p, ec);
+        m_made.clear();
     }
+    ~MadeFolders() { Remove(); }
 
 private:
     std::vector<std::filesystem::path> m_made; // deepest first
@@ -162,6 +164,7 @@ int CKVDoc::WriteGlobeExport(const CGlobeExportDlg& options)
     int folderError = 0;
     if (folder.empty() || !made.Make(folder, folderError) ||
         !AtomicFile::CanCreate(folder + "/L0Key.txt", &folderError)) {
+        made.Remove();
         ShowMessage(FormatC(kFolderNotWritable, folder.c_str(), ReasonText(folderError).c_str()));
         return -2;
     }
@@ -170,6 +173,15 @@ int CKVDoc::WriteGlobeExport(const CGlobeExportDlg& options)
     // failure or Esc on the way leaves the folder as it was.
     AtomicFileSet files;
     std::optional<AtomicFileSet::Scope> inSet(std::in_place, files);
+    // A failure removes what was made before it says so: the folder is as it was while the
+    // message shows.
+    const auto stop = [&](const std::string& message) {
+        inSet.reset();
+        files.Discard();
+        made.Remove();
+        if (!message.empty())
+            ShowMessage(message);
+    };
     int written = 0;
     WorldImageRenderer* renderer = GetWorldImageRenderer();
     for (int level = 1; level <= kGlobeLevels; ++level) {
@@ -179,14 +191,13 @@ int CKVDoc::WriteGlobeExport(const CGlobeExportDlg& options)
         const int w = LevelWidth(level);
         if (renderer == nullptr || renderer->Render(*this, w, w / 2, image) != 0) {
             // Esc stops the export quietly: nothing was written.
-            if (!AbortRequested())
-                ShowMessage(kNoWorldImage);
+            stop(AbortRequested() ? std::string() : std::string(kNoWorldImage));
             return -1;
         }
         const std::string file = folder + "/" + FormatC("%s%d%c.bmp", options.name.c_str(), level, 'a' + set);
         errno = 0;
         if (image.SaveBMP(file) != 0) {
-            ShowMessage(FileNotWritten(file, errno));
+            stop(FileNotWritten(file, errno));
             return -2;
         }
         ++written;
@@ -230,7 +241,7 @@ int CKVDoc::WriteGlobeExport(const CGlobeExportDlg& options)
             if (image.SaveBMP(file) != 0) {
                 const int error = errno;
                 ProgressEndHook();
-                ShowMessage(FileNotWritten(file, error));
+                stop(FileNotWritten(file, error));
                 return -2;
             }
         }
@@ -266,12 +277,12 @@ int CKVDoc::WriteGlobeExport(const CGlobeExportDlg& options)
         }
     }
     if (key == nullptr || !keyFile.Commit()) {
-        ShowMessage(FileNotWritten(keyPath, keyFile.Error()));
+        stop(FileNotWritten(keyPath, keyFile.Error()));
         return -2;
     }
     inSet.reset();
     if (!files.Commit()) {
-        ShowMessage(FileNotWritten(files.FailedPath(), files.Error()));
+        stop(FileNotWritten(files.FailedPath(), files.Error()));
         return -2;
     }
     made.Keep();

@@ -73,22 +73,36 @@ std::string SkyloomDrawingPath(const std::string& imagePath)
     return extension == ".fcw" ? imagePath : CutExtension(imagePath) + ".FCW";
 }
 
-int WriteSkyloomTemplate(const std::string& imagePath, const std::string& drawingPath)
+namespace {
+
+// WriteSkyloomTemplate without the message: false with `failure` saying what failed.
+bool WriteDrawing(const std::string& imagePath, const std::string& drawingPath, std::string& failure)
 {
     const std::string path = SkyloomDrawingPath(drawingPath.empty() ? imagePath : drawingPath);
     AtomicFile file;
     if (!file.Open(path)) {
-        ShowMessage("Unable to open output file\n" + path + ReasonText(file.Error()));
-        return -1;
+        failure = "Unable to open output file\n" + path + ReasonText(file.Error());
+        return false;
     }
     errno = 0;
     if (!WriteAll(file.File(), fcw::SkyloomHead()) ||
         !WriteAll(file.File(), SkyloomPictureRecord(SkyloomReference(imagePath))) ||
         !WriteAll(file.File(), fcw::SkyloomTail()) || !file.Commit()) {
-        ShowMessage(ErrorWritingFile(path, errno));
-        return -1;
+        failure = ErrorWritingFile(path, errno);
+        return false;
     }
-    return 0;
+    return true;
+}
+
+} // namespace
+
+int WriteSkyloomTemplate(const std::string& imagePath, const std::string& drawingPath)
+{
+    std::string failure;
+    if (WriteDrawing(imagePath, drawingPath, failure))
+        return 0;
+    ShowMessage(failure);
+    return -1;
 }
 
 int ExportSkyloomTemplateCommand(CKVDoc& doc)
@@ -120,8 +134,13 @@ int ExportSkyloomTemplateCommand(CKVDoc& doc)
             ShowMessage(ErrorWritingFile(picture, errno));
             return -3;
         }
-        if (WriteSkyloomTemplate(picture, settings.path) != 0)
+        std::string failure;
+        if (!WriteDrawing(picture, settings.path, failure)) {
+            // The picture made ready goes before the message shows.
+            files.Discard();
+            ShowMessage(failure);
             return -4;
+        }
     }
     // Rare: a target that became something else meanwhile.
     if (!files.Commit()) {

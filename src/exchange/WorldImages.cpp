@@ -142,7 +142,10 @@ int WriteVRMLScene(CKVDoc& doc, const std::string& path, int width)
         }
         errno = 0;
         if (!WriteVRMLSceneFile(scene, FileNamePart(texture))) {
-            sceneNotWritten(scene, errno);
+            const int error = errno;
+            // The texture made ready goes before the message shows.
+            files.Discard();
+            sceneNotWritten(scene, error);
             return -3;
         }
     }

@@ -929,8 +929,8 @@ TEST_F(CommandsTest, GlobeExportFailuresAreReportedNotWrittenAsSuccess)
     EXPECT_EQ(d.doc.WriteGlobeExport(options), -1);
     ASSERT_EQ(d.messages.texts.size(), 1u);
     EXPECT_NE(d.messages.texts[0].find("world image"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(options.folder + "/Globe1a.bmp"));
-    EXPECT_FALSE(std::filesystem::exists(options.folder + "/L0Key.txt"));
+    // The folder the export made for its files goes again with them.
+    EXPECT_FALSE(std::filesystem::exists(options.folder));
 
     // A folder that cannot be written (a plain file stands in its way): the message names it.
     FlatRenderer renderer;
@@ -940,6 +940,7 @@ TEST_F(CommandsTest, GlobeExportFailuresAreReportedNotWrittenAsSuccess)
     d.messages.texts.clear();
     EXPECT_EQ(d.doc.WriteGlobeExport(options), -2);
     ASSERT_EQ(d.messages.texts.size(), 1u);
-    EXPECT_NE(d.messages.texts[0].find(options.folder), std::string::npos);
+    EXPECT_EQ(d.messages.texts[0], "Unable to write the globe export files in the folder " + options.folder +
+                                       ": Not a directory.\nNothing was exported.");
     ColorLinks::DestroyInstance();
 }

@@ -194,6 +194,18 @@ private:
     FileChoice* m_files = nullptr;
 };
 
+// Records the messages and what the output folder held when each was shown.
+struct WatchingRecorder : QuestionRecorder {
+    void Show(const std::string& text) override
+    {
+        QuestionRecorder::Show(text);
+        if (!watched.empty())
+            seen.push_back(Take(watched));
+    }
+    fs::path watched;
+    std::vector<Snapshot> seen;
+};
+
 class FileWriterCensus;
 
 // One command: the files it writes (by their names in the output folder, the second the
@@ -251,7 +263,7 @@ public:
     CKVDoc doc;
     ActiveDocument active{&doc};
     Answers answers;
-    QuestionRecorder messages;
+    WatchingRecorder messages;
     ScratchFolder scratch;
     std::string root;
     bool m_fullDisk = false;
@@ -355,7 +367,7 @@ std::vector<Writer> Writers()
     return rows;
 }
 
-std::string AllShown(const QuestionRecorder& messages)
+std::string AllShown(const WatchingRecorder& messages)
 {
     std::string all;
     for (const std::string& text : messages.shown)
@@ -364,6 +376,15 @@ std::string AllShown(const QuestionRecorder& messages)
 }
 
 std::string Old(const std::string& name) { return "older " + name + "\n"; }
+
+// Whether a picture's first bytes are those of the type its extension names (other files
+// pass).
+bool HoldsItsType(const std::string& name, const std::string& bytes)
+{
+    const std::string ext = fs::path(name).extension().string();
+    const std::string magic = ext == ".png" ? "\x89PNG" : ext == ".bmp" ? "BM" : ext == ".jpg" ? "\xFF\xD8\xFF" : "";
+    return bytes.compare(0, magic.size(), magic) == 0;
+}
 
 } // namespace
 
@@ -389,8 +410,18 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
         };
         const auto run = [&](const fs::path& folder) {
             messages.shown.clear();
+            messages.seen.clear();
+            messages.watched = folder;
             g_abortValue.store(0);
             w.run(*this, (folder / w.files[0]).string());
+            messages.watched.clear();
+        };
+        // The folder held `before` whenever a message showed.
+        const auto keptWhileShown = [&](const Snapshot& before) {
+            for (const Snapshot& shot : messages.seen)
+                if (shot != before)
+                    return false;
+            return true;
         };
         const auto check = [&](const char* what, bool ok) {
             if (!ok)
@@ -405,9 +436,11 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
             run(folder);
             const std::string shown = AllShown(messages);
             EXPECT_EQ(Take(folder), before) << Names(Take(folder));
+            EXPECT_TRUE(keptWhileShown(before)) << (messages.seen.empty() ? "" : Names(messages.seen.back()));
             EXPECT_NE(shown.find((folder / name).string()), std::string::npos) << shown;
             EXPECT_NE(shown.find("not a regular file"), std::string::npos) << shown;
-            check("FIFO", Take(folder) == before && shown.find((folder / name).string()) != std::string::npos &&
+            check("FIFO", Take(folder) == before && keptWhileShown(before) &&
+                              shown.find((folder / name).string()) != std::string::npos &&
                               shown.find("not a regular file") != std::string::npos);
         }
         // A link to a file elsewhere: that file is written, the link stays.
@@ -441,10 +474,16 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
                             !ReadBytes(path).empty() && Take(folder)[name].content != Old(name);
             EXPECT_TRUE(ok) << st.st_uid << ":" << st.st_gid << " " << std::oct << (st.st_mode & 07777)
                             << AllShown(messages);
-            // Every file of a set is new.
-            for (const std::string& file : w.files)
-                EXPECT_NE(Take(folder)[file].content, Old(file)) << file;
+            // Every file of a set is new, and of the type its name says.
+            bool typed = true;
+            for (const std::string& file : w.files) {
+                const std::string content = Take(folder)[file].content;
+                EXPECT_NE(content, Old(file)) << file;
+                typed = typed && HoldsItsType(file, content);
+            }
+            EXPECT_TRUE(typed);
             check("owner", ok);
+            check("type", typed);
         }
         // A full disk over an older set: the folder as it was, the file and the reason named.
         {
@@ -463,7 +502,8 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
             bool named = false;
             for (const std::string& file : w.files)
                 named = named || shown.find((folder / file).string()) != std::string::npos;
-            const bool ok = Take(folder) == before && named && shown.find(std::strerror(EFBIG)) != std::string::npos;
+            const bool ok = Take(folder) == before && keptWhileShown(before) && named &&
+                            shown.find(std::strerror(EFBIG)) != std::string::npos;
             EXPECT_TRUE(ok) << Names(Take(folder)) << shown;
             check("full disk", ok);
         }

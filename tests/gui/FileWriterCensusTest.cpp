@@ -15,9 +15,13 @@
 #include "exchange/SaveAs.h"
 #include "exchange/SkyloomTemplate.h"
 #include "exchange/WorldImages.h"
+#include "document/ProcessCurvesDlg.h"
+#include "exchange/PW2Output.h"
+#include "gui/dialogs/CAltColorDlg.h"
 #include "gui/dialogs/CGridSettingsDlg.h"
 #include "gui/dialogs/CImageOverlayEditDlg.h"
 #include "gui/dialogs/FileChoice.h"
+#include "gui/exchange/CExportWizard.h"
 #include "gui/sheets/CColoringPages.h"
 #include "gui/sheets/CColoringSheet.h"
 #include "shading/ShaderRegistry.h"
@@ -313,6 +317,34 @@ std::vector<Writer> Writers()
                         dialog.copy.grids.resize(1);
                         c.answers.path = target;
                         dialog.OnSave();
+                    }});
+    rows.push_back({"export wizard grid Save", {"wizard.grd"}, [](FileWriterCensus& c, const std::string& target) {
+                        CExportWizard wizard;
+                        PW2Output definition;
+                        definition.grid.grids.resize(1);
+                        wizard.Load(definition);
+                        c.answers.path = target;
+                        wizard.grid->OnSave();
+                    }});
+    rows.push_back({"colour-to-altitude Save", {"heights.acf"}, [](FileWriterCensus& c, const std::string& target) {
+                        CAltColorDlg dialog(nullptr, nullptr);
+                        dialog.List().resize(2);
+                        c.answers.path = target;
+                        dialog.OnSave();
+                    }});
+    rows.push_back({"remap curve Save", {"curve.remap"}, [](FileWriterCensus&, const std::string& target) {
+                        struct Chooser : CurveFileChooser {
+                            std::string path;
+                            bool ChooseFile(const CurveFileRequest&, std::string& chosen) override
+                            {
+                                chosen = path;
+                                return true;
+                            }
+                        } chooser;
+                        chooser.path = target;
+                        ProcessCurvesDlg dialog;
+                        dialog.curve.samples = {0.0f, 0.5f, 1.0f};
+                        dialog.OnSave(chooser);
                     }});
     rows.push_back({"climate colours Save", {"classes.clr"}, [](FileWriterCensus& c, const std::string& target) {
                         c.WithColouringSheet([&](CColoringSheet& sheet) { sheet.Climate()->SaveFile(target); });

@@ -19,9 +19,9 @@ namespace {
 
 // Whether a save could make the file: a temporary is made beside it and removed again, so
 // that a save that fails later leaves no empty file behind.
-bool CanMake(const std::string& path)
+bool CanMake(const std::string& path, int& error)
 {
-    return AtomicFile::CanCreate(path);
+    return AtomicFile::CanCreate(path, &error);
 }
 
 } // namespace
@@ -74,13 +74,15 @@ void CFileNameDlg::accept()
         }
     }
     // A name is one file of the folder: a separator in it is no valid name.
-    bool written = name.find('/') == std::string::npos && CanMake(fullPath);
+    int error = 0;
+    bool written = name.find('/') == std::string::npos && CanMake(fullPath, error);
     if (!written && name.find('/') == std::string::npos && !dir.empty()) {
         std::filesystem::create_directory(dir, ec);
-        written = CanMake(fullPath);
+        written = CanMake(fullPath, error);
     }
     if (!written) {
-        ShowMessage("Can't write to \n\"" + fullPath + "\"\nPlease ensure that it is a valid file name");
+        ShowMessage("Can't write to \n\"" + fullPath + "\"" + ReasonText(error) +
+                    "\nPlease ensure that it is a valid file name");
         return;
     }
     QDialog::accept();

@@ -1,6 +1,7 @@
 #include "base/MessageService.h"
 
 #include "base/ServiceSlots.h"
+#include "platform/RegularFile.h"
 
 #include <atomic>
 #include <cstdio>
@@ -38,6 +39,11 @@ MessageService& GetMessageService()
 MessageService* SetMessageService(MessageService* service)
 {
     return g_messages.exchange(service, std::memory_order_acq_rel);
+}
+
+std::string ReasonText(int error)
+{
+    return error != 0 ? ": " + ErrorNumberText(error) : std::string();
 }
 
 namespace {

@@ -32,6 +32,9 @@ MessageService* SetMessageService(MessageService* service);
 MessageService* SetThreadMessageService(MessageService* service);
 
 inline void ShowMessage(const std::string& text) { GetMessageService().Show(text); }
+// The reason a message adds after a file's name: ": " and the text of the error number a
+// failed save left in errno (ErrorNumberText), or "" for 0.
+std::string ReasonText(int error);
 inline bool AskYesNo(const std::string& text) { return GetMessageService().AskYesNo(text); }
 
 } // namespace kv

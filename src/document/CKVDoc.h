@@ -363,7 +363,8 @@ public:
     int LoadSelection(const std::string& path, int combine, std::string* reason = nullptr);
     // What Load Selection and Save Selection say when the file fails (load: empty for 0).
     static std::string LoadSelectionMessage(int result, const std::string& path, const std::string& reason = {});
-    static std::string SaveSelectionMessage(const std::string& path);
+    // Save: CSelection::SaveImage's negative `result` and the errno it left.
+    static std::string SaveSelectionMessage(const std::string& path, int result, int error);
     // Set Altitude, Set Rainfall or Set Temperature (kSetAltitude, ...) without dialog
     // (metres, cm/yr, Celsius): undo step, the world evaluated with `samples` samples a
     // cell, the abort value cleared, modified unless it failed; the SurfMap result (-1 for

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -377,8 +378,9 @@ bool CKVDoc::OnCommand(int id)
         dialog.folder = memory.selectionFolder;
         if (!dialogs.RunFileDialog(dialog) || dialog.path.empty())
             break;
-        if (selection.SaveImage(dialog.path) < 0) {
-            ShowMessage(SaveSelectionMessage(dialog.path));
+        errno = 0;
+        if (const int result = selection.SaveImage(dialog.path); result < 0) {
+            ShowMessage(SaveSelectionMessage(dialog.path, result, errno));
         } else {
             memory.selectionFolder = FolderOf(dialog.path);
             UpdateAllViews(nullptr, kHintSelection);
@@ -622,9 +624,11 @@ std::string CKVDoc::LoadSelectionMessage(int result, const std::string& path, co
     }
 }
 
-std::string CKVDoc::SaveSelectionMessage(const std::string& path)
+std::string CKVDoc::SaveSelectionMessage(const std::string& path, int result, int error)
 {
-    return "Unable to save the file " + path + " as a selection.";
+    const std::string reason =
+        result == CSelection::kUnknownImageType ? ": " + CSelection::UnknownImageTypeReason(path) : ReasonText(error);
+    return "Unable to save the file " + path + " as a selection" + reason + ".";
 }
 
 // ---------------------------------------------------------------------------------------

@@ -12,12 +12,15 @@
 #include "document/ColorLinks.h"
 #include "document/TerrainDialogs.h"
 #include "platform/AtomicFile.h"
+#include "platform/AtomicFileSet.h"
 #include "platform/CLocale.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -30,9 +33,9 @@ constexpr char kNoGlobeLayers[] = "Unable to locate any of the globe output imag
                                   "for output";
 constexpr char kLinkImageText[] = "Creating Link Image";
 constexpr int kMaxKeyRows = 256;
-constexpr char kFolderNotWritable[] = "Unable to write the globe export files in the folder %s.\nNothing was exported.";
-constexpr char kNoWorldImage[] = "Unable to make the world image for the globe export.\nNothing more was exported.";
-constexpr char kFileNotWritten[] = "Unable to write the file %s.\nThe globe export stopped there.";
+constexpr char kFolderNotWritable[] = "Unable to write the globe export files in the folder %s%s.\nNothing was exported.";
+constexpr char kNoWorldImage[] = "Unable to make the world image for the globe export.\nNothing was exported.";
+constexpr char kFileNotWritten[] = "Unable to write the file %s%s.\nNothing was exported.";
 
 std::string LevelName(int level) { return CKVDoc::kGlobeLayerPrefix + std::to_string(level); }
 int LevelWidth(int level) { return 512 << (level - 1); }
@@ -52,15 +55,43 @@ std::string FileSetText(const std::string& name, int set)
     return FormatC("%s1%c.bmp .. %s4%c.bmp", name.c_str(), letter, name.c_str(), letter);
 }
 
-// True when a file can be made in `folder` (one is made and removed).
-bool CanWriteIn(const std::string& folder)
+std::string FileNotWritten(const std::string& path, int error)
 {
-    AtomicFile probe;
-    if (!probe.Open(folder + "/L0Key.txt"))
-        return false;
-    probe.Discard();
-    return true;
+    return FormatC(kFileNotWritten, path.c_str(), ReasonText(error).c_str());
 }
+
+// The folders an export made for its files, removed again (when still empty) unless kept.
+class MadeFolders {
+public:
+    // Makes `folder` and the folders above it that are missing; false (errno's reason in
+    // `error`) when it is still no folder.
+    bool Make(const std::string& folder, int& error)
+    {
+        std::error_code ec;
+        for (std::filesystem::path p = folder; !p.empty() && !std::filesystem::exists(p, ec); p = p.parent_path()) {
+            m_made.push_back(p);
+            if (p == p.parent_path())
+                break;
+        }
+        std::filesystem::create_directories(folder, ec);
+        if (std::filesystem::is_directory(folder, ec))
+            return true;
+        error = ec ? ec.value() : ENOTDIR;
+        return false;
+    }
+    void Keep() { m_made.clear(); }
+    void Remove()
+    {
+        std::error_code ec;
+        for (const std::filesystem::path& p : m_made)
+            std::filesystem::remove(p, ec);
+        m_made.clear();
+    }
+    ~MadeFolders() { Remove(); }
+
+private:
+    std::vector<std::filesystem::path> m_made; // deepest first
+};
 
 } // namespace
 
@@ -129,14 +160,28 @@ int CKVDoc::WriteGlobeExport(const CGlobeExportDlg& options)
         coarser = coarser && options.levels[level - 1];
         exported[level - 1] = coarser && m_overlays.FindByName(LevelName(level)) != nullptr;
     }
-    std::error_code error;
-    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-        std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder, error) || !CanWriteIn(folder)) {
-        ShowMessage(FormatC(kFolderNotWritable, folder.c_str()));
+    MadeFolders made;
+    int folderError = 0;
+    if (folder.empty() || !made.Make(folder, folderError) ||
+        !AtomicFile::CanCreate(folder + "/L0Key.txt", &folderError)) {
+        made.Remove();
+        ShowMessage(FormatC(kFolderNotWritable, folder.c_str(), ReasonText(folderError).c_str()));
         return -2;
     }
 
+    // Every file is made ready first and all are put in place together at the end: a
+    // failure or Esc on the way leaves the folder as it was.
+    AtomicFileSet files;
+    std::optional<AtomicFileSet::Scope> inSet(std::in_place, files);
+    // A failure removes what was made before it says so: the folder is as it was while the
+    // message shows.
+    const auto stop = [&](const std::string& message) {
+        inSet.reset();
+        files.Discard();
+        made.Remove();
+        if (!message.empty())
+            ShowMessage(message);
+    };
     int written = 0;
     WorldImageRenderer* renderer = GetWorldImageRenderer();
     for (int level = 1; level <= kGlobeLevels; ++level) {
@@ -145,12 +190,14 @@ int CKVDoc::WriteGlobeExport(const CGlobeExportDlg& options)
         VideoBuffer image;
         const int w = LevelWidth(level);
         if (renderer == nullptr || renderer->Render(*this, w, w / 2, image) != 0) {
-            ShowMessage(kNoWorldImage);
+            // Esc stops the export quietly: nothing was written.
+            stop(AbortRequested() ? std::string() : std::string(kNoWorldImage));
             return -1;
         }
         const std::string file = folder + "/" + FormatC("%s%d%c.bmp", options.name.c_str(), level, 'a' + set);
+        errno = 0;
         if (image.SaveBMP(file) != 0) {
-            ShowMessage(FormatC(kFileNotWritten, file.c_str()));
+            stop(FileNotWritten(file, errno));
             return -2;
         }
         ++written;
@@ -190,9 +237,11 @@ int CKVDoc::WriteGlobeExport(const CGlobeExportDlg& options)
                 ProgressStepHook(r, overlay->height);
             }
             const std::string file = folder + "/" + FormatC("link%d.bmp", level);
+            errno = 0;
             if (image.SaveBMP(file) != 0) {
+                const int error = errno;
                 ProgressEndHook();
-                ShowMessage(FormatC(kFileNotWritten, file.c_str()));
+                stop(FileNotWritten(file, error));
                 return -2;
             }
         }
@@ -228,9 +277,15 @@ int CKVDoc::WriteGlobeExport(const CGlobeExportDlg& options)
         }
     }
     if (key == nullptr || !keyFile.Commit()) {
-        ShowMessage(FormatC(kFileNotWritten, keyPath.c_str()));
+        stop(FileNotWritten(keyPath, keyFile.Error()));
         return -2;
     }
+    inSet.reset();
+    if (!files.Commit()) {
+        stop(FileNotWritten(files.FailedPath(), files.Error()));
+        return -2;
+    }
+    made.Keep();
     return written;
 }
 

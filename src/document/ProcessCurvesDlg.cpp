@@ -4,6 +4,7 @@
 #include "base/MessageService.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -200,7 +201,11 @@ bool ProcessCurvesDlg::OnSave(CurveFileChooser& chooser)
     if (!chooser.ChooseFile(RemapRequest(true), path))
         return false;
     LastPath() = path;
-    return curve.SaveToFile(path) == 0;
+    errno = 0;
+    if (curve.SaveToFile(path) == 0)
+        return true;
+    ShowMessage("Error writing file " + path + ReasonText(errno));
+    return false;
 }
 
 void ProcessCurvesDlg::OnOK()

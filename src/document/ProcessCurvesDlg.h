@@ -119,6 +119,8 @@ public:
     // False when the chooser was cancelled or the file did not load as a curve of at least
     // two samples (shown as "Error loading file <path>"; the curve stays as it was).
     bool OnLoad(CurveFileChooser& chooser);
+    // False when the chooser was cancelled or the file could not be written (shown as "Error
+    // writing file <path>: <reason>"; any earlier file stays as it was).
     bool OnSave(CurveFileChooser& chooser);
     // The limits back in metres (imperial units) before the dialog ends.
     void OnOK();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -316,8 +317,9 @@ Outcome RunSelect(CKVDoc& doc, const Words& words)
         if (words.size() < 3)
             return Nothing("a file name is needed");
         const std::string& file = words.original[2];
+        errno = 0;
         const int result = doc.GetSelection().SaveImage(file);
-        return {result, result < 0 ? CKVDoc::SaveSelectionMessage(file) : std::string()};
+        return {result, result < 0 ? CKVDoc::SaveSelectionMessage(file, result, errno) : std::string()};
     }
     case 't': changed = doc.ApplySelectionOp(kBinarize, amount); break;
     default: break;

@@ -71,8 +71,9 @@ int EditAndSave(PW2Output& definition, const std::string& path, bool askName, co
         }
         target = PathOf(folder, name);
     }
+    errno = 0;
     if (definition.SaveToFile(target) != 0) {
-        ShowMessage("Error Writing File " + Quoted(target));
+        ShowMessage("Error Writing File " + Quoted(target) + ReasonText(errno));
         return -1;
     }
     return 0;

@@ -3,6 +3,7 @@
 #include "base/layers/ImageOverlay.h"
 #include "base/raster/ImageCodecs.h"
 #include "base/raster/VideoBuffer.h"
+#include "exchange/ExportCommon.h"
 #include "view/ImageFileWriters.h"
 
 #include <algorithm>
@@ -112,8 +113,34 @@ bool ImportOverlayOpacity(ImageOverlay& overlay, const VideoBuffer& image)
     return true;
 }
 
-int ExportOverlayPng(const ImageOverlay& overlay, const std::string& path)
+std::string OverlayImageTypeReason(const std::string& path)
 {
+    return "unknown image type \"" + LowerPathExtension(path) + "\" (use .png or .bmp)";
+}
+
+int ExportOverlayImage(const ImageOverlay& overlay, const std::string& path)
+{
+    const std::string ext = LowerPathExtension(path);
+    if (ext == ".bmp") {
+        VideoBuffer image;
+        {
+            std::lock_guard<std::recursive_mutex> lock(OverlayLock());
+            if (!overlay.HasPixels())
+                return -1;
+            const int w = static_cast<int>(overlay.pixels->Width());
+            const int h = static_cast<int>(overlay.pixels->Height());
+            if (image.Create(w, h, 32) != 0)
+                return -1;
+            for (int i = 0; i < h; ++i) {
+                const uint32_t* src = overlay.PixelRow(i);
+                for (int j = 0; j < w; ++j)
+                    image.SetPixelFast(j, h - 1 - i, src[j]);
+            }
+        }
+        return image.SaveBMP(path);
+    }
+    if (ext != ".png" && !ext.empty())
+        return kUnknownOverlayImageType;
     std::vector<uint8_t> rgba;
     int w = 0, h = 0;
     {

@@ -48,8 +48,14 @@ bool ImportOverlayColor(ImageOverlay& overlay, const VideoBuffer& image, const s
 // at the scaled position. The overlay becomes visible. False (unchanged) without memory.
 bool ImportOverlayOpacity(ImageOverlay& overlay, const VideoBuffer& image);
 
-// Writes the overlay's pixels (alpha kept) as an RGBA PNG, its northern row first. 0; -1
-// without pixels; else the writer's negative code (any earlier file stays as it was).
-int ExportOverlayPng(const ImageOverlay& overlay, const std::string& path);
+// Writes the overlay's pixels (alpha kept), its northern row first, in the type the name's
+// extension gives, in any case: ".png" (or no extension) an RGBA PNG, ".bmp" a 32-bit BMP
+// whose fourth byte is the alpha. 0; -1 without pixels; kUnknownOverlayImageType (nothing
+// written) for another extension; else the writer's negative code, errno telling why (any
+// earlier file stays as it was).
+constexpr int kUnknownOverlayImageType = -10;
+int ExportOverlayImage(const ImageOverlay& overlay, const std::string& path);
+// Why ExportOverlayImage refuses `path`: `unknown image type ".jpg" (use .png or .bmp)`.
+std::string OverlayImageTypeReason(const std::string& path);
 
 } // namespace kv

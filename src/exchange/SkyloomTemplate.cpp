@@ -11,6 +11,7 @@
 #include "exchange/IcosahedralNet.h"
 #include "exchange/WorldImages.h"
 #include "platform/AtomicFile.h"
+#include "platform/AtomicFileSet.h"
 #include "view/CRawImage.h"
 
 #include <algorithm>
@@ -72,22 +73,36 @@ std::string SkyloomDrawingPath(const std::string& imagePath)
     return extension == ".fcw" ? imagePath : CutExtension(imagePath) + ".FCW";
 }
 
-int WriteSkyloomTemplate(const std::string& imagePath, const std::string& drawingPath)
+namespace {
+
+// WriteSkyloomTemplate without the message: false with `failure` saying what failed.
+bool WriteDrawing(const std::string& imagePath, const std::string& drawingPath, std::string& failure)
 {
     const std::string path = SkyloomDrawingPath(drawingPath.empty() ? imagePath : drawingPath);
     AtomicFile file;
     if (!file.Open(path)) {
-        ShowMessage("Unable to open output file\n" + path);
-        return -1;
+        failure = "Unable to open output file\n" + path + ReasonText(file.Error());
+        return false;
     }
     errno = 0;
     if (!WriteAll(file.File(), fcw::SkyloomHead()) ||
         !WriteAll(file.File(), SkyloomPictureRecord(SkyloomReference(imagePath))) ||
         !WriteAll(file.File(), fcw::SkyloomTail()) || !file.Commit()) {
-        ShowMessage(ErrorWritingFile(path, errno));
-        return -1;
+        failure = ErrorWritingFile(path, errno);
+        return false;
     }
-    return 0;
+    return true;
+}
+
+} // namespace
+
+int WriteSkyloomTemplate(const std::string& imagePath, const std::string& drawingPath)
+{
+    std::string failure;
+    if (WriteDrawing(imagePath, drawingPath, failure))
+        return 0;
+    ShowMessage(failure);
+    return -1;
 }
 
 int ExportSkyloomTemplateCommand(CKVDoc& doc)
@@ -110,12 +125,29 @@ int ExportSkyloomTemplateCommand(CKVDoc& doc)
     if (!MakeIcosahedralNet(net, WorldImageMemory().background))
         return -2;
     const std::string picture = CutExtension(settings.path) + ".bmp";
-    errno = 0;
-    if (net.SaveOpaqueBMP(picture) != 0) {
-        ShowMessage(ErrorWritingFile(picture, errno));
-        return -3;
+    // The picture and the drawing replace the old ones together, or neither does.
+    AtomicFileSet files;
+    {
+        AtomicFileSet::Scope inSet(files);
+        errno = 0;
+        if (net.SaveOpaqueBMP(picture) != 0) {
+            ShowMessage(ErrorWritingFile(picture, errno));
+            return -3;
+        }
+        std::string failure;
+        if (!WriteDrawing(picture, settings.path, failure)) {
+            // The picture made ready goes before the message shows.
+            files.Discard();
+            ShowMessage(failure);
+            return -4;
+        }
     }
-    return WriteSkyloomTemplate(picture, settings.path) == 0 ? 0 : -4;
+    // Rare: a target that became something else meanwhile.
+    if (!files.Commit()) {
+        ShowMessage(ErrorWritingFile(files.FailedPath(), files.Error()));
+        return -4;
+    }
+    return 0;
 }
 
 } // namespace kv

@@ -23,15 +23,17 @@ std::vector<uint8_t> SkyloomPictureRecord(const std::string& reference);
 // path whose extension already reads ".fcw" in any case stays as it is.
 std::string SkyloomDrawingPath(const std::string& imagePath);
 // Writes the drawing that references `imagePath` at SkyloomDrawingPath of `drawingPath`
-// (empty: of `imagePath`): 0, or -1 with "Unable to open output file\n" + its path shown
-// (nothing written).
+// (empty: of `imagePath`): 0, or -1 with "Unable to open output file\n" + its path and the
+// reason shown (nothing written).
 int WriteSkyloomTemplate(const std::string& imagePath, const std::string& drawingPath = std::string());
 
 // The command: the icosahedral file dialog (the last path of the run), the world's
 // icosahedral net on the background of the icosahedral command saved as a BMP beside the
 // chosen path, then the drawing (the chosen file itself when it ends in ".fcw" in any
-// case). A failed BMP shows "Error writing file " + its path and writes no drawing. 0
-// written or cancelled, negative when it stopped.
+// case). The picture and the drawing replace the old files together, when both are
+// complete: a failed BMP shows "Error writing file " + its path and the reason, a failed
+// drawing its own message, and either leaves both files as they were. 0 written or
+// cancelled, negative when it stopped.
 int ExportSkyloomTemplateCommand(CKVDoc& doc);
 
 } // namespace kv

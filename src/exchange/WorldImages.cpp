@@ -8,6 +8,7 @@
 #include "exchange/IcosahedralNet.h"
 #include "exchange/VRMLScene.h"
 #include "platform/AtomicFile.h"
+#include "platform/AtomicFileSet.h"
 #include "view/CRawImage.h"
 
 #include <algorithm>
@@ -125,15 +126,33 @@ int WriteVRMLScene(CKVDoc& doc, const std::string& path, int width)
     if (doc.RenderWorldImage(width, image, -1) != 0)
         return -1;
     const std::string texture = base + ".jpg";
-    image.SetQuality(kVRMLTextureQuality);
-    errno = 0;
-    if (image.SaveJPEG(texture, false) != 0) {
-        ShowMessage(ErrorWritingFile(texture, errno));
-        return -2;
+    const std::string scene = base + ".wrl";
+    const auto sceneNotWritten = [](const std::string& path, int error) {
+        ShowMessage("Unable to write to file\n\"" + path + "\"" + ReasonText(error));
+    };
+    // The texture and the scene replace the old ones together, or neither does.
+    AtomicFileSet files;
+    {
+        AtomicFileSet::Scope inSet(files);
+        image.SetQuality(kVRMLTextureQuality);
+        errno = 0;
+        if (image.SaveJPEG(texture, false) != 0) {
+            ShowMessage(ErrorWritingFile(texture, errno));
+            return -2;
+        }
+        errno = 0;
+        if (!WriteVRMLSceneFile(scene, FileNamePart(texture))) {
+            const int error = errno;
+            // The texture made ready goes before the message shows.
+            files.Discard();
+            sceneNotWritten(scene, error);
+            return -3;
+        }
     }
-    if (!WriteVRMLSceneFile(base + ".wrl", FileNamePart(texture))) {
-        ShowMessage("Unable to write to file\n\"" + base + "\"");
-        return -3;
+    // Rare: a target that became something else meanwhile.
+    if (!files.Commit()) {
+        ShowMessage(ErrorWritingFile(files.FailedPath(), files.Error()));
+        return -2;
     }
     return 0;
 }

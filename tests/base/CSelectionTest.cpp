@@ -430,7 +430,7 @@ TEST(CSelection, ImagesRoundTripAndRescale)
     for (size_t i = 0; i < v.size(); ++i)
         v[i] = static_cast<uint8_t>(i * 7919 % 256);
     CSelection s = Mask(37, 23, v);
-    const fs::path file = TempPath("mask.png"); // written as BMP whatever the name says
+    const fs::path file = TempPath("mask.bmp");
     std::ofstream(file) << "an older file";
     ASSERT_EQ(s.SaveImage(file.string()), 0);
     std::ifstream in(file, std::ios::binary);
@@ -462,6 +462,30 @@ TEST(CSelection, ImagesRoundTripAndRescale)
     CSelection big = Mask(9, 5);
     ASSERT_EQ(big.LoadImage(smallFile.string(), 0), 0);
     EXPECT_EQ(Bytes(big), std::vector<uint8_t>(45, 255));
+
+    // The type follows the extension in any case (none: BMP); a type that would not give
+    // the mask back exactly is refused and writes nothing.
+    const struct {
+        const char* name;
+        const char* magic;
+    } types[] = {{"typed.PNG", "\x89PNG"}, {"typed.png", "\x89PNG"}, {"typed", "BM"}, {"typed.Bmp", "BM"}};
+    for (const auto& t : types) {
+        const fs::path typed = TempPath(t.name);
+        ASSERT_EQ(s.SaveImage(typed.string()), 0) << t.name;
+        std::ifstream head(typed, std::ios::binary);
+        std::string magic(std::strlen(t.magic), '\0');
+        head.read(magic.data(), static_cast<std::streamsize>(magic.size()));
+        EXPECT_EQ(magic, t.magic) << t.name;
+        CSelection again = Mask(37, 23);
+        ASSERT_EQ(again.LoadImage(typed.string(), 0), 0) << t.name;
+        EXPECT_EQ(Bytes(again), v) << t.name;
+    }
+    const fs::path refused = TempPath("mask.jpg");
+    std::ofstream(refused) << "an older file";
+    EXPECT_EQ(s.SaveImage(refused.string()), CSelection::kUnknownImageType);
+    std::ifstream kept(refused);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an older file");
+    EXPECT_EQ(CSelection::UnknownImageTypeReason("/d/m.JPG"), "unknown image type \".jpg\" (use .bmp or .png)");
 
     // A mask too small for a bitmap, and a folder that does not exist.
     EXPECT_EQ(Mask(3, 1).SaveImage(TempPath("tiny.bmp").string()), CSelection::kImageError);

@@ -570,7 +570,8 @@ TEST_F(CommandsTest, SelectionFilesAndTheirMessages)
     dialogs.file = [&](CSelectionFileDlg& f) { f.path = badSave; };
     d.doc.OnCommand(kSaveSelection);
     EXPECT_EQ(d.messages.texts, (std::vector<std::string>{"Can't open file " + missing + ": No such file or directory",
-                                                          "Unable to save the file " + badSave + " as a selection."}));
+                                                          "Unable to save the file " + badSave +
+                                                              " as a selection: No such file or directory."}));
 }
 
 // A selection image that does not load records no step, keeps Redo and the mask, and says
@@ -928,8 +929,8 @@ TEST_F(CommandsTest, GlobeExportFailuresAreReportedNotWrittenAsSuccess)
     EXPECT_EQ(d.doc.WriteGlobeExport(options), -1);
     ASSERT_EQ(d.messages.texts.size(), 1u);
     EXPECT_NE(d.messages.texts[0].find("world image"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(options.folder + "/Globe1a.bmp"));
-    EXPECT_FALSE(std::filesystem::exists(options.folder + "/L0Key.txt"));
+    // The folder the export made for its files goes again with them.
+    EXPECT_FALSE(std::filesystem::exists(options.folder));
 
     // A folder that cannot be written (a plain file stands in its way): the message names it.
     FlatRenderer renderer;
@@ -939,6 +940,7 @@ TEST_F(CommandsTest, GlobeExportFailuresAreReportedNotWrittenAsSuccess)
     d.messages.texts.clear();
     EXPECT_EQ(d.doc.WriteGlobeExport(options), -2);
     ASSERT_EQ(d.messages.texts.size(), 1u);
-    EXPECT_NE(d.messages.texts[0].find(options.folder), std::string::npos);
+    EXPECT_EQ(d.messages.texts[0], "Unable to write the globe export files in the folder " + options.folder +
+                                       ": Not a directory.\nNothing was exported.");
     ColorLinks::DestroyInstance();
 }

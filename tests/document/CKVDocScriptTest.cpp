@@ -175,7 +175,7 @@ TEST(RunScript, SelectionFileErrorsAreReportedAsTheMenuReportsThem)
     EXPECT_EQ(messages, std::vector<std::string>{"2 lines of files.ksr did nothing (the other lines were run):\n"
                                                  "Line 2: Can't open file " +
                                                  missing + ": No such file or directory\nLine 3: Unable to save the file " + nowhere +
-                                                 " as a selection."});
+                                                 " as a selection: No such file or directory."});
 }
 
 // Lines that change nothing are listed with the reason, as refused lines are.

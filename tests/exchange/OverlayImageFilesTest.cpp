@@ -156,6 +156,8 @@ TEST(OverlayImageFiles, OpacityImportScalesAlphaByGrey)
     EXPECT_EQ(OverlayGrey(0x000000FF), 76);  // red: 30 x 255 / 100
 }
 
+// The export writes the type the name's extension gives, alpha kept in both, and refuses
+// a type it cannot write without loss.
 TEST(OverlayImageFiles, ExportKeepsAlphaAndRoundTrips)
 {
     ScratchFolder dir;
@@ -164,14 +166,26 @@ TEST(OverlayImageFiles, ExportKeepsAlphaAndRoundTrips)
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 5; ++j)
             o.PixelRow(i)[j] = (uint32_t(40 * i + 10 * j + 5) << 24) | uint32_t(i * 50 + j);
-    ASSERT_EQ(ExportOverlayPng(o, dir / "o.png"), 0);
-    VideoBuffer image;
-    ASSERT_TRUE(LoadOverlayImage(dir / "o.png", image));
-    ImageOverlay back;
-    ASSERT_TRUE(ImportOverlayColor(back, image, "o", false));
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 5; ++j)
-            EXPECT_EQ(back.PixelRow(i)[j], o.PixelRow(i)[j]);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> magic;
+    } written[] = {{"o.png", {0x89, 'P', 'N', 'G'}}, {"o.BMP", {'B', 'M'}}, {"plain", {0x89, 'P', 'N', 'G'}}};
+    for (const auto& c : written) {
+        ASSERT_EQ(ExportOverlayImage(o, dir / c.name), 0) << c.name;
+        std::vector<uint8_t> head = ReadBytes(dir / c.name);
+        head.resize(c.magic.size());
+        EXPECT_EQ(head, c.magic) << c.name;
+        VideoBuffer image;
+        ASSERT_TRUE(LoadOverlayImage(dir / c.name, image)) << c.name;
+        ImageOverlay back;
+        ASSERT_TRUE(ImportOverlayColor(back, image, "o", false));
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 5; ++j)
+                EXPECT_EQ(back.PixelRow(i)[j], o.PixelRow(i)[j]) << c.name;
+    }
+    EXPECT_EQ(ExportOverlayImage(o, dir / "o.jpg"), kUnknownOverlayImageType);
+    EXPECT_FALSE(std::filesystem::exists(dir / "o.jpg"));
+    EXPECT_EQ(OverlayImageTypeReason(dir / "o.JPG"), "unknown image type \".jpg\" (use .png or .bmp)");
 
     REQUIRE_TOOL("pngcheck");
     REQUIRE_TOOL("identify");
@@ -231,7 +245,7 @@ TEST(OverlayImageFiles, FailuresChangeNothing)
     EXPECT_EQ(OverlayImageReadMessage("/x/y.bmp"), "Unable to properly read image file /x/y.bmp");
 
     ImageOverlay bare;
-    EXPECT_EQ(ExportOverlayPng(bare, dir / "none.png"), -1);
+    EXPECT_EQ(ExportOverlayImage(bare, dir / "none.png"), -1);
 
     ImageOverlay o;
     ASSERT_TRUE(o.SetGeometry(4, 2, -10, 10, 10, -10));
@@ -239,10 +253,10 @@ TEST(OverlayImageFiles, FailuresChangeNothing)
     ::chmod(dir.path.c_str(), 0500);
     const bool root = ::geteuid() == 0;
     if (!root)
-        EXPECT_NE(ExportOverlayPng(o, dir / "old.png"), 0);
+        EXPECT_NE(ExportOverlayImage(o, dir / "old.png"), 0);
     ::chmod(dir.path.c_str(), 0700);
     EXPECT_EQ(ReadBytes(dir / "old.png"), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_NE(ExportOverlayPng(o, dir / "no/such/folder/x.png"), 0);
+    EXPECT_NE(ExportOverlayImage(o, dir / "no/such/folder/x.png"), 0);
 }
 
 // A picture beyond the overlay's limits is refused from its header, before anything is

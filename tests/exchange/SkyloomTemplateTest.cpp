@@ -139,5 +139,5 @@ TEST(SkyloomTemplate, UnwritableDrawingIsReported)
     MessageRecorder messages;
     EXPECT_EQ(WriteSkyloomTemplate(scratch / "none/m.bmp"), -1);
     ASSERT_EQ(messages.texts.size(), 1u);
-    EXPECT_EQ(messages.texts[0], "Unable to open output file\n" + scratch / "none/m.FCW");
+    EXPECT_EQ(messages.texts[0], "Unable to open output file\n" + scratch / "none/m.FCW" + ": No such file or directory");
 }

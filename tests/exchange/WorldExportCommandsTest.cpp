@@ -343,12 +343,12 @@ TEST_F(WorldExportCommands, VRMLSceneWithItsTexture)
 
     // A texture that cannot be written: reported, and no scene.
     EXPECT_LT(WriteVRMLScene(doc, dir / "missing/globe.wrl", 128), 0);
-    // A scene that cannot be written: its message, the texture stays.
+    // A scene that cannot be written: its message with the reason, and no texture either.
     std::filesystem::create_directories(dir.path / "blocked.wrl" / "inside");
     EXPECT_LT(WriteVRMLScene(doc, dir / "blocked.wrl", 64), 0);
-    EXPECT_TRUE(std::filesystem::exists(dir / "blocked.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "blocked.jpg"));
     EXPECT_EQ(messages.texts, (std::vector<std::string>{"Error writing file " + (dir / "missing/globe.jpg") + ": No such file or directory",
-                                                        "Unable to write to file\n\"" + (dir / "blocked") + "\""}));
+                                                        "Unable to write to file\n\"" + (dir / "blocked.wrl") + "\": not a regular file"}));
 }
 
 TEST_F(WorldExportCommands, SphereMapAndIcosahedralNet)

@@ -169,7 +169,7 @@ TEST(CAltColorDlg, RowsAddEditDeleteAndFiles)
         OneFile file(dir / "no/such/x.acf");
         dlg.OnSave();
     }
-    EXPECT_EQ(messages.texts.back(), "Error savinging file " + dir / "no/such/x.acf");
+    EXPECT_EQ(messages.texts.back(), "Error savinging file " + dir / "no/such/x.acf" + ": No such file or directory");
     {
         OneFile file(dir / "good.acf");
         dlg.OnSave();

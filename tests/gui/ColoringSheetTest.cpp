@@ -560,7 +560,8 @@ TEST_F(ColoringSheetTest, SavedColourFilesGetTheirExtension)
     typed = (env.folder / "missing" / "rain").string();
     ClickButton(sheet->Rainfall(), "Save...");
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0], "Unable to open file " + (env.folder / "missing" / "rain.bcl").string());
+    EXPECT_EQ(messages.shown[0],
+              "Unable to open file " + (env.folder / "missing" / "rain.bcl").string() + ": No such file or directory");
     EXPECT_FALSE(std::filesystem::exists(env.folder / "missing"));
     SetColorFilePrompt(nullptr);
 }

@@ -115,14 +115,16 @@ TEST(CFileNameDlg, TrimsTheNameAndAsksBeforeOverwriting)
     dlg.NameEdit()->setText("   ");
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
-    // A new name: the empty file is made.
+    // A new name is accepted when the file could be made; the prompt itself makes nothing
+    // (a save that then fails leaves no empty file).
     dlg.NameEdit()->setText("  Dry World ");
     dlg.accept();
     EXPECT_EQ(dlg.NameEdit()->text(), "Dry World");
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.fullPath, dir.path().toStdString() + "/Dry World.srf");
-    EXPECT_TRUE(std::filesystem::exists(dlg.fullPath));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path().toStdString()));
     EXPECT_EQ(asked, 0);
+    std::ofstream(dlg.fullPath) << "saved";
 
     // Existing: No keeps it open, Yes closes with OK, Cancel with Cancel.
     struct Case {
@@ -150,7 +152,8 @@ TEST(CFileNameDlg, TrimsTheNameAndAsksBeforeOverwriting)
     dlg.setResult(QDialog::Rejected);
     dlg.accept();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_TRUE(std::filesystem::exists(dir.filePath("Sub/Wet.srf").toStdString()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.filePath("Sub").toStdString()));
+    EXPECT_FALSE(std::filesystem::exists(dir.filePath("Sub/Wet.srf").toStdString()));
     dlg.NameEdit()->setText("../Out");
     dlg.setResult(QDialog::Rejected);
     dlg.accept();

@@ -80,7 +80,7 @@ TEST(CGridSettingsDlg, EndcapRangeFilesAndEntryEditor)
         PathAnswer answer(dir / "no/such/g.grd");
         dlg.OnSave();
     }
-    EXPECT_EQ(messages.texts.back(), "Error Writing File \"" + dir / "no/such/g.grd" + "\"");
+    EXPECT_EQ(messages.texts.back(), "Error Writing File \"" + dir / "no/such/g.grd" + "\": No such file or directory");
     dlg.copy.grids.clear();
     {
         PathAnswer answer(dir / "g.grd");

@@ -165,7 +165,12 @@ TEST(CImageOverlayEditDlg, ImportAndExportThroughTheButtons)
 
     files.paths = {dir / "no/such/dir/x.png"};
     dlg.OnExport();
-    EXPECT_EQ(messages.texts.back(), "Unable to save image to file " + dir / "no/such/dir/x.png");
+    EXPECT_EQ(messages.texts.back(), "Unable to save image to file " + dir / "no/such/dir/x.png" + ": No such file or directory");
+    files.paths = {dir / "land.jpg"};
+    dlg.OnExport();
+    EXPECT_EQ(messages.texts.back(),
+              "Unable to save image to file " + dir / "land.jpg" + ": unknown image type \".jpg\" (use .png or .bmp)");
+    EXPECT_FALSE(std::filesystem::exists(dir / "land.jpg"));
 }
 
 TEST(CImageOverlayListDlg, ButtonsDriveTheListAndRefreshIt)

@@ -435,7 +435,7 @@ TEST_F(WorldEditSheetTest, WorldDefinitionListLoadsSavesUpdatesAndDeletes)
     list->Update();
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
     if (::geteuid() != 0) {
-        EXPECT_EQ(messages.texts.back(), "Can't save to \"" + folder + "Mine.srf\"");
+        EXPECT_EQ(messages.texts.back(), "Can't save to \"" + folder + "Mine.srf\": Permission denied");
         std::ifstream in(folder + "Mine.srf");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
     }

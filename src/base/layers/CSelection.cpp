@@ -9,6 +9,7 @@
 #include "base/ViewHooks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -704,17 +705,43 @@ int CSelection::LoadImage(const std::string& path, int mode, std::string* error)
     return kOk;
 }
 
+namespace {
+
+// The text from the last "." of the file name on, lower-cased ("" without one).
+std::string LowerNameExtension(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot);
+    for (char& ch : ext)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return ext;
+}
+
+} // namespace
+
+std::string CSelection::UnknownImageTypeReason(const std::string& path)
+{
+    return "unknown image type \"" + LowerNameExtension(path) + "\" (use .bmp or .png)";
+}
+
 int CSelection::SaveImage(const std::string& path) const
 {
+    const std::string ext = LowerNameExtension(path);
+    const bool png = ext == ".png";
+    if (!png && ext != ".bmp" && !ext.empty())
+        return kUnknownImageType;
     VideoBuffer image;
-    if (!m_cells || image.Create(m_width, m_height) != 0)
+    if (!m_cells || image.Create(m_width, m_height, png ? 8 : 32) != 0)
         return kImageError;
     for (int r = 0; r < m_height; ++r)
         for (int c = 0; c < m_width; ++c) {
             const uint32_t v = m_rows[r][c];
-            image.SetPixelFast(c, m_height - 1 - r, v | v << 8 | v << 16);
+            image.SetPixelFast(c, m_height - 1 - r, png ? v : v | v << 8 | v << 16);
         }
-    return image.SaveBMP(path);
+    return png ? image.SavePNG(path) : image.SaveBMP(path);
 }
 
 // ---- undo ----

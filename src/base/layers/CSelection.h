@@ -117,9 +117,16 @@ public:
     // The second half: combines a grid ReadImage made into the cells by the low nibble of
     // mode; reselect takes the active flag, which is then recomputed.
     void ApplyImage(const Grid2D* grey, int mode);
-    // Writes the mask as a grey 32-bit BMP file whatever the name's extension; the file
-    // is replaced only once it has been written completely. 0 or a negative code.
+    // Writes the mask as a grey picture in the type the name's extension gives, in any
+    // case: ".bmp" (or no extension) a 32-bit BMP file, ".png" an 8-bit grey PNG; the file
+    // is replaced only once it has been written completely. 0; kUnknownImageType (nothing
+    // written) for another extension; another negative code when the picture cannot be
+    // made or written (errno then tells why).
     int SaveImage(const std::string& path) const;
+    static constexpr int kUnknownImageType = -4;
+    // Why SaveImage refuses `path` with kUnknownImageType: `unknown image type ".jpg" (use
+    // .bmp or .png)`.
+    static std::string UnknownImageTypeReason(const std::string& path);
 
     // How an incoming byte combines with the old one: 1 maximum, 2 minimum, 3 both at
     // least 128, 4 exactly one at least 128, anything else the new byte.

@@ -174,6 +174,12 @@ public:
     // buffer is empty, larger than a JPEG holds, or the file or encoder cannot be made;
     // -2 when encoding or a write fails (the partial file is removed).
     int SaveJPEG(const std::string& path, int quality) const;
+    // Writes a PNG file of the picture as held: an 8-bit image grey, a 24-bit one in colour,
+    // a 32-bit one in colour with the extra byte (bits 24-31) as its alpha. The file is
+    // written beside the target and renamed over it. Returns 0; -1 when the buffer is empty
+    // or the file cannot be created; -2 when encoding or a write fails (nothing replaces
+    // the target). (Defined in PngWriter.cpp.)
+    int SavePNG(const std::string& path) const;
     // Loads a BMP, PNG, JPEG or GIF file (recognised by its contents) into a new upright
     // 32-bit image: file row 0 becomes row 0. Any image held before is freed first. Returns
     // 0; -1 on any failure, with the buffer empty and `error` (when given) saying why.

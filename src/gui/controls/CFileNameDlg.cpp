@@ -3,6 +3,7 @@
 #include "base/MessageService.h"
 #include "gui/controls/DialogData.h"
 #include "gui/controls/DialogParts.h"
+#include "platform/AtomicFile.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -11,16 +12,16 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
-#include <fstream>
 
 namespace kv {
 
 namespace {
 
-bool CreateEmpty(const std::string& path)
+// Whether a save could make the file: a temporary is made beside it and removed again, so
+// that a save that fails later leaves no empty file behind.
+bool CanMake(const std::string& path, int& error)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    return file.good();
+    return AtomicFile::CanCreate(path, &error);
 }
 
 } // namespace
@@ -73,13 +74,15 @@ void CFileNameDlg::accept()
         }
     }
     // A name is one file of the folder: a separator in it is no valid name.
-    bool written = name.find('/') == std::string::npos && CreateEmpty(fullPath);
+    int error = 0;
+    bool written = name.find('/') == std::string::npos && CanMake(fullPath, error);
     if (!written && name.find('/') == std::string::npos && !dir.empty()) {
         std::filesystem::create_directory(dir, ec);
-        written = CreateEmpty(fullPath);
+        written = CanMake(fullPath, error);
     }
     if (!written) {
-        ShowMessage("Can't write to \n\"" + fullPath + "\"\nPlease ensure that it is a valid file name");
+        ShowMessage("Can't write to \n\"" + fullPath + "\"" + ReasonText(error) +
+                    "\nPlease ensure that it is a valid file name");
         return;
     }
     QDialog::accept();

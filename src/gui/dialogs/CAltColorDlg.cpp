@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace kv {
 
@@ -119,8 +120,9 @@ void CAltColorDlg::OnSave()
     std::string path;
     if (!ChooseFile(this, {true, "Save Color-Altitude File", kAcfFilter, "acf", ""}, path))
         return;
+    errno = 0;
     if (m_list.SaveToFile(path) < 0)
-        ShowMessage("Error savinging file " + path);
+        ShowMessage("Error savinging file " + path + ReasonText(errno));
 }
 
 void CAltColorDlg::OnAdd()

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace kv {
@@ -249,8 +250,9 @@ void CGridSettingsDlg::OnSave()
                     path))
         return;
     g_lastSavePath = path;
+    errno = 0;
     if (copy.Save(path) != 0)
-        ShowMessage("Error Writing File \"" + path + "\"");
+        ShowMessage("Error Writing File \"" + path + "\"" + ReasonText(errno));
 }
 
 void CGridSettingsDlg::accept()

@@ -20,6 +20,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include <cerrno>
 
 namespace kv {
 
@@ -235,8 +236,11 @@ void CImageOverlayEditDlg::OnExport()
     std::string path;
     if (!ChooseFile(this, request, path))
         return;
-    if (ExportOverlayPng(copy, path) != 0)
-        ShowMessage("Unable to save image to file " + path);
+    errno = 0;
+    const int result = ExportOverlayImage(copy, path);
+    if (result != 0)
+        ShowMessage("Unable to save image to file " + path +
+                    (result == kUnknownOverlayImageType ? ": " + OverlayImageTypeReason(path) : ReasonText(errno)));
 }
 
 bool OverlayEditDialogRunner::Edit(ImageOverlay& overlay)

@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -694,8 +695,9 @@ void CExportPageGrid::OnSave()
         current.polarEndcap = *cap;
     current.subdivisionLevel = level->value();
     current.adaptive = adaptive->isChecked() ? 1 : 0;
+    errno = 0;
     if (current.Save(path) != 0)
-        ShowMessage("Error Writing File \"" + path + "\"");
+        ShowMessage("Error Writing File \"" + path + "\"" + ReasonText(errno));
 }
 
 // ------------------------------------------------------------------ the wizard

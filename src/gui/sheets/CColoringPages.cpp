@@ -33,6 +33,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace kv {
@@ -667,8 +668,9 @@ void CColoringClimateRamp::LoadListFile(const std::string& path)
 
 void CColoringClimateRamp::SaveListFile(const std::string& path)
 {
+    errno = 0;
     if (SaveColorListFile(path, m_list) != 0)
-        ShowMessage("Unable to open file " + path);
+        ShowMessage("Unable to open file " + path + ReasonText(errno));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -780,8 +782,9 @@ void CColoringClimate::SaveFile(const std::string& path)
     CKVDoc* doc = GetActiveDoc();
     if (doc == nullptr)
         return;
+    errno = 0;
     if (!SaveClimateColorFile(path, doc->GetWorld().climate))
-        ShowMessage("Error opening file \"" + path + "\"");
+        ShowMessage("Error opening file \"" + path + "\"" + ReasonText(errno));
 }
 
 } // namespace kv

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -98,9 +99,10 @@ void CSettingsListPage::Load()
 
 bool CSettingsListPage::WriteTo(const std::string& path)
 {
+    errno = 0;
     if (WriteFrom(path))
         return true;
-    ShowMessage(FormatC("Can't save to \"%s\"", path.c_str()));
+    ShowMessage(FormatC("Can't save to \"%s\"", path.c_str()) + ReasonText(errno));
     return false;
 }
 

@@ -1,0 +1,569 @@
+// Every command that writes a file, held to the save rules: a target that is not a regular
+// file (a FIFO) is left as it is and the message says which file and why; a link is written
+// through and stays a link; a replaced file keeps its owner, group and mode; a disk that
+// takes no more bytes leaves the folder as it was, with the file and the reason named. A
+// command that writes several files (globe, VRML scene, Skyloom template) replaces an older
+// set only when every new file is complete: a failure on one of them, or Esc in the middle,
+// leaves the older set byte for byte and nothing new.
+#include "base/color/ClimateParms.h"
+#include "base/Progress.h"
+#include "document/CKVDoc.h"
+#include "document/ColorLinks.h"
+#include "document/DocumentCommands.h"
+#include "document/TerrainDialogs.h"
+#include "exchange/ExportDialogs.h"
+#include "exchange/SaveAs.h"
+#include "exchange/SkyloomTemplate.h"
+#include "exchange/WorldImages.h"
+#include "document/ProcessCurvesDlg.h"
+#include "exchange/PW2Output.h"
+#include "gui/dialogs/CAltColorDlg.h"
+#include "gui/dialogs/CGridSettingsDlg.h"
+#include "gui/dialogs/CImageOverlayEditDlg.h"
+#include "gui/dialogs/FileChoice.h"
+#include "gui/exchange/CExportWizard.h"
+#include "gui/sheets/CColoringPages.h"
+#include "gui/sheets/CColoringSheet.h"
+#include "shading/ShaderRegistry.h"
+#include "view/CKVView.h"
+#include "view/DocumentAdapter.h"
+#include "view/WorldImageRenderers.h"
+
+#include "DocumentFixtures.h"
+#include "OutsideTools.h"
+#include "ProgressFixtures.h"
+#include "QtTestApp.h"
+#include "WorldFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kv;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uid_t kOtherOwner = 4321;
+constexpr gid_t kOtherGroup = 4322;
+constexpr mode_t kOtherMode = 0640;
+
+// What one folder entry is: its kind, its bytes (a link: what it holds), owner and mode.
+struct Entry {
+    char kind = '?';
+    std::string content;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    bool operator==(const Entry&) const = default;
+};
+using Snapshot = std::map<std::string, Entry>;
+
+Snapshot Take(const fs::path& folder)
+{
+    Snapshot shot;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder, ec)) {
+        struct stat st;
+        if (lstat(e.path().c_str(), &st) != 0)
+            continue;
+        Entry entry;
+        entry.uid = st.st_uid;
+        entry.gid = st.st_gid;
+        entry.mode = st.st_mode & 07777;
+        if (S_ISREG(st.st_mode)) {
+            entry.kind = 'f';
+            const std::vector<uint8_t> bytes = ReadBytes(e.path().string());
+            entry.content.assign(bytes.begin(), bytes.end());
+        } else if (S_ISLNK(st.st_mode)) {
+            entry.kind = 'l';
+            entry.content = fs::read_symlink(e.path(), ec).string();
+        } else {
+            entry.kind = S_ISFIFO(st.st_mode) ? 'p' : S_ISDIR(st.st_mode) ? 'd' : 'o';
+        }
+        shot[e.path().filename().string()] = entry;
+    }
+    return shot;
+}
+
+std::string Names(const Snapshot& shot)
+{
+    std::string names;
+    for (const auto& [name, entry] : shot)
+        names += name + "(" + entry.kind + ") ";
+    return names;
+}
+
+// A disk that takes no more bytes: every write of this process past the file size limit
+// (0) fails with EFBIG while the object lives.
+class FullDisk {
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = m_old;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int) = SIG_DFL;
+};
+
+// The dialogs of the document, the exports and the window, answered from the test.
+struct Answers : ExportDialogs, TerrainDialogs, FileChoice {
+    Answers()
+    {
+        m_export = SetExportDialogs(this);
+        m_terrain = SetTerrainDialogs(this);
+        m_files = SetFileChoice(this);
+    }
+    ~Answers() override
+    {
+        SetExportDialogs(m_export);
+        SetTerrainDialogs(m_terrain);
+        SetFileChoice(m_files);
+    }
+    bool SaveFile(SaveFileRequest& request, std::string& chosen) override
+    {
+        chosen = path;
+        request.filterIndex = filterIndex;
+        return true;
+    }
+    bool ImageSaveParameters(ImageSaveParms& parms, int) override
+    {
+        parms = {40, 20, 0, 75};
+        return true;
+    }
+    bool SpecialMDRParameters(const std::string&, int& width, bool& sixteenBit) override
+    {
+        width = 64;
+        sixteenBit = false;
+        return true;
+    }
+    bool VRMLFile(std::string& chosen, int& width) override
+    {
+        chosen = path;
+        width = 64;
+        return true;
+    }
+    bool WorldImageFile(const std::string&, bool, WorldImageSettings& settings) override
+    {
+        settings.path = path;
+        settings.width = 64;
+        return true;
+    }
+    bool RunFileDialog(CSelectionFileDlg& dialog) override
+    {
+        dialog.path = path;
+        return true;
+    }
+    bool RunGlobeExport(CGlobeExportDlg& dialog) override
+    {
+        dialog.folder = path;
+        dialog.levels[0] = dialog.levels[1] = true;
+        dialog.levels[2] = dialog.levels[3] = false;
+        dialog.linkImages = true;
+        dialog.fileSetIndex = 0;
+        return true;
+    }
+    bool Choose(QWidget*, const FileRequest&, std::string& chosen) override
+    {
+        chosen = path;
+        return true;
+    }
+
+    std::string path;
+    int filterIndex = 1;
+
+private:
+    ExportDialogs* m_export = nullptr;
+    TerrainDialogs* m_terrain = nullptr;
+    FileChoice* m_files = nullptr;
+};
+
+// Records the messages and what the output folder held when each was shown.
+struct WatchingRecorder : QuestionRecorder {
+    void Show(const std::string& text) override
+    {
+        QuestionRecorder::Show(text);
+        if (!watched.empty())
+            seen.push_back(Take(watched));
+    }
+    fs::path watched;
+    std::vector<Snapshot> seen;
+};
+
+class FileWriterCensus;
+
+// One command: the files it writes (by their names in the output folder, the second the
+// one a several-file row makes special), and how it is run on `target` (a several-file
+// command is given the first file's path, the globe its folder).
+struct Writer {
+    std::string command;
+    std::vector<std::string> files;
+    std::function<void(FileWriterCensus&, const std::string& target)> run;
+    bool several() const { return files.size() > 1; }
+};
+
+class FileWriterCensus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        ASSERT_TRUE(doc.OnNewDocument());
+        WorldImageMemory() = WorldImageSettings();
+        SpecialMDRMemory() = SpecialMDRSettings();
+        doc.GetWorld().selection.SelectAll();
+        root = scratch.path.string();
+        fs::create_directories(root + "/cfg/Brannock Software");
+        fs::create_directories(root + "/install");
+        fs::create_directory_symlink(KV_PLUGINS, root + "/install/plugins");
+        std::ofstream(root + "/cfg/Brannock Software/KVPro230.ini") << "[Settings]\nInstall=" << root << "/install/\n";
+    }
+    void TearDown() override { ShaderRegistry::Destroy(); }
+
+public:
+    // The program run windowless on `arguments`; what it printed is kept as a message.
+    // `fullDisk`: its files take no bytes.
+    void RunWindowless(const std::string& arguments)
+    {
+        // What the program prints goes to the pipe: a file would take no bytes either.
+        const std::string limit = m_fullDisk ? "trap '' XFSZ; ulimit -f 0; " : "";
+        const ToolRun run = RunTool("cd '" + root + "' && (" + limit + "exec env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
+                                    root + "/cfg' QT_QPA_PLATFORM= timeout -s KILL 120 '" KV_PROGRAM "' " + arguments +
+                                    " 2>&1)");
+        if (!run.out.empty() || !run.err.empty())
+            messages.shown.push_back(run.out + run.err);
+    }
+    // The Lighting and Color sheet over a view of the document.
+    template <class Use> void WithColouringSheet(Use use)
+    {
+        DocumentAdapter adapter{doc};
+        CKVView view(adapter);
+        view.InstallHooks();
+        CColoringSheet sheet;
+        sheet.Working() = view.Light();
+        use(sheet);
+    }
+
+    DocumentEnvironment env;
+    CKVDoc doc;
+    ActiveDocument active{&doc};
+    Answers answers;
+    WatchingRecorder messages;
+    ScratchFolder scratch;
+    std::string root;
+    bool m_fullDisk = false;
+};
+
+void SaveAsType(FileWriterCensus& c, const std::string& target, int type)
+{
+    c.answers.path = target;
+    c.answers.filterIndex = type;
+    SaveWorldAs(c.doc);
+}
+
+std::vector<Writer> Writers()
+{
+    std::vector<Writer> rows;
+    const struct {
+        const char* name;
+        int type;
+    } saveAs[] = {{"w.kvw", 1}, {"v.bmp", 2}, {"v.jpg", 3}, {"v.png", 4}, {"v.mdr", 5}, {"s.mdr", 6}, {"s.raw", 7}};
+    for (const auto& t : saveAs)
+        rows.push_back({std::string("Save As type ") + std::to_string(t.type), {t.name},
+                        [type = t.type](FileWriterCensus& c, const std::string& target) { SaveAsType(c, target, type); }});
+    for (const char* name : {"sphere.bmp", "sphere.jpg"})
+        rows.push_back({"Save Sphere Map Image", {name}, [](FileWriterCensus& c, const std::string& target) {
+                            c.answers.path = target;
+                            SaveSphereMapCommand(c.doc);
+                        }});
+    rows.push_back({"Save Icosahedral Image", {"ico.bmp"}, [](FileWriterCensus& c, const std::string& target) {
+                        c.answers.path = target;
+                        SaveIcosahedralCommand(c.doc);
+                    }});
+    for (const char* name : {"sel.bmp", "sel.png"})
+        rows.push_back({"Save Selection", {name}, [](FileWriterCensus& c, const std::string& target) {
+                            c.answers.path = target;
+                            c.doc.OnCommand(doccmd::kSaveSelection);
+                        }});
+    for (const char* name : {"overlay.png", "overlay.bmp"})
+        rows.push_back({"Overlay Export Image", {name}, [](FileWriterCensus& c, const std::string& target) {
+                            CImageOverlayEditDlg dialog;
+                            ASSERT_TRUE(dialog.copy.SetGeometry(16, 8, -180, 90, 180, -90));
+                            dialog.copy.Fill(0x80336699u);
+                            c.answers.path = target;
+                            dialog.OnExport();
+                        }});
+    rows.push_back({"Grid Settings Save", {"grid.grd"}, [](FileWriterCensus& c, const std::string& target) {
+                        CGridSettingsDlg dialog;
+                        dialog.copy.grids.resize(1);
+                        c.answers.path = target;
+                        dialog.OnSave();
+                    }});
+    rows.push_back({"export wizard grid Save", {"wizard.grd"}, [](FileWriterCensus& c, const std::string& target) {
+                        CExportWizard wizard;
+                        PW2Output definition;
+                        definition.grid.grids.resize(1);
+                        wizard.Load(definition);
+                        c.answers.path = target;
+                        wizard.grid->OnSave();
+                    }});
+    rows.push_back({"colour-to-altitude Save", {"heights.acf"}, [](FileWriterCensus& c, const std::string& target) {
+                        CAltColorDlg dialog(nullptr, nullptr);
+                        dialog.List().resize(2);
+                        c.answers.path = target;
+                        dialog.OnSave();
+                    }});
+    rows.push_back({"remap curve Save", {"curve.remap"}, [](FileWriterCensus&, const std::string& target) {
+                        struct Chooser : CurveFileChooser {
+                            std::string path;
+                            bool ChooseFile(const CurveFileRequest&, std::string& chosen) override
+                            {
+                                chosen = path;
+                                return true;
+                            }
+                        } chooser;
+                        chooser.path = target;
+                        ProcessCurvesDlg dialog;
+                        dialog.curve.samples = {0.0f, 0.5f, 1.0f};
+                        dialog.OnSave(chooser);
+                    }});
+    rows.push_back({"climate colours Save", {"classes.clr"}, [](FileWriterCensus& c, const std::string& target) {
+                        c.WithColouringSheet([&](CColoringSheet& sheet) { sheet.Climate()->SaveFile(target); });
+                    }});
+    rows.push_back({"colour list Save", {"ramp.bcl"}, [](FileWriterCensus& c, const std::string& target) {
+                        c.WithColouringSheet([&](CColoringSheet& sheet) { sheet.Temperature()->SaveListFile(target); });
+                    }});
+    rows.push_back({"named lighting Save", {"dusk.lgt"}, [](FileWriterCensus& c, const std::string& target) {
+                        c.WithColouringSheet([&](CColoringSheet& sheet) {
+                            CSettingsListPage::SetNamePrompt(
+                                [&](const std::string&, const std::string&) { return std::optional<std::string>(target); });
+                            sheet.Selection()->Save();
+                            CSettingsListPage::SetNamePrompt(nullptr);
+                        });
+                    }});
+    const struct {
+        const char* option;
+        const char* name;
+    } windowless[] = {{"image=", "out.png"}, {"image=", "out.bmp"}, {"image=", "out.jpg"},
+                      {"image=", "out.mdr"}, {"bump=", "bump.png"}, {"normal=", "normal.jpg"}};
+    for (const auto& o : windowless)
+        rows.push_back({std::string("windowless ") + o.option, {o.name},
+                        [option = std::string(o.option)](FileWriterCensus& c, const std::string& target) {
+                            c.RunWindowless(option + "'" + target + "' imgwidth=32 parms=5");
+                        }});
+
+    // Several files.
+    rows.push_back({"Globe export",
+                    {"Globe1a.bmp", "Globe2a.bmp", "link1.bmp", "link2.bmp", "L0Key.txt"},
+                    [](FileWriterCensus& c, const std::string& target) {
+                        ColorLinks::DestroyInstance();
+                        if (c.doc.GetOverlays().FindByName("Globe Level 1") == nullptr) {
+                            c.doc.OnCommand(doccmd::kGlobeSetup);
+                            c.messages.shown.clear();
+                        }
+                        RawWorldImageRenderer renderer;
+                        WorldImageRenderer* previous = SetWorldImageRenderer(&renderer);
+                        c.answers.path = fs::path(target).parent_path().string();
+                        c.doc.OnCommand(doccmd::kGlobeExport);
+                        SetWorldImageRenderer(previous);
+                        ColorLinks::DestroyInstance();
+                    }});
+    rows.push_back({"VRML", {"globe.jpg", "globe.wrl"}, [](FileWriterCensus& c, const std::string& target) {
+                        c.answers.path = target;
+                        ExportVRMLCommand(c.doc);
+                    }});
+    rows.push_back({"Skyloom template", {"sky.bmp", "sky.fcw"}, [](FileWriterCensus& c, const std::string& target) {
+                        // The drawing is the file chosen; the picture goes beside it.
+                        c.answers.path = fs::path(target).replace_extension(".fcw").string();
+                        ExportSkyloomTemplateCommand(c.doc);
+                    }});
+    return rows;
+}
+
+std::string AllShown(const WatchingRecorder& messages)
+{
+    std::string all;
+    for (const std::string& text : messages.shown)
+        all += text + "\n";
+    return all;
+}
+
+std::string Old(const std::string& name) { return "older " + name + "\n"; }
+
+// Whether a picture's first bytes are those of the type its extension names (other files
+// pass).
+bool HoldsItsType(const std::string& name, const std::string& bytes)
+{
+    const std::string ext = fs::path(name).extension().string();
+    const std::string magic = ext == ".png" ? "\x89PNG" : ext == ".bmp" ? "BM" : ext == ".jpg" ? "\xFF\xD8\xFF" : "";
+    return bytes.compare(0, magic.size(), magic) == 0;
+}
+
+} // namespace
+
+TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
+{
+    std::vector<std::string> failed;
+    int index = 0;
+    for (const Writer& w : Writers()) {
+        ++index;
+        const std::string row = w.command + " " + w.files[0];
+        SCOPED_TRACE(row);
+        const size_t special = w.several() ? 1 : 0;
+        const std::string& name = w.files[special];
+        int n = 0;
+        const auto fresh = [&](const char* what) {
+            const fs::path folder = scratch.path / ("row" + std::to_string(index) + "_" + what + std::to_string(++n));
+            fs::create_directories(folder);
+            // The older set: every file of the command but the special one.
+            for (const std::string& file : w.files)
+                if (file != name)
+                    WriteText((folder / file).string(), Old(file));
+            return folder;
+        };
+        const auto run = [&](const fs::path& folder) {
+            messages.shown.clear();
+            messages.seen.clear();
+            messages.watched = folder;
+            g_abortValue.store(0);
+            w.run(*this, (folder / w.files[0]).string());
+            messages.watched.clear();
+        };
+        // The folder held `before` whenever a message showed.
+        const auto keptWhileShown = [&](const Snapshot& before) {
+            for (const Snapshot& shot : messages.seen)
+                if (shot != before)
+                    return false;
+            return true;
+        };
+        const auto check = [&](const char* what, bool ok) {
+            if (!ok)
+                failed.push_back(row + ": " + what);
+        };
+
+        // A FIFO where the file goes: kept, nothing else written, the message says why.
+        {
+            const fs::path folder = fresh("fifo");
+            ASSERT_EQ(mkfifo((folder / name).c_str(), 0600), 0);
+            const Snapshot before = Take(folder);
+            run(folder);
+            const std::string shown = AllShown(messages);
+            EXPECT_EQ(Take(folder), before) << Names(Take(folder));
+            EXPECT_TRUE(keptWhileShown(before)) << (messages.seen.empty() ? "" : Names(messages.seen.back()));
+            EXPECT_NE(shown.find((folder / name).string()), std::string::npos) << shown;
+            EXPECT_NE(shown.find("not a regular file"), std::string::npos) << shown;
+            check("FIFO", Take(folder) == before && keptWhileShown(before) &&
+                              shown.find((folder / name).string()) != std::string::npos &&
+                              shown.find("not a regular file") != std::string::npos);
+        }
+        // A link to a file elsewhere: that file is written, the link stays.
+        {
+            const fs::path folder = fresh("link");
+            const fs::path elsewhere = folder.string() + "_elsewhere";
+            fs::create_directories(elsewhere);
+            WriteText((elsewhere / name).string(), Old(name));
+            const std::string held = "../" + elsewhere.filename().string() + "/" + name;
+            fs::create_symlink(held, folder / name);
+            run(folder);
+            const Snapshot after = Take(folder);
+            const std::vector<uint8_t> written = ReadBytes((elsewhere / name).string());
+            const bool ok = fs::is_symlink(folder / name) && fs::read_symlink(folder / name) == held &&
+                            !written.empty() && std::string(written.begin(), written.end()) != Old(name) &&
+                            after.size() == w.files.size() && messages.shown.empty();
+            EXPECT_TRUE(ok) << Names(after) << AllShown(messages);
+            check("link", ok);
+        }
+        // Another owner, group and mode: kept by the new file.
+        {
+            const fs::path folder = fresh("owner");
+            const std::string path = (folder / name).string();
+            WriteText(path, Old(name));
+            ASSERT_EQ(chown(path.c_str(), kOtherOwner, kOtherGroup), 0);
+            ASSERT_EQ(chmod(path.c_str(), kOtherMode), 0);
+            run(folder);
+            struct stat st {};
+            const bool ok = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == kOtherOwner &&
+                            st.st_gid == kOtherGroup && (st.st_mode & 07777) == kOtherMode &&
+                            !ReadBytes(path).empty() && Take(folder)[name].content != Old(name);
+            EXPECT_TRUE(ok) << st.st_uid << ":" << st.st_gid << " " << std::oct << (st.st_mode & 07777)
+                            << AllShown(messages);
+            // Every file of a set is new, and of the type its name says.
+            bool typed = true;
+            for (const std::string& file : w.files) {
+                const std::string content = Take(folder)[file].content;
+                EXPECT_NE(content, Old(file)) << file;
+                typed = typed && HoldsItsType(file, content);
+            }
+            EXPECT_TRUE(typed);
+            check("owner", ok);
+            check("type", typed);
+        }
+        // A full disk over an older set: the folder as it was, the file and the reason named.
+        {
+            const fs::path folder = fresh("full");
+            WriteText((folder / name).string(), Old(name));
+            const Snapshot before = Take(folder);
+            m_fullDisk = true;
+            {
+                std::optional<FullDisk> full;
+                if (w.command.rfind("windowless", 0) != 0)
+                    full.emplace();
+                run(folder);
+            }
+            m_fullDisk = false;
+            const std::string shown = AllShown(messages);
+            bool named = false;
+            for (const std::string& file : w.files)
+                named = named || shown.find((folder / file).string()) != std::string::npos;
+            const bool ok = Take(folder) == before && keptWhileShown(before) && named &&
+                            shown.find(std::strerror(EFBIG)) != std::string::npos;
+            EXPECT_TRUE(ok) << Names(Take(folder)) << shown;
+            check("full disk", ok);
+        }
+        if (!w.several())
+            continue;
+        // Esc at the middle poll of the command over an older set: the folder as it was.
+        {
+            const fs::path count = fresh("count");
+            int polls = 0;
+            {
+                AbortDuring never("", 0);
+                run(count);
+                polls = AbortDuring::s_polls;
+            }
+            ASSERT_GT(polls, 1);
+            const fs::path folder = fresh("esc");
+            WriteText((folder / name).string(), Old(name));
+            const Snapshot before = Take(folder);
+            {
+                AbortDuring esc("", polls / 2);
+                run(folder);
+            }
+            g_abortValue.store(0);
+            const bool ok = Take(folder) == before;
+            EXPECT_TRUE(ok) << Names(Take(folder));
+            check("Esc", ok);
+        }
+    }
+    for (const std::string& f : failed)
+        std::printf("census row failed: %s\n", f.c_str());
+}

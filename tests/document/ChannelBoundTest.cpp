@@ -82,11 +82,10 @@ std::vector<Writer> Writers()
                                RunMathTool(d.World(), nullptr, kMathTemperature, kMathTemperature, kMathAdd,
                                            kMathConstant, f);
                            }});
-        writers.push_back({"math rainfall x " + n + " over a selection", [f](SmallDocument& d) {
+        writers.push_back({"math rainfall = copy " + n + " over a selection", [f](SmallDocument& d) {
                                d.SelectDisc(20, 10, 6);
                                d.Selection().SetAt(20, 10, 128);
-                               RunMathTool(d.World(), nullptr, kMathRainfall, kMathRainfall, kMathMultiply,
-                                           kMathConstant, f);
+                               RunMathTool(d.World(), nullptr, kMathRainfall, kMathConstant, kMathCopy, kMathOffset, f);
                            }});
         writers.push_back({"math offset = user buffer (" + n + ")", [f](SmallDocument& d) {
                                FreeMathUserBuffer();
@@ -162,7 +161,9 @@ std::vector<Writer> Writers()
                            atBound(d, kChannelBound);
                            CraterStamper(d.World(), d.doc.GetSampler()).Draw(10, 20, 40, true, false, true);
                        }});
-    writers.push_back({"crater on a world 3e38 km round", [](SmallDocument& d) {
+    // A crater thousands of kilometres high on a world 3e38 km round.
+    writers.push_back({"crater on a world 3e38 km round, offsets at the bound", [atBound](SmallDocument& d) {
+                           atBound(d, kChannelBound);
                            d.World().circumference = 3e38f;
                            CraterStamper(d.World(), d.doc.GetSampler()).Draw(10, 20, 40, true, false, true);
                        }});

@@ -157,14 +157,12 @@ std::vector<Writer> Writers()
                            atBound(d, 15.0f);
                            RunMathTool(d.World(), nullptr, kMathOffset, kMathOffset, kMathExponent, kMathConstant, 30.0f);
                        }});
-    writers.push_back({"crater on offsets at the bound", [atBound](SmallDocument& d) {
+    // The ejecta add the crater's mean height (basis x roughness) to the old offset.
+    writers.push_back({"crater on offsets and roughness at the bound", [atBound](SmallDocument& d) {
                            atBound(d, kChannelBound);
-                           CraterStamper(d.World(), d.doc.GetSampler()).Draw(10, 20, 40, true, false, true);
-                       }});
-    // A crater thousands of kilometres high on a world 3e38 km round.
-    writers.push_back({"crater on a world 3e38 km round, offsets at the bound", [atBound](SmallDocument& d) {
-                           atBound(d, kChannelBound);
-                           d.World().circumference = 3e38f;
+                           float* rough = d.Cells(kChannelRoughness);
+                           for (int i = 0; i < d.Width() * d.Height(); ++i)
+                               rough[i] = kChannelBound;
                            CraterStamper(d.World(), d.doc.GetSampler()).Draw(10, 20, 40, true, false, true);
                        }});
     writers.push_back({"brush add 1e20 to offsets at the bound", [atBound](SmallDocument& d) {

@@ -8,6 +8,7 @@
 #include "document/CKVDoc.h"
 #include "platform/ParallelFor.h"
 #include "platform/ZeroedPages.h"
+#include "world/ChannelBound.h"
 #include "world/GridGeometry.h"
 
 #include <algorithm>
@@ -179,9 +180,10 @@ int GenerateStopped(CKVDoc& doc, const AltColorList& list, int threads)
                 const float* a = alt[i];
                 const float* s = sc[i];
                 for (int j = 0; j < w; ++j) {
-                    const bool painted = pixels[static_cast<size_t>(j) * 4 + 3] != 0;
-                    o[j] = painted ? a[j] : o[j];
-                    r[j] = painted ? s[j] : r[j];
+                    if (pixels[static_cast<size_t>(j) * 4 + 3] == 0)
+                        continue;
+                    StoreChannelValue(o[j], a[j]);
+                    StoreChannelValue(r[j], s[j]);
                 }
             }
         },

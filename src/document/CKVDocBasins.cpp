@@ -49,7 +49,7 @@ void CKVDoc::FillOffsetBasins()
         const float* a = z->DataAs<float>();
         ForEachCell(w, h, m_world.selection, [&](std::size_t i, double weight, bool weighted) {
             const float depth = f[i] - a[i];
-            out[i] = weighted ? static_cast<float>(out[i] + weight * depth) : out[i] + depth;
+            StoreChannelValue(out[i], weighted ? static_cast<float>(out[i] + weight * depth) : out[i] + depth);
         });
     }
     g_abortValue.store(0);
@@ -78,11 +78,11 @@ void CKVDoc::FillLakeBasins()
         ForEachCell(w, h, m_world.selection, [&](std::size_t i, double weight, bool weighted) {
             if (!weighted) {
                 if (f[i] > a[i])
-                    out[i] = f[i];
+                    StoreChannelValue(out[i], f[i]);
                 return;
             }
             const float value = f[i] - a[i] > 0.0f ? f[i] : out[i];
-            out[i] = static_cast<float>(out[i] + weight * (value - out[i]));
+            StoreChannelValue(out[i], static_cast<float>(out[i] + weight * (value - out[i])));
         });
     }
     DropCancelledStep();

@@ -65,7 +65,7 @@ void CKVDoc::BurnIn()
         GridRows<float> out = grid->Rows<float>();
         for (int r = 0; r < gh; ++r)
             for (int c = 0; c < gw; ++c)
-                out[r][c] = channel == kChannelRoughness ? 0.0f : altitude[r][c];
+                StoreChannelValue(out[r][c], channel == kChannelRoughness ? 0.0f : altitude[r][c]);
     }
     if (m_world.surfaceType == kImportedSurfaceType) {
         m_world.surface1.UnmapFile();

@@ -146,8 +146,8 @@ bool CKVDoc::RunLandExpansion(int passes)
                 for (int c = 0; c < w; ++c) {
                     const std::size_t i = row + static_cast<std::size_t>(c);
                     const float depth = f[i] - a[i];
-                    out[i] = weighted ? static_cast<float>(out[i] + selection.GetWeightOrOne(c, r) * depth)
-                                      : out[i] + depth;
+                    StoreChannelValue(out[i], weighted ? static_cast<float>(out[i] + selection.GetWeightOrOne(c, r) * depth)
+                                                       : out[i] + depth);
                 }
             }
         }

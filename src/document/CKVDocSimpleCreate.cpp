@@ -9,6 +9,7 @@
 #include "document/DocumentServices.h"
 #include "document/SimpleCreate.h"
 #include "document/TerrainDialogs.h"
+#include "world/ChannelBound.h"
 #include "world/RowEvaluation.h"
 #include "world/SurfaceSampler.h"
 #include "world/GridGeometry.h"
@@ -284,10 +285,10 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
                 const int ci = static_cast<int>(std::lround(wc)) % std::max(1, w);
                 if (!cov[ri][ci])
                     continue;
-                off[i][j] = Bilinear(*work, wr, wc);
+                StoreChannelValue(off[i][j], Bilinear(*work, wr, wc));
                 if (roughFits)
-                    rough->Rows<float>()[i][j] = static_cast<float>(
-                        (wk[ri][ci] == static_cast<float>(s.abyss) ? seaScale : landScale) * 0.001);
+                    StoreChannelValue(rough->Rows<float>()[i][j],
+                                      (wk[ri][ci] == static_cast<float>(s.abyss) ? seaScale : landScale) * 0.001);
             }
         }
         // 9. landness
@@ -314,9 +315,9 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
                         const int c = cls[ri][ci];
                         const bool sea = c == kClassOceanicTrench || c == kClassOcean || c == kClassShallowOcean;
                         if (sea && M < N)
-                            cp[i][j] = static_cast<float>(cp[i][j] - (N - M + 100.0));
+                            StoreChannelValue(cp[i][j], cp[i][j] - (N - M + 100.0));
                         else if (!sea && M >= N)
-                            cp[i][j] = static_cast<float>(cp[i][j] + (M - N + 50.0));
+                            StoreChannelValue(cp[i][j], cp[i][j] + (M - N + 50.0));
                     }
                 };
                 EvaluateRowBatches(*sampler, H, landness, [&](int first, int last) {

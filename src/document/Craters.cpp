@@ -3,6 +3,7 @@
 #include "base/Progress.h"
 #include "base/Random.h"
 #include "platform/CLocale.h"
+#include "world/ChannelBound.h"
 #include "world/SurfMap.h"
 #include "world/SurfaceSampler.h"
 
@@ -226,7 +227,7 @@ int CraterStamper::Draw(float latitude, float longitude, float extentIn, bool sp
             const double add = std::fabs((1.0 - (d - 0.25) * 1.333) * mean) + T;
             value = masked ? old + sel.GetWeightOrOne(col, row) * add : old + add;
         }
-        offsets[i] = static_cast<float>(value);
+        StoreChannelValue(offsets[i], value);
     }
     ClearMarks();
     if (progress)

@@ -2,6 +2,7 @@
 
 #include "base/Progress.h"
 #include "base/grid/Grid2D.h"
+#include "world/ChannelBound.h"
 #include "world/RowEvaluation.h"
 #include "world/SurfMap.h"
 #include "world/SurfaceSampler.h"
@@ -183,11 +184,11 @@ int RunMathTool(SurfMap& world, const SurfaceSampler* sampler, int destination, 
             case kMathMinimum: r = std::min(av, bv); break;
             case kMathMaximum: r = std::max(av, bv); break;
             }
-            const double old = Dst[y][x];
-            const double value = active ? old + sel.GetWeight(x, y) * (r - old) : r;
-            const float stored = static_cast<float>(value);
-            if (std::isfinite(stored))
-                Dst[y][x] = stored;
+            float& cell = Dst[y][x];
+            if (active)
+                BlendChannelValue(cell, r, sel.GetWeight(x, y));
+            else
+                StoreChannelValue(cell, r);
         }
     }
 

@@ -45,8 +45,9 @@ constexpr int kMathUserBufferSize = -8;
 
 // Runs the tool on `world` (its channels and selection); the altitude is evaluated by
 // copies of `sampler` (null: an altitude source fails with -3 / -4). 0 or a code above;
-// every failure leaves the destination unchanged. A result that is not finite keeps the
-// cell's old value. A channel grid whose size differs from the selection's counts as
+// every failure leaves the destination unchanged. Every result is stored through the
+// channels' bound (ChannelBound.h), the user buffer and the selection grid too: one beyond
+// +-kChannelBound or infinite takes the nearer end, a NaN keeps the cell's old value. A channel grid whose size differs from the selection's counts as
 // missing.
 int RunMathTool(SurfMap& world, const SurfaceSampler* sampler, int destination, int source1, int operation,
                 int source2, float constant);

@@ -63,7 +63,7 @@ void CRiverThresholdDlg::OnInitDialog()
 {
     const double position = std::clamp(static_cast<double>(threshold) * 10000.0, double(kSliderMinimum),
                                        double(kSliderMaximum));
-    sliderPosition = static_cast<int>(position);
+    sliderPosition = static_cast<int>(std::lround(position)); // rounded: 0.02f x 10000 is 199.9999...
     if (flow != nullptr)
         RiverGridRange(*flow, flowMinimum, flowMaximum);
     if (reach != nullptr)

@@ -336,8 +336,12 @@ std::string CKVView::ReadStartupLighting(const ViewStartup& startup)
     read.temperatureList = &settings.temperatureColors;
     read.rainfallList = &settings.rainfallColors;
     read.climateList = &settings.climateColors;
-    const int result = read.ReadText(tokenizer);
+    std::string problem;
+    const int result = read.ReadText(tokenizer, &problem);
     tokenizer.Close();
+    // A block with a value that is not taken is refused whole: the view keeps its lighting.
+    if (result == LightParms::kBadValue)
+        return named ? "Unable to read " + path + ": " + problem : std::string();
     if (result != 0)
         return named ? "Unable to read " + path + ": no complete lighting block (LightParms ... LightParmsEnd)"
                      : std::string();

@@ -3,6 +3,7 @@
 #include "base/Progress.h"
 #include "base/color/LightParms.h"
 #include "platform/ParallelFor.h"
+#include "world/ChannelBound.h"
 #include "world/SurfMap.h"
 
 #include <algorithm>
@@ -20,27 +21,28 @@ constexpr double kSideLength = 20.0;
 
 double Mirror(double t) { return t > 1.0 ? 2.0 - t : t; }
 
-// Stores the combined values of a row as SurfMap::SetCellValue does: blended by the
-// selection weight while the selection is active (1 outside its mask).
+// Stores the combined values of a row as SurfMap::SetCellValue does: held within the
+// channels' bound (NaN keeps the cell) and blended by the selection weight while the
+// selection is active (1 outside its mask).
 template <class Combine>
 void StoreRow(float* __restrict row, const double* __restrict g, int width, bool selected,
               const uint8_t* __restrict weights, int maskWidth, Combine combine)
 {
     if (!selected) {
         for (int j = 0; j < width; ++j)
-            row[j] = static_cast<float>(combine(row[j], g[j]));
+            StoreChannelValue(row[j], combine(row[j], g[j]));
         return;
     }
     // Cells under the mask take its weight, cells past it (or without a mask) weight 1; the
     // two spans are separate loops so the weighted one carries no test per cell.
     const int masked = weights ? std::min(width, std::max(maskWidth, 0)) : 0;
     for (int j = 0; j < masked; ++j) {
-        const float value = static_cast<float>(combine(row[j], g[j]));
+        const float value = HoldToChannelBound(combine(row[j], g[j]), row[j]);
         const double w = weights[j] * (1.0 / 255.0);
         row[j] = static_cast<float>(row[j] + w * (value - row[j]));
     }
     for (int j = masked; j < width; ++j) {
-        const float value = static_cast<float>(combine(row[j], g[j]));
+        const float value = HoldToChannelBound(combine(row[j], g[j]), row[j]);
         row[j] = static_cast<float>(row[j] + 1.0 * (value - row[j]));
     }
 }

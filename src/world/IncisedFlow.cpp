@@ -175,8 +175,7 @@ int InciseCut(const InciseFlowGrids& g, const CSelection& selection, const Incis
                 const double old = o[r][c];
                 const double cut = old - blend * t * z[r][c];
                 const double v = old + selection.GetWeightOrOne(c, r) * (cut - old);
-                if (!std::isnan(v)) // the channel's bound holds the rest
-                    o[r][c] = HoldToChannelBound(v);
+                StoreChannelValue(o[r][c], v);
             }
     });
     return done ? kInciseDone : kInciseStopped;

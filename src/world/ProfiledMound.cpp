@@ -2,6 +2,7 @@
 
 #include "base/color/LightParms.h"
 #include "base/Random.h"
+#include "world/ChannelBound.h"
 #include "world/RemapCurve.h"
 #include "world/SurfMap.h"
 
@@ -46,15 +47,17 @@ bool ProfiledMound(SurfMap& world, const RemapCurve& profile, float minimum, flo
         m = 1.0f;
 
     SRand(kMoundSeed);
-    const float range = maximum - minimum;
-    const float amplitude = range * noisePercent * kNoisePerDraw;
+    // In double: the range of two heights near the float limit passes single precision.
+    const double range = static_cast<double>(maximum) - minimum;
+    const double amplitude = range * noisePercent * kNoisePerDraw;
     for (int r = h - 1; r >= 0; --r) {
         for (int c = w - 1; c >= 0; --c) {
-            const float dist = d[r][c] / m;
-            const float t = std::clamp(dist, 0.0f, 1.0f);
-            const float v = minimum + range * profile.Evaluate(t) + static_cast<float>(Rand()) * dist * amplitude;
+            const double dist = d[r][c] / m;
+            const double t = std::clamp(dist, 0.0, 1.0);
+            const double v = minimum + range * profile.Evaluate(static_cast<float>(t)) + Rand() * dist * amplitude;
             const float old = world.GetCellValue(c, r, -1);
-            world.SetCellValue(c, r, static_cast<float>(CombineValues(operation, old, v)), -1);
+            // The cell write holds the result within the channels' bound.
+            world.SetCellValue(c, r, HoldToChannelBound(CombineValues(operation, old, v), old), -1);
         }
     }
     return true;

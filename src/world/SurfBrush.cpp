@@ -4,6 +4,7 @@
 #include "base/layers/CSelection.h"
 #include "base/raster/VideoBuffer.h"
 #include "base/text/CExpression.h"
+#include "world/ChannelBound.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,7 +96,8 @@ inline void StampRow(const StampJob& job, int gr, int sr, int gc0)
     int gc = gc0;
     for (int k = 0; k < job.rect.columns; ++k) {
         const float o = out[gc];
-        float n = Combine<M>(o, w[k], Constant ? job.value : v[k]);
+        // The combined value is held within the channels' bound (NaN keeps the cell).
+        float n = HoldToChannelBound(Combine<M>(o, w[k], Constant ? job.value : v[k]), o);
         if constexpr (S == SelectionRead::Rows)
             n = o + static_cast<float>(s[gc]) * kByte * (n - o);
         else if constexpr (S == SelectionRead::Lookup)
@@ -383,7 +385,8 @@ int SurfBrush::Stamp(Grid2D& target, const StrokeRect& rect, const CSelection* s
                 const double sw = read == SelectionRead::None ? 1.0 : selection->GetWeightOrOne(gc, gr);
                 if (job.weight[si][sj] > 0.0f && sw >= 0.5) {
                     float& cell = job.target[gr][gc];
-                    cell = std::round(CombineAny(mode, cell, 1.0f, constant ? job.value : job.values[si][sj]));
+                    StoreChannelValue(cell,
+                                      std::round(CombineAny(mode, cell, 1.0f, constant ? job.value : job.values[si][sj])));
                 }
             }
         }
@@ -465,13 +468,13 @@ int SurfBrush::StampRotated(Grid2D& target, const Grid2D& source, int column, in
                 const double s = active ? selection->GetWeightOrOne(gc, gr) : 1.0;
                 if (!(w > 0.0f && s >= 0.5))
                     continue;
-                n = std::round(CombineAny(mode, o, 1.0f, m_settings.value));
+                n = HoldToChannelBound(std::round(CombineAny(mode, o, 1.0f, m_settings.value)), o);
             } else {
-                n = CombineAny(mode, o, w, m_settings.value);
+                n = HoldToChannelBound(CombineAny(mode, o, w, m_settings.value), o);
                 if (active)
                     n = o + static_cast<float>(selection->GetWeightOrOne(gc, gr)) * (n - o);
             }
-            out[gr][gc] = n;
+            StoreChannelValue(out[gr][gc], n);
         }
     }
     return 0;

@@ -496,13 +496,10 @@ bool SurfMap::SetCellValue(int col, int row, float value, int channel)
         static_cast<std::size_t>(row) >= grid->Height())
         return false;
     float& cell = grid->Row<float>(static_cast<std::size_t>(row))[col];
-    value = HoldToChannelBound(value);
-    if (selection.IsActive()) {
-        double w = selection.GetWeightOrOne(col, row);
-        cell = static_cast<float>(cell + w * (value - cell));
-    } else {
-        cell = value;
-    }
+    if (selection.IsActive())
+        BlendChannelValue(cell, value, selection.GetWeightOrOne(col, row));
+    else
+        StoreChannelValue(cell, value);
     return true;
 }
 

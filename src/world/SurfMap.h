@@ -173,7 +173,9 @@ public:
 
     // ---- cells and samples ----
     // A negative channel means defaultChannel (negative there: 1). Reads outside the
-    // grid or of a channel above 6 give 0; such writes are refused.
+    // grid or of a channel above 6 give 0; such writes are refused. A write is held within
+    // the channels' bound (StoreChannelValue, ChannelBound.h: NaN keeps the cell's value)
+    // and blended by the selection's weight while the selection is active.
     float GetCellValue(int col, int row, int channel) const;
     bool SetCellValue(int col, int row, float value, int channel);
     bool LatLonToGrid(double latitude, double longitude, double& x, double& y) const;

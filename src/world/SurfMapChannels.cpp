@@ -77,10 +77,10 @@ void MapCells(Grid2D& grid, const CSelection& selection, int threads, NewValue n
             float* row = cells[static_cast<std::size_t>(r)];
             if (weighted) {
                 for (int c = 0; c < w; ++c)
-                    row[c] = Blend(row[c], newValue(row[c]), selection.GetWeightOrOne(c, r));
+                    StoreChannelValue(row[c], Blend(row[c], newValue(row[c]), selection.GetWeightOrOne(c, r)));
             } else {
                 for (int c = 0; c < w; ++c)
-                    row[c] = newValue(row[c]);
+                    StoreChannelValue(row[c], newValue(row[c]));
             }
         }
     });
@@ -223,7 +223,7 @@ int SurfMap::FillGridValue(Grid2D* grid, float value, int threads)
 {
     if (!IsFloatGrid(grid) || !std::isfinite(value))
         return -1;
-    const float held = HoldToChannelBound(value);
+    const float held = HoldToChannelBound(value, 0.0f);
     MapCells(*grid, selection, threads, [held](float) { return held; });
     return 0;
 }
@@ -232,8 +232,8 @@ int SurfMap::AddToGrid(Grid2D* grid, float amount, float low, float high, int th
 {
     if (!IsFloatGrid(grid) || !std::isfinite(amount))
         return -1;
-    low = HoldToChannelBound(low);
-    high = HoldToChannelBound(high);
+    low = HoldToChannelBound(low, -kChannelBound);
+    high = HoldToChannelBound(high, kChannelBound);
     const int w = static_cast<int>(grid->Width());
     GridRows<float> cells = grid->Rows<float>();
     const bool weighted = selection.IsActive();
@@ -243,7 +243,7 @@ int SurfMap::AddToGrid(Grid2D* grid, float amount, float low, float high, int th
             for (int c = 0; c < w; ++c) {
                 const float added = weighted ? static_cast<float>(row[c] + selection.GetWeightOrOne(c, r) * amount)
                                              : row[c] + amount;
-                row[c] = ClampValue(added, low, high);
+                StoreChannelValue(row[c], ClampValue(added, low, high));
             }
         }
     });
@@ -272,8 +272,8 @@ int SurfMap::ClampGrid(Grid2D* grid, float low, float high, int threads)
 {
     if (!IsFloatGrid(grid))
         return -1;
-    low = HoldToChannelBound(low);
-    high = HoldToChannelBound(high);
+    low = HoldToChannelBound(low, -kChannelBound);
+    high = HoldToChannelBound(high, kChannelBound);
     MapCells(*grid, selection, threads, [low, high](float v) { return ClampValue(v, low, high); });
     return 0;
 }
@@ -287,7 +287,7 @@ int SurfMap::AddNoiseToGrid(Grid2D* grid, bool gaussian, float offset, float amp
         if (!(e - static_cast<double>(floor) >= kNoiseFloorMargin))
             return e;
         const double r = gaussian ? std::fabs(RandomGaussian()) : RandomUniform() - 0.5;
-        return HoldToChannelBound(offset + (amplitude * r + e));
+        return HoldToChannelBound(offset + (amplitude * r + e), e);
     });
     return 0;
 }
@@ -338,8 +338,9 @@ int SurfMap::GlobalSetAltitude(double value, int samples, const SurfaceSampler& 
         for (int r = first; r < end; ++r)
             for (int c = 0; c < w; ++c) {
                 const auto ur = static_cast<std::size_t>(r);
-                const float target = HoldToChannelBound(value - roughness[ur][c] * b[ur][c]);
-                cells[ur][c] = weighted ? Blend(cells[ur][c], target, selection.GetWeightOrOne(c, r)) : target;
+                const float target = HoldToChannelBound(value - roughness[ur][c] * b[ur][c], cells[ur][c]);
+                StoreChannelValue(cells[ur][c],
+                                  weighted ? Blend(cells[ur][c], target, selection.GetWeightOrOne(c, r)) : target);
             }
     });
     return 0;
@@ -393,8 +394,9 @@ int GlobalSetClimate(SurfMap& world, Grid2D* grid, bool temperature, double valu
         for (int r = first; r < end; ++r)
             for (int c = 0; c < w; ++c) {
                 const auto ur = static_cast<std::size_t>(r);
-                const float target = HoldToChannelBound(cells[ur][c] + value - b[ur][c]);
-                cells[ur][c] = weighted ? Blend(cells[ur][c], target, selection.GetWeightOrOne(c, r)) : target;
+                const float target = HoldToChannelBound(cells[ur][c] + value - b[ur][c], cells[ur][c]);
+                StoreChannelValue(cells[ur][c],
+                                  weighted ? Blend(cells[ur][c], target, selection.GetWeightOrOne(c, r)) : target);
             }
     });
     return 0;
@@ -453,7 +455,7 @@ int SurfMap::RemapAltitudes(double low, double high, std::span<const double> cur
             const double f = x - k;
             const double v = curve[static_cast<std::size_t>(k)] +
                              (curve[static_cast<std::size_t>(k) + 1] - curve[static_cast<std::size_t>(k)]) * f;
-            row[c] = HoldToChannelBound(row[c] + (v * range + low - a));
+            StoreChannelValue(row[c], row[c] + (v * range + low - a));
         }
     });
     ProgressEndHook();
@@ -492,9 +494,8 @@ float SurfMap::MoundFromSelection(float low, float high, bool set, float exponen
                 // height is held within the channels' bound (an equal pair of altitudes
                 // gives the first whatever the power).
                 const double power = std::pow(d[ur][c] / largest, exponent);
-                const float raised = HoldToChannelBound(span == 0.0 ? low : span * power + low);
-                const float v = set ? raised : cells[ur][c] + raised;
-                cells[ur][c] = std::clamp(v, -kChannelBound, kChannelBound);
+                const float raised = HoldToChannelBound(span == 0.0 ? low : span * power + low, 0.0f);
+                StoreChannelValue(cells[ur][c], set ? raised : cells[ur][c] + static_cast<double>(raised));
             }
         }
     });

@@ -333,7 +333,7 @@ TEST(LightParmsTextTest, EveryDoubleReadsBackExactly) {
     LightParms a;
     a.ambient = 1.0 / 3.0;
     a.vertExag = 1.0 + 1e-12;
-    a.azimuth = -123.456789012345;
+    a.azimuth = 123.456789012345;
     a.absMin = -1e-9;
     a.absMax = 4.0e15 / 3.0;
     a.iceOpacity = 5e-300;
@@ -372,14 +372,14 @@ TEST(LightParmsTextTest, EmptyBlockResetsOnlyTheLight) {
     EXPECT_EQ(light.seaOpacity, 0.8);
 }
 
-TEST(LightParmsTextTest, OverflowingValuesLeaveTheField) {
+TEST(LightParmsTextTest, OverflowingValuesAreRefusedAndLeaveTheField) {
     // "inf" would be written back, and no reader takes it for a number.
     LightParms light;
     light.iceNorth = 0.9;
     light.seaOpacity = 0.8;
     ASSERT_EQ(ReadBlockText(light, "LightParms\nIceNorth 1e400\nSeaOpacity -1e308*10\nIceSouth 0.5\nLightParmsEnd\n",
                             "kv_light_overflow.lgt"),
-              0);
+              LightParms::kBadValue);
     EXPECT_EQ(light.iceNorth, 0.9);
     EXPECT_EQ(light.seaOpacity, 0.8);
     EXPECT_EQ(light.iceSouth, 0.5);
@@ -389,11 +389,16 @@ TEST(LightParmsTextTest, ExaggerationMustFitSinglePrecision) {
     const struct {
         const char* text;
         double expected;
-    } cases[] = {{"1e39", 1.1}, {"-1e39", 1.1}, {"1e400", 1.1}, {"3e38", 3e38}, {"1e20", 1e20}};
+        int result;
+    } cases[] = {{"1e39", 1.1, LightParms::kBadValue},
+                 {"-1e39", 1.1, LightParms::kBadValue},
+                 {"1e400", 1.1, LightParms::kBadValue},
+                 {"3e38", 3e38, 0},
+                 {"1e20", 1e20, 0}};
     for (const auto& c : cases) {
         LightParms light;
         const std::string text = std::string("LightParms\nVertExag ") + c.text + "\nLightParmsEnd\n";
-        ASSERT_EQ(ReadBlockText(light, text.c_str(), "kv_light_exag.lgt"), 0) << c.text;
+        ASSERT_EQ(ReadBlockText(light, text.c_str(), "kv_light_exag.lgt"), c.result) << c.text;
         EXPECT_EQ(light.vertExag, c.expected) << c.text;
     }
 }
@@ -409,7 +414,8 @@ TEST(LightParmsTextTest, ClimateListWithNothingToReadIntoIsSkipped) {
         "VertExag oops\n"
         "Levels )\n"
         "LightParmsEnd\n";
-    ASSERT_EQ(ReadBlockText(light, text, "kv_light_scratch.lgt"), 0);
+    // The two values that do not parse refuse the block, which is read through all the same.
+    ASSERT_EQ(ReadBlockText(light, text, "kv_light_scratch.lgt"), LightParms::kBadValue);
     EXPECT_DOUBLE_EQ(light.ambient, 0.2);
     EXPECT_EQ(light.gamma, 2.0 / 3.0);  // the list's own Gamma stays in the list
     EXPECT_EQ(light.seaOpacity, 0.75);
@@ -423,6 +429,69 @@ TEST(LightParmsTextTest, ClimateListWithNothingToReadIntoIsSkipped) {
     EXPECT_EQ(ReadBlockText(cut, "LightParms\nAmbient 0.5\nVertExag 3\n", "kv_light_cut.lgt"), -1);
     EXPECT_EQ(cut.ambient, 0.5);
     EXPECT_EQ(cut.vertExag, 3.0);
+}
+
+
+// A value that is no number, or lies outside the range the Lighting and Color sheet (or, for
+// the fields it does not show, the reader) takes, refuses the block with its line and reason;
+// the field keeps its value and the rest of the block is still read.
+TEST(LightParmsTextTest, BadValuesRefuseTheBlockWithLineAndReason) {
+    const struct {
+        const char* line;
+        const char* problem;
+    } cases[] = {
+        {"Gamma abc", "line 2: Gamma: \"abc\" is not a number"},
+        {"Gamma", "line 2: Gamma: no number"},
+        {"Ambient 1e40", "line 2: Ambient: 1e+40 lies outside 0 to 1"},
+        {"Ambient -0.01", "line 2: Ambient: -0.01 lies outside 0 to 1"},
+        {"Levels -5", "line 2: Levels: -5 lies outside 1 to 256"},
+        {"Colors 1e40", "line 2: Colors: 1e+40 lies outside 1 to 256"},
+        {"Colors 257", "line 2: Colors: 257 lies outside 1 to 256"},
+        {"az 361", "line 2: az: 361 lies outside 0 to 360"},
+        {"el -91", "line 2: el: -91 lies outside -90 to 90"},
+        {"SeaOpacity 2", "line 2: SeaOpacity: 2 lies outside 0 to 1"},
+        {"IceColor 16777216", "line 2: IceColor: 16777216 lies outside 0 to 16777215"},
+        {"FacingRelate 7", "line 2: FacingRelate: 7 lies outside 0 to 6"},
+        {"BitDepth 64", "line 2: BitDepth: 64 lies outside 0 to 32"},
+        {"AltMode 1e10", "line 2: AltMode: 1e+10 lies outside -2147483647 to 2147483647"},
+        {"SeaLevel 1e21", "line 2: SeaLevel: 1e+21 lies outside -1e+20 to 1e+20"},
+        {"BlendFacingNDir 400", "line 2: BlendFacingNDir: 400 lies outside -360 to 360"},
+        {"Gamma nan", "line 2: Gamma: \"nan\" is not a number"},
+        {"Gamma 1e400", "line 2: Gamma: \"1e400\" is not a number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        LightParms light;
+        light.gamma = 5;
+        CTokenizer tokenizer;
+        const std::string text = std::string("LightParms\n") + c.line + "\nSeaLevel 7\nLightParmsEnd\n";
+        ASSERT_EQ(tokenizer.OpenText(text, false), 0);
+        std::string problem;
+        EXPECT_EQ(light.ReadText(tokenizer, &problem), LightParms::kBadValue);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(light.colors, 15);
+        EXPECT_EQ(light.levels, 15);
+        EXPECT_EQ(light.ambient, 0.25);
+        if (std::string(c.line).rfind("SeaLevel", 0) != 0) {
+            EXPECT_EQ(light.seaLevel, 7); // read after the refused line
+        }
+    }
+    // The ends of each range are taken.
+    LightParms light;
+    CTokenizer tokenizer;
+    ASSERT_EQ(tokenizer.OpenText("LightParms\nAmbient 1\nColors 256\nLevels 1\naz 360\nel -90\nIceColor 16777215\n"
+                                 "FacingRelate 6\nSeaLevel -1e20\nGamma 0\nLightParmsEnd\n",
+                                 false),
+              0);
+    std::string problem;
+    EXPECT_EQ(light.ReadText(tokenizer, &problem), 0);
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(light.ambient, 1.0);
+    EXPECT_EQ(light.colors, 256);
+    EXPECT_EQ(light.levels, 1);
+    EXPECT_EQ(light.azimuth, 360.0);
+    EXPECT_EQ(light.iceColor, 0xFFFFFF);
+    EXPECT_EQ(light.seaLevel, -1e20);
 }
 
 } // namespace

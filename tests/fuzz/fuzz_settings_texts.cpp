@@ -19,6 +19,7 @@
 #include "projection/ProjectionRegistry.h"
 
 #include <strings.h>
+#include <type_traits>
 
 using namespace kv;
 
@@ -130,7 +131,8 @@ template <typename T> void CheckBlock(const std::string& text)
 {
     int result = 0;
     const std::string written = ReadAndWrite<T>(text, result);
-    FUZZ_CHECK(result == 0 || result == -1);
+    // A lighting block may also be refused for a value; what it wrote reads back whole.
+    FUZZ_CHECK(result == 0 || result == -1 || (std::is_same_v<T, LightParms> && result == LightParms::kBadValue));
     FUZZ_CHECK(ReadAndWrite<T>(written, result) == written);
     FUZZ_CHECK(result == 0);
 }

@@ -169,9 +169,10 @@ TEST(Preferences, FreshProfileAndRiverImportanceInHundredths)
     p.RI = 0.015f;
     p.Write(profile);
     EXPECT_EQ(profile.GetInt("Settings", "RI", -1), 1);
+    // The importance reads back as it was, not as its whole hundredths.
     Preferences q;
     q.Read(profile);
-    EXPECT_FLOAT_EQ(q.RI, 0.01f);
+    EXPECT_EQ(q.RI, 0.015f);
 }
 
 TEST(Preferences, HandEditedValuesAreClampedToTheDialogRanges)

@@ -463,3 +463,30 @@ TEST_F(BatchRun, TheFirstRunOfAnInstallRendersAsTheNextOnes)
     EXPECT_EQ(Bytes("install/Default.lgt"), written);
     ExpectImage("first.bmp", 384, 192);
 }
+
+// A lighting file with a word where a number belongs, or a value outside the range the
+// Lighting and Color sheet takes, is refused with its line and reason: no picture, and the
+// user's Default.lgt stays as it was.
+TEST_F(BatchRun, LightingFilesWithBadValuesAreRefused)
+{
+    const struct {
+        const char* line;
+        const char* reason;
+    } cases[] = {
+        {"Gamma abc", "line 3: Gamma: \"abc\" is not a number"},
+        {"Ambient 1e40", "line 3: Ambient: 1e+40 lies outside 0 to 1"},
+        {"Levels -5", "line 3: Levels: -5 lies outside 1 to 256"},
+        {"Colors 1e40", "line 3: Colors: 1e+40 lies outside 1 to 256"},
+    };
+    const std::string lighting = "the user's lighting";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::ofstream(root + "/bad.lgt") << "LightParms\nName \"bad\"\n" << c.line << "\nLightParmsEnd\n";
+        std::ofstream(root + "/install/Default.lgt") << lighting;
+        std::string errors;
+        EXPECT_EQ(Run("image=x.png parms=77 color=bad.lgt", &errors, kRefusalSeconds), 1);
+        EXPECT_EQ(errors, std::string("Unable to read bad.lgt: ") + c.reason + "\n");
+        EXPECT_FALSE(fs::exists(root + "/x.png"));
+        EXPECT_EQ(Bytes("install/Default.lgt"), lighting);
+    }
+}

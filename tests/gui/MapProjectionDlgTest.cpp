@@ -63,7 +63,7 @@ TEST(CMapProjectionDlg, EditsDragsFitAndList)
         dlg.Edit(0)->setText("12.5");
         dlg.Edit(4)->setText("0");
         dlg.accept();
-        EXPECT_EQ(messages.texts, (std::vector<std::string>{"Please enter a number.",
+        EXPECT_EQ(messages.texts, (std::vector<std::string>{"Please enter a number between -89.999 and 89.999.",
                                                             "Please enter a number between 1.17549e-38 and "
                                                             "3.40282e+38."}));
         EXPECT_NE(dlg.result(), QDialog::Accepted);

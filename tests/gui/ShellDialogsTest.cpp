@@ -105,7 +105,7 @@ TEST(PreferencesDlg, OkStoresAndWarnsCancelLeavesTheProfile)
     EXPECT_EQ(profile.GetInt("Settings", "RI", 0), 1);
     Preferences back;
     back.Read(profile);
-    EXPECT_FLOAT_EQ(back.RI, 0.01f);
+    EXPECT_EQ(back.RI, 0.015f);
 
     // The compatibility tick warns and stays.
     messages.texts.clear();

@@ -349,7 +349,7 @@ TEST(MalformedInput, TextBlocksReadAndWriteBackWhatTheyRead)
         LightParms light;
         int result = 0;
         const std::string written = ReadAndWrite(text, light, &result);
-        EXPECT_TRUE(result == 0 || result == -1);
+        EXPECT_TRUE(result == 0 || result == -1 || result == LightParms::kBadValue);
         light.UpdateLight(-1000, 0, 1000);
         for (int k = 0; k < 6; ++k)
             light.AltitudeColor(-3000 + 1200 * k);

@@ -21,6 +21,8 @@ class CTokenizer;
 // The largest vertical exaggeration a view takes: the sampler's normals are single
 // precision, and a larger factor would overflow them and flatten the light.
 inline constexpr double kLargestVertExag = std::numeric_limits<float>::max();
+// The largest "Colors" and "Levels" a lighting block takes (the sheet's largest colour count).
+inline constexpr int kLightColorCountMax = 256;
 
 // The combine operations offered in lists (brushes, the math tool, mounds, facing relate).
 enum CombineOp : int {
@@ -96,8 +98,27 @@ public:
 
     // The keyword text block, each line ended by a single line feed. Returns 0.
     int WriteText(std::FILE* file, const CTokenizer& tokenizer) const;
-    // Reads a block from the current token on: 0 at "LightParmsEnd", -1 at the end of input.
-    int ReadText(CTokenizer& tokenizer);
+    // ReadText's result for a block with a value that is no number or lies outside its range.
+    static constexpr int kBadValue = -2;
+    // Reads a block from the current token on: 0 at "LightParmsEnd", -1 at the end of input,
+    // kBadValue when the block reaches its end but holds a value that is not taken. Every
+    // value must be one number (an expression of constants) within its keyword's range:
+    //   Ambient, SeaOpacity, LandOpacity, IceOpacity    0 .. 1
+    //   az                                              0 .. 360 (degrees)
+    //   el                                              -90 .. 90 (degrees)
+    //   VertExag                                        -kLargestVertExag .. kLargestVertExag
+    //   Gamma                                           0 .. 100
+    //   BlendFacingNDir, BlendFacingSDir                -360 .. 360 (degrees)
+    //   the other decimal values                        -1e20 .. 1e20
+    //   Colors, Levels                                  1 .. 256
+    //   BitDepth                                        0 .. 32
+    //   IceColor                                        0 .. 16777215 (0x00BBGGRR)
+    //   FacingRelate                                    0 .. 6 (the combine operations)
+    //   the other whole values                          -2147483647 .. 2147483647
+    // (whole values take a decimal's whole part). A value that is not taken leaves its field
+    // as it was and the rest of the block is read; `problem` (when given) receives the first
+    // one as "line N: Keyword: reason". Callers that read a file into a temporary refuse it.
+    int ReadText(CTokenizer& tokenizer, std::string* problem = nullptr);
 
     // Fields, with their keyword and default.
     std::string name;               // "Name", empty

@@ -1,6 +1,8 @@
 // The keyword text form of the lighting parameters.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 
 #include "platform/CLocale.h"
@@ -106,38 +108,58 @@ int LightParms::WriteText(std::FILE* file, const CTokenizer& tokenizer) const {
     return std::ferror(file) ? -1 : 0;
 }
 
-int LightParms::ReadText(CTokenizer& tokenizer) {
+int LightParms::ReadText(CTokenizer& tokenizer, std::string* problem) {
     ResetLight();
     name.clear();
     // A block may carry a climate list that nobody lent a list for: it is read and dropped.
     CColorList scratch;
 
-    // A value that does not parse leaves the field as it was rather than storing the
-    // evaluator's failure value. So does one that overflows ("1e400"): it would be written
-    // back as "inf", which no reader takes for a number.
-    auto readInt = [&](int& field) {
+    // Every value is one number within its keyword's range (LightParms.h); one that is not
+    // leaves the field as it was, and the block is reported once it has been read through.
+    bool refused = false;
+    auto refuse = [&](int line, int keyword, const std::string& reason) {
+        if (problem != nullptr && !refused) {
+            *problem = FormatC("line %d: ", line) + tokenizer.GetKeywordName(keyword) + ": " + reason;
+        }
+        refused = true;
+    };
+    // The value after the current keyword, or nothing when it is refused.
+    auto readValue = [&](double low, double high) -> std::optional<double> {
+        const int keyword = tokenizer.GetToken();
+        const int line = tokenizer.GetLineCount();
         tokenizer.NextToken();
-        const int value = ReadExpressionInt(tokenizer);
-        if (!ExpressionError()) {
-            field = value;
+        // The first word of the value, for the message (none when the line ends at the keyword).
+        const bool sameLine = tokenizer.GetLineCount() == line && tokenizer.GetToken() != kTokEndOfLine &&
+                              tokenizer.GetToken() != kTokEnd;
+        const std::string text = sameLine ? std::string(tokenizer.GetTokenText()) : std::string();
+        const ExpressionPtr tree = CExpression::Parse(tokenizer);
+        if (!tree || !tree->IsConstant() || !std::isfinite(tree->GetValue())) {
+            refuse(line, keyword, text.empty() ? "no number" : "\"" + EscapeText(text) + "\" is not a number");
+            return std::nullopt;
+        }
+        const double value = tree->GetValue();
+        if (value < low || value > high) {
+            refuse(line, keyword, FormatC("%.10g lies outside %.10g to %.10g", value, low, high));
+            return std::nullopt;
+        }
+        return value;
+    };
+    auto readInt = [&](int& field, int low, int high) {
+        if (const auto value = readValue(low, high)) {
+            field = static_cast<int>(*value);
         }
     };
-    auto readDouble = [&](double& field) {
-        tokenizer.NextToken();
-        const double value = ReadExpressionDouble(tokenizer);
-        if (!ExpressionError() && std::isfinite(value)) {
-            field = value;
+    auto readDouble = [&](double& field, double low, double high) {
+        if (const auto value = readValue(low, high)) {
+            field = *value;
         }
     };
-    // The exaggeration must fit the sampler's single precision; a larger one is refused
-    // like any value that does not parse.
-    auto readExaggeration = [&](double& field) {
-        double value = field;
-        readDouble(value);
-        if (std::fabs(value) <= kLargestVertExag) {
-            field = value;
-        }
-    };
+    constexpr int kAnyInt = std::numeric_limits<int>::max();
+    constexpr double kLargestValue = 1e20;
+    auto readWhole = [&](int& field) { readInt(field, -kAnyInt, kAnyInt); };
+    auto readDecimal = [&](double& field) { readDouble(field, -kLargestValue, kLargestValue); };
+    auto readFraction = [&](double& field) { readDouble(field, 0.0, 1.0); };
+    auto readDirection = [&](double& field) { readDouble(field, -360.0, 360.0); };
     // Returns false at the end of the input.
     auto readList = [&](CColorList* list) {
         tokenizer.NextToken();
@@ -155,7 +177,7 @@ int LightParms::ReadText(CTokenizer& tokenizer) {
             break;
         case kw::LightParmsEnd:
             tokenizer.NextToken();
-            result = 0;
+            result = refused ? kBadValue : 0;
             reading = false;
             break;
         case kw::Name:
@@ -163,45 +185,46 @@ int LightParms::ReadText(CTokenizer& tokenizer) {
             name = tokenizer.GetTokenText();
             tokenizer.NextToken();
             break;
-        case kw::BitDepth: readInt(bitDepth); break;
-        case kw::Colors: readInt(colors); break;
-        case kw::Levels: readInt(levels); break;
-        case kw::Ambient: readDouble(ambient); break;
-        case kw::Gamma: readDouble(gamma); break;
-        case kw::AltMode: readInt(altMode); break;
-        case kw::LandOpacity: readDouble(landOpacity); break;
-        case kw::SeaLevel: readDouble(seaLevel); break;
-        case kw::SeaLowest: readDouble(seaLowest); break;
-        case kw::SeaSatMin: readDouble(seaSatMin); break;
-        case kw::SeaSatMax: readDouble(seaSatMax); break;
-        case kw::SeaOpacity: readDouble(seaOpacity); break;
-        case kw::SeaEqual: readInt(seaEqual); break;
-        case kw::SeaFloat: readInt(seaFloat); break;
-        case kw::VertExag: readExaggeration(vertExag); break;
-        case kw::Corner: readDouble(corner); break;
-        case kw::Unit: readInt(unit); break;
-        case kw::az: readDouble(azimuth); break;
-        case kw::el: readDouble(elevation); break;
-        case kw::AbsColor: readInt(absColor); break;
-        case kw::AbsMin: readDouble(absMin); break;
-        case kw::AbsMax: readDouble(absMax); break;
-        case kw::IceNorth: readDouble(iceNorth); break;
-        case kw::IceSouth: readDouble(iceSouth); break;
-        case kw::IceColor: readInt(iceColor); break;
-        case kw::IceOpacity: readDouble(iceOpacity); break;
-        case kw::BlendLat: readInt(blendLat); break;
-        case kw::BlendAlt: readInt(blendAlt); break;
-        case kw::BlendSlope: readInt(blendSlope); break;
-        case kw::BlendFacing: readInt(blendFacing); break;
-        case kw::BlendLatVal: readDouble(blendLatVal); break;
-        case kw::BlendAltVal: readDouble(blendAltVal); break;
-        case kw::BlendSlopeVal: readDouble(blendSlopeVal); break;
-        case kw::BlendFacingVal: readDouble(blendFacingVal); break;
-        case kw::BlendFacingNDir: readDouble(facingNorthDir); break;
-        case kw::BlendFacingNVal: readDouble(facingNorthVal); break;
-        case kw::BlendFacingSDir: readDouble(facingSouthDir); break;
-        case kw::BlendFacingSVal: readDouble(facingSouthVal); break;
-        case kw::FacingRelate: readInt(facingRelate); break;
+        case kw::BitDepth: readInt(bitDepth, 0, 32); break;
+        case kw::Colors: readInt(colors, 1, kLightColorCountMax); break;
+        case kw::Levels: readInt(levels, 1, kLightColorCountMax); break;
+        case kw::Ambient: readFraction(ambient); break;
+        case kw::Gamma: readDouble(gamma, 0.0, 100.0); break;
+        case kw::AltMode: readWhole(altMode); break;
+        case kw::LandOpacity: readFraction(landOpacity); break;
+        case kw::SeaLevel: readDecimal(seaLevel); break;
+        case kw::SeaLowest: readDecimal(seaLowest); break;
+        case kw::SeaSatMin: readDecimal(seaSatMin); break;
+        case kw::SeaSatMax: readDecimal(seaSatMax); break;
+        case kw::SeaOpacity: readFraction(seaOpacity); break;
+        case kw::SeaEqual: readWhole(seaEqual); break;
+        case kw::SeaFloat: readWhole(seaFloat); break;
+        // The exaggeration must fit the sampler's single precision.
+        case kw::VertExag: readDouble(vertExag, -kLargestVertExag, kLargestVertExag); break;
+        case kw::Corner: readDecimal(corner); break;
+        case kw::Unit: readWhole(unit); break;
+        case kw::az: readDouble(azimuth, 0.0, 360.0); break;
+        case kw::el: readDouble(elevation, -90.0, 90.0); break;
+        case kw::AbsColor: readWhole(absColor); break;
+        case kw::AbsMin: readDecimal(absMin); break;
+        case kw::AbsMax: readDecimal(absMax); break;
+        case kw::IceNorth: readDecimal(iceNorth); break;
+        case kw::IceSouth: readDecimal(iceSouth); break;
+        case kw::IceColor: readInt(iceColor, 0, 0xFFFFFF); break;
+        case kw::IceOpacity: readFraction(iceOpacity); break;
+        case kw::BlendLat: readWhole(blendLat); break;
+        case kw::BlendAlt: readWhole(blendAlt); break;
+        case kw::BlendSlope: readWhole(blendSlope); break;
+        case kw::BlendFacing: readWhole(blendFacing); break;
+        case kw::BlendLatVal: readDecimal(blendLatVal); break;
+        case kw::BlendAltVal: readDecimal(blendAltVal); break;
+        case kw::BlendSlopeVal: readDecimal(blendSlopeVal); break;
+        case kw::BlendFacingVal: readDecimal(blendFacingVal); break;
+        case kw::BlendFacingNDir: readDirection(facingNorthDir); break;
+        case kw::BlendFacingNVal: readDecimal(facingNorthVal); break;
+        case kw::BlendFacingSDir: readDirection(facingSouthDir); break;
+        case kw::BlendFacingSVal: readDecimal(facingSouthVal); break;
+        case kw::FacingRelate: readInt(facingRelate, 0, kCombineOpCount - 1); break;
         case kw::AltColor: reading = readList(&landColors); break;
         case kw::SeaColor: reading = readList(&seaColors); break;
         case kw::NorthColor: reading = readList(&northColors); break;

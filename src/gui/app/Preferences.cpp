@@ -10,7 +10,16 @@ namespace kv {
 
 namespace {
 constexpr const char* kSection = "Settings";
+// The river importance as it was shown (RI keeps whole hundredths).
+constexpr const char* kExactImportanceKey = "RIValue";
+
+// The integer "RI" holds: the importance in hundredths, rounded.
+int StoredHundredths(double importance)
+{
+    const double hundredths = std::round(importance * 100.0);
+    return std::isfinite(hundredths) ? static_cast<int>(std::clamp(hundredths, -2147483648.0, 2147483647.0)) : 0;
 }
+} // namespace
 
 int Preferences::Read(const AppSettings& p)
 {
@@ -28,6 +37,9 @@ int Preferences::Read(const AppSettings& p)
     const int stored = p.GetInt(kSection, "RI", static_cast<int>(std::trunc(RI * 100.0f)));
     const double ri = static_cast<double>(static_cast<uint32_t>(stored)) * 0.01;
     RI = static_cast<float>(std::min(ri, static_cast<double>(kMaxRiverImportance)));
+    const double exact = p.GetDouble(kSection, kExactImportanceKey, -1.0);
+    if (exact >= 0.0 && exact <= kMaxRiverImportance && StoredHundredths(exact) == stored)
+        RI = static_cast<float>(exact);
     return 0;
 }
 
@@ -43,10 +55,9 @@ int Preferences::Write(const AppSettings& p) const
     p.WriteInt(kSection, "XS", XS);
     p.WriteInt(kSection, "YS", YS);
     p.WriteInt(kSection, "123", V123);
-    const double hundredths = std::trunc(static_cast<double>(RI) * 100.0);
-    p.WriteInt(kSection, "RI", std::isfinite(hundredths)
-                                   ? static_cast<int>(std::clamp(hundredths, -2147483648.0, 2147483647.0))
-                                   : 0);
+    p.WriteInt(kSection, "RI", StoredHundredths(RI));
+    if (std::isfinite(RI))
+        p.WriteDouble(kSection, kExactImportanceKey, RI);
     return 0;
 }
 

@@ -27,7 +27,10 @@ struct Preferences {
     // ranges are clamped (a hand-edited profile may hold anything). Always 0.
     int Read(const AppSettings& profile);
     // Writes DT, ZS, RF, RS, CD, DR, AD, XS, YS, 123, RI (RI as the integer RI x 100,
-    // truncated). Always 0.
+    // rounded) and RIValue (RI as it is, so that an importance finer than hundredths, as
+    // the dialog takes down to 0.001, reads back as it was shown). Reading takes RIValue
+    // when it is a number of the dialog's range that rounds to the stored RI (a profile whose
+    // RI was written without it keeps RI's hundredths). Always 0.
     int Write(const AppSettings& profile) const;
 };
 

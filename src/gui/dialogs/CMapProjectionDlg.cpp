@@ -33,6 +33,26 @@ enum Field { kLat, kLon, kXOfs, kYOfs, kScale, kLat0, kLat1 };
 // The smallest scale taken: a scale must lie above 0.
 constexpr float kSmallestScale = FLT_MIN;
 
+// The range a field takes: the centre latitude as the projection keeps it (within its
+// largest centre latitude, so what is typed is what is stored and shown again), the centre
+// longitude within a half turn, the conic parallels within the poles, a scale above 0 and
+// an offset within `offsetLimit`.
+struct FieldRange {
+    float low, high;
+};
+FieldRange RangeOf(int field, float offsetLimit)
+{
+    constexpr auto maxLatitude = static_cast<float>(ProjectionParms::kMaxCentreLatitude);
+    switch (field) {
+    case kLat: return {-maxLatitude, maxLatitude};
+    case kLon: return {-180.0f, 180.0f};
+    case kXOfs:
+    case kYOfs: return {-offsetLimit, offsetLimit};
+    case kScale: return {kSmallestScale, FLT_MAX};
+    default: return {-90.0f, 90.0f};
+    }
+}
+
 // Decimals beyond the usual ones that a scale below 0.1 needs: the fields then keep about four
 // digits of the scale and of a position within the view (a scale of 0.00003 is not shown as
 // "0.0000", which would read back as no scale at all).
@@ -192,8 +212,8 @@ void CMapProjectionDlg::OnEditChanged(int index)
     // Read in single precision by the dialogs' reader: a text with anything after its number
     // ("12abc") is no number and changes nothing.
     const std::optional<float> v = ParseFloat(m_edits[static_cast<std::size_t>(index)]->text());
-    const bool offset = index == kXOfs || index == kYOfs;
-    if (v && !(index == kScale && *v < kSmallestScale) && !(offset && std::fabs(*v) > OffsetLimit())) {
+    const FieldRange range = RangeOf(index, static_cast<float>(OffsetLimit()));
+    if (v && *v >= range.low && *v <= range.high) {
         m_values[static_cast<std::size_t>(index)] = *v;
         Apply();
     }
@@ -343,10 +363,8 @@ void CMapProjectionDlg::accept()
         float value = 0.0f;
         if (!edit->isEnabled() || ShownNumber(edit))
             continue;
-        const bool read = k == kScale                  ? dx.Float(edit, value, kSmallestScale, FLT_MAX)
-                          : k == kXOfs || k == kYOfs ? dx.Float(edit, value, -limit, limit)
-                                                     : dx.Float(edit, value);
-        if (!read)
+        const FieldRange range = RangeOf(k, limit);
+        if (!dx.Float(edit, value, range.low, range.high))
             return;
     }
     QDialog::accept();

@@ -55,8 +55,10 @@ public:
     double OffsetLimit();
 
     int exec() override;
-    // OK: every enabled edit that the user typed in must read as a number (single precision,
-    // a scale above 0, an offset within OffsetLimit); a refused one shows the range message
+    // OK: every enabled edit that the user typed in must read as a number (single precision)
+    // within its field's range (centre latitude within +-ProjectionParms::kMaxCentreLatitude,
+    // longitude -180..180, conic parallels -90..90, a scale above 0, an offset within
+    // OffsetLimit); a refused one shows the range message
     // and keeps the dialog open on it. An edit still showing what the dialog wrote passes.
     void accept() override;
 

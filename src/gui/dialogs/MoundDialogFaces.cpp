@@ -5,6 +5,7 @@
 #include "gui/controls/DialogData.h"
 #include "gui/controls/DialogParts.h"
 #include "gui/dialogs/ProcessCurvesDlgFace.h"
+#include "world/ChannelBound.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,7 +68,9 @@ void CMoundEditDlgFace::accept()
 {
     DialogData dx;
     float minimum = 0, maximum = 0, noise = 0;
-    if (!dx.Float(m_minimum, minimum) || !dx.Float(m_maximum, maximum) || !dx.Float(m_noise, noise))
+    // Heights beyond the channels' bound could never be stored: refused with the range.
+    if (!dx.Float(m_minimum, minimum, -kChannelBound, kChannelBound) ||
+        !dx.Float(m_maximum, maximum, -kChannelBound, kChannelBound) || !dx.Float(m_noise, noise))
         return;
     logic.minimum = minimum;
     logic.maximum = maximum;
@@ -100,7 +103,8 @@ void CMoundSettingsDlgFace::accept()
 {
     DialogData dx;
     float min = 0, max = 0, gamma = 0;
-    if (!dx.Float(m_min, min) || !dx.Float(m_max, max) || !dx.Float(m_gamma, gamma))
+    if (!dx.Float(m_min, min, -kChannelBound, kChannelBound) || !dx.Float(m_max, max, -kChannelBound, kChannelBound) ||
+        !dx.Float(m_gamma, gamma))
         return;
     logic.min = min;
     logic.max = max;

@@ -285,7 +285,12 @@ int CColoringSelection::ReadInto(const std::string& path, std::string& reason)
     if (opened != 0)
         return opened == CTokenizer::kNotText ? opened : -2;
     LightParms loaded;
-    const int result = loaded.ReadText(tokenizer);
+    std::string problem;
+    const int result = loaded.ReadText(tokenizer, &problem);
+    if (result == LightParms::kBadValue) {
+        reason = problem;
+        return -1;
+    }
     if (result < 0) {
         reason = "it ends before \"" + tokenizer.GetKeywordName(kw::LightParmsEnd) + "\"";
         return -1;

@@ -29,7 +29,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fcntl.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -38,7 +37,6 @@
 #include <system_error>
 #include <thread>
 #include <string_view>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
 #include <unistd.h>
@@ -568,13 +566,7 @@ void RemoveAtlasLeftovers(const std::string& folder)
         const std::string name = it->path().filename().string();
         const std::string path = it->path().string();
         if (IsAtlasTemporary(name)) {
-            const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd < 0)
-                continue;
-            struct stat st;
-            if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-                unlink(path.c_str());
-            close(fd);
+            AtomicFile::RemoveIfLeftBehind(path);
         } else if (const long pid = StagingFolderProcess(name); pid > 0) {
             struct stat st;
             if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && kill(static_cast<pid_t>(pid), 0) != 0 &&

@@ -116,14 +116,7 @@ void RemoveLeftovers(const std::string& folder, const std::unordered_set<std::st
         const std::string stem(name.substr(0, name.size() - mark));
         if (stems.count(stem) == 0 || !IsTemporaryOf(name, stem))
             continue;
-        const std::string path = folder + "/" + entry->d_name;
-        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlink(path.c_str());
-        close(fd);
+        AtomicFile::RemoveIfLeftBehind(folder + "/" + entry->d_name);
     }
     closedir(dir);
 }
@@ -277,6 +270,18 @@ bool AtomicFile::WriteOverTarget(int from, const std::string& target)
     // wait for.
     ok = ok && ftruncate(to, offset) == 0 && (fsync(to) == 0 || errno == EINVAL);
     return close(to) == 0 && ok;
+}
+
+bool AtomicFile::RemoveIfLeftBehind(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool removed =
+        fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 && unlink(path.c_str()) == 0;
+    close(fd);
+    return removed;
 }
 
 int AtomicFile::Place(const std::string& temp, const std::string& target, bool writeOver, int from, bool tidy)

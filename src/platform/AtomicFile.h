@@ -51,6 +51,11 @@ public:
     int Error() const { return m_error; }
     std::string ErrorText() const;
 
+    // Removes `path` when it is a regular file that no save holds locked: a temporary that a
+    // killed save left (a save holds its temporary locked while it writes; the lock goes
+    // with the process). True when it was removed.
+    static bool RemoveIfLeftBehind(const std::string& path);
+
     // Whether a save to `target` could begin now (its folder exists and takes a new file):
     // the temporary file is made and removed again. For work that would otherwise be
     // done before a failing save finds out. `error` (may be null) takes the system's error

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -56,6 +57,57 @@ std::atomic<bool>& RenderPoolBusy()
     return busy;
 }
 
+// Runs share(from, to) over the indices 0..n: index 0 (progress) on this thread, the
+// workers 1..n each on a thread of its own. The passes of a render follow each other
+// closely: they run on threads kept waiting between them, unless another render (or one
+// started from a progress poll) has them.
+void RunShares(int n, const std::function<void(int, int)>& share)
+{
+    std::atomic<bool>& poolBusy = RenderPoolBusy();
+    ParallelRowPool& pool = RenderPool();
+    if (n + 1 == pool.Threads() && !poolBusy.exchange(true, std::memory_order_acquire)) {
+        struct Release {
+            std::atomic<bool>& busy;
+            ~Release() { busy.store(false, std::memory_order_release); }
+        } release{poolBusy};
+        pool.Run(n + 1, share);
+    } else {
+        ParallelRows(n + 1, share, n + 1);
+    }
+}
+
+// The calling thread's part of a pass: until `finished` reaches `n` (counted under
+// `mutex`, signalled on `wake`), it steps progress by the steps `done` (from `progressBase`
+// of `progressTotal`; none when 0) every 20 ms and at the end and, with `poll`, polls. On
+// an abort it calls `stop` once, with the mutex held. True when aborted. Woken when the
+// workers are done, else every 20 ms: waking it for every run of rows would take a core
+// from the workers each time.
+template <class Stop>
+bool ReportUntilFinished(std::mutex& mutex, std::condition_variable& wake, const int& finished, int n,
+                         const std::atomic<int>& done, double progressBase, double progressTotal, bool poll, Stop stop)
+{
+    bool aborted = false;
+    int reported = 0;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        wake.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished == n; });
+        const bool last = finished == n;
+        lock.unlock();
+        const int now = done.load(std::memory_order_relaxed);
+        for (; reported < now && progressTotal > 0.0; ++reported)
+            ProgressStepHook(progressBase + reported + 1, progressTotal);
+        if (poll)
+            ProgressPollHook();
+        lock.lock();
+        if (!aborted && AbortRequested()) {
+            aborted = true;
+            stop();
+        }
+        if (last)
+            return aborted;
+    }
+}
+
 // Runs body(worker, row) for every row of [first, last) on the workers, which take short
 // runs of rows in turn. The calling thread steps progress by rows done (from `progressBase`
 // of `progressTotal`; no steps when `progressTotal` is 0) every 20 ms and at the end and,
@@ -81,29 +133,8 @@ bool RunRows(std::vector<std::unique_ptr<RowWorker>>& workers, int first, int la
     auto share = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
             if (i == 0) {
-                // The calling thread: progress and polls until every worker is done.
-                int reported = 0;
-                std::unique_lock<std::mutex> lock(mutex);
-                for (;;) {
-                    // Woken when the workers are done, else every 20 ms to step and poll:
-                    // waking it for every run of rows would take a core from the workers
-                    // each time.
-                    wake.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished == n; });
-                    const bool done = finished == n;
-                    lock.unlock();
-                    const int now = rowsDone.load(std::memory_order_relaxed);
-                    for (; reported < now && progressTotal > 0.0; ++reported)
-                        ProgressStepHook(progressBase + reported + 1, progressTotal);
-                    if (poll)
-                        ProgressPollHook();
-                    if (AbortRequested()) {
-                        aborted = true;
-                        stop.store(true, std::memory_order_relaxed);
-                    }
-                    lock.lock();
-                    if (done)
-                        break;
-                }
+                aborted = ReportUntilFinished(mutex, wake, finished, n, rowsDone, progressBase, progressTotal, poll,
+                                              [&] { stop.store(true, std::memory_order_relaxed); });
                 continue;
             }
             RowWorker& worker = *workers[static_cast<size_t>(i - 1)];
@@ -121,20 +152,7 @@ bool RunRows(std::vector<std::unique_ptr<RowWorker>>& workers, int first, int la
             wake.notify_one();
         }
     };
-    // The passes of a render follow each other closely: they run on threads kept waiting
-    // between them, unless another render (or one started from a progress poll) has them.
-    std::atomic<bool>& poolBusy = RenderPoolBusy();
-    ParallelRowPool& pool = RenderPool();
-    if (n + 1 == pool.Threads() && !poolBusy.exchange(true, std::memory_order_acquire)) {
-        struct Release {
-            std::atomic<bool>& busy;
-            ~Release() { busy.store(false, std::memory_order_release); }
-        } release{poolBusy};
-        // One index per pool thread: 0 (progress) on this thread, the workers 1..n.
-        pool.Run(n + 1, share);
-    } else {
-        ParallelRows(n + 1, share, n + 1);
-    }
+    RunShares(n, share);
     return !aborted && next.load() >= runs;
 }
 
@@ -278,28 +296,10 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
     auto share = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
             if (i == 0) {
-                // The calling thread: progress and polls until every worker is done.
-                int reported = 0;
-                std::unique_lock<std::mutex> lock(mutex);
-                for (;;) {
-                    wake.wait_for(lock, std::chrono::milliseconds(20), [&] { return finished == n; });
-                    const bool done = finished == n;
-                    lock.unlock();
-                    const int now = steps.load(std::memory_order_relaxed);
-                    for (; reported < now && progressTotal > 0.0; ++reported)
-                        ProgressStepHook(progressBase + reported + 1, progressTotal);
-                    ProgressPollHook();
-                    if (AbortRequested()) {
-                        lock.lock();
-                        aborted = true;
-                        stop.store(true, std::memory_order_relaxed);
-                        ready.notify_all();
-                        lock.unlock();
-                    }
-                    lock.lock();
-                    if (done)
-                        break;
-                }
+                aborted = ReportUntilFinished(mutex, wake, finished, n, steps, progressBase, progressTotal, true, [&] {
+                    stop.store(true, std::memory_order_relaxed);
+                    ready.notify_all();
+                });
                 continue;
             }
             work(*workers[static_cast<size_t>(i - 1)]);
@@ -308,17 +308,7 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
             wake.notify_one();
         }
     };
-    std::atomic<bool>& poolBusy = RenderPoolBusy();
-    ParallelRowPool& pool = RenderPool();
-    if (n + 1 == pool.Threads() && !poolBusy.exchange(true, std::memory_order_acquire)) {
-        struct Release {
-            std::atomic<bool>& busy;
-            ~Release() { busy.store(false, std::memory_order_release); }
-        } release{poolBusy};
-        pool.Run(n + 1, share);
-    } else {
-        ParallelRows(n + 1, share, n + 1);
-    }
+    RunShares(n, share);
     return !aborted && (shadingPass ? shaded : evaluated) >= height;
 }
 

@@ -338,15 +338,6 @@ TEST_F(AtomicFileTest, NamesUpToTheFoldersLimitAreSavedAndCleanedUp)
 
 namespace {
 
-bool SaveInSet(const fs::path& target, const char* text)
-{
-    kv::AtomicFile f;
-    if (!f.Open(target.string()))
-        return false;
-    std::fputs(text, f.File());
-    return f.Commit();
-}
-
 std::vector<std::pair<std::string, std::string>> Listing(const fs::path& dir)
 {
     std::vector<std::pair<std::string, std::string>> listing;
@@ -374,9 +365,9 @@ TEST_F(AtomicFileTest, ASetReplacesItsFilesTogetherOrNotAtAll)
     {
         kv::AtomicFileSet set;
         kv::AtomicFileSet::Scope scope(set);
-        ASSERT_TRUE(SaveInSet(dir / "a.html", "new a"));
-        ASSERT_TRUE(SaveInSet(dir / "b.jpg", "new b"));
-        ASSERT_TRUE(SaveInSet(dir / "new.png", "new"));
+        ASSERT_TRUE(Save(dir / "a.html", "new a"));
+        ASSERT_TRUE(Save(dir / "b.jpg", "new b"));
+        ASSERT_TRUE(Save(dir / "new.png", "new"));
         EXPECT_EQ(set.Count(), 3u);
         // destroyed uncommitted: nothing replaced, nothing left
     }
@@ -385,16 +376,16 @@ TEST_F(AtomicFileTest, ASetReplacesItsFilesTogetherOrNotAtAll)
     kv::AtomicFileSet set;
     {
         kv::AtomicFileSet::Scope scope(set);
-        ASSERT_TRUE(SaveInSet(dir / "a.html", "first a"));
-        ASSERT_TRUE(SaveInSet(dir / "b.jpg", "new b"));
-        ASSERT_TRUE(SaveInSet(dir / "c.txt", "new c"));
-        ASSERT_TRUE(SaveInSet(dir / "a.html", "new a")); // the last version of a file counts
+        ASSERT_TRUE(Save(dir / "a.html", "first a"));
+        ASSERT_TRUE(Save(dir / "b.jpg", "new b"));
+        ASSERT_TRUE(Save(dir / "c.txt", "new c"));
+        ASSERT_TRUE(Save(dir / "a.html", "new a")); // the last version of a file counts
         EXPECT_EQ(set.Count(), 3u);
         {
             // A nested set keeps its own files; the outer one is active again after it.
             kv::AtomicFileSet inner;
             kv::AtomicFileSet::Scope innerScope(inner);
-            ASSERT_TRUE(SaveInSet(dir / "d.bin", "inner"));
+            ASSERT_TRUE(Save(dir / "d.bin", "inner"));
             EXPECT_EQ(inner.Count(), 1u);
         }
         EXPECT_EQ(kv::AtomicFileSet::Active(), &set);
@@ -420,8 +411,8 @@ TEST_F(AtomicFileTest, ASetWhoseTargetCannotBeReplacedReplacesNothing)
     kv::AtomicFileSet set;
     {
         kv::AtomicFileSet::Scope scope(set);
-        ASSERT_TRUE(SaveInSet(dir / "a.html", "new a"));
-        ASSERT_TRUE(SaveInSet(dir / "b.jpg", "new b"));
+        ASSERT_TRUE(Save(dir / "a.html", "new a"));
+        ASSERT_TRUE(Save(dir / "b.jpg", "new b"));
     }
     fs::remove(dir / "b.jpg");
     ASSERT_EQ(::mkfifo((dir / "b.jpg").c_str(), 0644), 0);
@@ -446,7 +437,7 @@ TEST_F(AtomicFileTest, ASetTakesTheFilesOfSeveralThreads)
             kv::AtomicFileSet::Scope scope(set);
             for (int k = 0; k < kFilesEach; ++k) {
                 const std::string name = std::to_string(t) + "_" + std::to_string(k);
-                saved += SaveInSet(dir / name, name.c_str()) ? 1 : 0;
+                saved += Save(dir / name, name.c_str()) ? 1 : 0;
             }
         });
     for (std::thread& thread : threads)

@@ -5,7 +5,8 @@
 // event queue (longest_without_poll_ms), the time the window would not answer Esc. Each runs once; beside the time each reports the peak of
 // the process's resident memory above its level when the operation started
 // (peak_above_start_MB), the bound that peak is held to (bound_MB: 1.2 x the world's grid
-// bytes for the open, 1.5 x the picture's bytes for the pictures; Global Smooth has none) and
+// bytes for the open from a fresh start, 1.3 x for the open over the large world itself,
+// 1.5 x the picture's bytes for the pictures; Global Smooth has none) and
 // the sizes the bounds are made from.
 //
 // KV_BENCH_LARGE_WIDTH sets another grid width (the picture stays twice as wide). The world,
@@ -237,7 +238,33 @@ void BM_ExpandLandLargeWorld(benchmark::State& state)
     }
 }
 
+// Opening the large world again over the document that holds it: the peak above the level
+// with the open world is held to 1.3 x the grids read (the document's own grids are not
+// copied before the file is read), and the progress begins at once.
+void BM_OpenLargeWorldOverLarge(benchmark::State& state)
+{
+    LargeWorld& large = Large();
+    if (!large.saved) {
+        state.SkipWithError("the world file could not be written");
+        return;
+    }
+    long long peak = 0;
+    for (auto _ : state) {
+        ProgressClock clock;
+        const long long start = StartPeak();
+        if (!large.doc.OnOpenDocument(large.file))
+            state.SkipWithError("the world file could not be read");
+        peak = PeakAbove(start);
+        state.PauseTiming();
+        clock.Report(state);
+        state.ResumeTiming();
+    }
+    state.counters["world_MB"] = static_cast<double>(large.worldBytes) / 1e6;
+    Report(state, peak, 1.3 * static_cast<double>(large.worldBytes));
+}
+
 BENCHMARK(BM_OpenLargeWorld)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenLargeWorldOverLarge)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SphereMapLargeWorld)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IcosahedralLargeWorld)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlobalSmoothLargeWorld)->Arg(4)->Arg(400)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -160,10 +160,10 @@ int AltColorList::Parse(CTokenizer& t)
     return 0;
 }
 
-int AltColorList::LoadFromFile(const std::string& path)
+int AltColorList::LoadFromFile(const std::string& path, std::string* reason)
 {
     CTokenizer t;
-    if (t.Open(path, false) != 0)
+    if (t.Open(path, false, reason) != 0)
         return -1;
     t.SkipLineEnds();
     bool header = false;
@@ -172,12 +172,18 @@ int AltColorList::LoadFromFile(const std::string& path)
         t.NextToken();
         t.SkipLineEnds();
     }
-    if (!header && t.GetToken() != kw::Color)
+    if (!header && t.GetToken() != kw::Color) {
+        if (reason)
+            *reason = "no \"AltColor\" list and no \"Color\" entry in it";
         return -3;
+    }
     AltColorList read;
     const int r = read.Parse(t);
-    if (r != 0)
+    if (r != 0) {
+        if (reason)
+            *reason = "the \"Color\" entry ending on line " + std::to_string(t.GetLineCount()) + " does not read";
         return r;
+    }
     *this = std::move(read);
     return 0;
 }

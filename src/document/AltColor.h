@@ -60,8 +60,9 @@ public:
     // not start an entry: 0, -2 when an entry's values do not parse (the list unchanged).
     int Parse(CTokenizer& tokenizer);
     // -1 when the file cannot be opened, -2 when an entry does not parse, -3 when the file
-    // holds neither "AltColor" nor an entry; the list is unchanged on every failure.
-    int LoadFromFile(const std::string& path);
+    // holds neither "AltColor" nor an entry; the list is unchanged on every failure, and
+    // `reason` (when given) says what was wrong.
+    int LoadFromFile(const std::string& path, std::string* reason = nullptr);
     // The last entry whose colour matches on the low 24 bits.
     bool FindByColor(uint32_t color, AltColor& out) const;
 };

@@ -359,9 +359,11 @@ public:
     bool ApplySelectionOp(int id, float amount);
     // Load Selection without dialog: the image read, then (only when it loaded) the undo
     // step and the image combined into the selection; CSelection::ReadImage's result, with
-    // the decoder's reason for a file that cannot be read.
+    // the decoder's reason for a file that cannot be read. A large picture shows its
+    // reading, and Esc stops it (CSelection::kImageStopped, nothing changed).
     int LoadSelection(const std::string& path, int combine, std::string* reason = nullptr);
-    // What Load Selection and Save Selection say when the file fails (load: empty for 0).
+    // What Load Selection and Save Selection say when the file fails (load: empty for 0
+    // and for the user's Esc).
     static std::string LoadSelectionMessage(int result, const std::string& path, const std::string& reason = {});
     // Save: CSelection::SaveImage's negative `result` and the errno it left.
     static std::string SaveSelectionMessage(const std::string& path, int result, int error);

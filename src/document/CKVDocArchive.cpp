@@ -57,7 +57,9 @@ void ReportOrStop(std::uint64_t done, std::uint64_t total)
 // hold keeps a new document's value; the world and the view settings start as the
 // document's own (records that read nothing leave them as they were).
 struct CKVDoc::Loaded {
-    explicit Loaded(const CKVDoc& doc) : world(doc.m_world) { view = doc.m_viewSettings; }
+    // The world's grids are not copied: the record reads its own, and takes the document's
+    // only for a channel it does not hold.
+    explicit Loaded(const CKVDoc& doc) : world(doc.m_world, SurfMap::WithoutGrids{}) { view = doc.m_viewSettings; }
 
     uint32_t version = 0;
     int32_t layerFlag = kNewLayerFlag;
@@ -112,7 +114,7 @@ void CKVDoc::Serialize(CArchive& ar)
             ar >> in.wizardOption;
     }
     const uint64_t beforeWorld = ar.Remaining();
-    in.world.Serialize(ar);
+    in.world.LoadReplacing(ar, m_world);
     // A world record that stops at its version (below 256) holds no world: such a file (one
     // of zero bytes reads so) would leave the document's world in place under its name.
     if (beforeWorld != UINT64_MAX && beforeWorld - ar.Remaining() <= sizeof(uint32_t))

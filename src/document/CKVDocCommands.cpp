@@ -196,8 +196,10 @@ int MathUndoChannel(int destination)
 }
 
 // ---- selection files ----
-constexpr char kImageFilter[] = "Image Files (*.bmp;*.jpg)|*.bmp;*.jpg|Windows BMP Files (*.bmp)|*.bmp|JPEG Files "
-                                "(*.jpg)|*.jpg|All Files (*.*)|*.*||";
+// Every kind the selection reads: BMP, JPEG, PNG and GIF.
+constexpr char kImageFilter[] = "Image Files (*.bmp;*.jpg;*.png;*.gif)|*.bmp;*.jpg;*.png;*.gif|Windows BMP Files "
+                                "(*.bmp)|*.bmp|JPEG Files (*.jpg)|*.jpg|PNG Files (*.png)|*.png|GIF Files "
+                                "(*.gif)|*.gif|All Files (*.*)|*.*||";
 constexpr char kBmpFilter[] = "BMP Files (*.bmp)|*.bmp||";
 
 std::string FolderOf(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
@@ -361,9 +363,11 @@ bool CKVDoc::OnCommand(int id)
         memory.loadCombine = dialog.combine;
         std::string reason;
         const int result = LoadSelection(dialog.path, dialog.combine, &reason);
-        if (result != 0)
-            ShowMessage(LoadSelectionMessage(result, dialog.path, reason));
-        else {
+        if (result != 0) {
+            const std::string message = LoadSelectionMessage(result, dialog.path, reason);
+            if (!message.empty())
+                ShowMessage(message);
+        } else {
             memory.selectionFolder = FolderOf(dialog.path);
             UpdateAllViews(nullptr, kHintSelection);
         }
@@ -604,9 +608,10 @@ bool CKVDoc::ApplySelectionOp(int id, float amount)
 
 int CKVDoc::LoadSelection(const std::string& path, int combine, std::string* reason)
 {
-    // The image is read first: a file that does not load records no step.
+    // The image is read first: a file that does not load records no step. A large picture
+    // shows its reading and stops on Esc.
     Grid2DPtr grey;
-    const int result = m_world.selection.ReadImage(path, grey, reason);
+    const int result = m_world.selection.ReadImage(path, grey, reason, true);
     if (result != 0)
         return result;
     RecordSelectionUndo("Load Selection");
@@ -618,6 +623,7 @@ std::string CKVDoc::LoadSelectionMessage(int result, const std::string& path, co
 {
     switch (result) {
     case 0: return std::string();
+    case CSelection::kImageStopped: return std::string(); // the user's Esc: nothing to tell
     case -2: return path + " is not the right size and/or bit depth";
     case -1: return "Can't open file " + path + (reason.empty() ? std::string() : ": " + reason);
     default: return FormatC("Error %d reading from file ", result) + path;

@@ -25,8 +25,9 @@ void CKVDoc::OnRunScript()
         return;
     memory.scriptPath = dialog.path;
     ScriptReport report;
-    if (RunScriptFile(dialog.path, &report) < 0) {
-        ShowMessage("Unable to open file " + dialog.path);
+    std::string reason;
+    if (RunScriptFile(dialog.path, &report, &reason) < 0) {
+        ShowMessage("Unable to open file " + dialog.path + (reason.empty() ? std::string() : ": " + reason));
         return;
     }
     UpdateAllViews(nullptr, kHintUndoRedo);

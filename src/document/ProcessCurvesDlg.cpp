@@ -186,8 +186,13 @@ bool ProcessCurvesDlg::OnLoad(CurveFileChooser& chooser)
     // Read into a copy: a file that gives no line to interpolate (fewer than two samples)
     // is no curve, and the curve being edited stays as it was.
     RemapCurve loaded = curve;
-    if (loaded.LoadFromFile(path) != 0 || loaded.Count() < 2) {
-        ShowMessage("Error loading file " + path);
+    std::string reason;
+    const bool read = loaded.LoadFromFile(path, &reason) == 0;
+    if (read && loaded.Count() < 2)
+        reason = loaded.Count() == 0 ? "it holds no samples (a curve needs at least 2)"
+                                     : "it holds 1 sample (a curve needs at least 2)";
+    if (!read || loaded.Count() < 2) {
+        ShowMessage("Error loading file " + path + (reason.empty() ? std::string() : ": " + reason));
         return false;
     }
     curve = std::move(loaded);

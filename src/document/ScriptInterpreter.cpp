@@ -3,6 +3,7 @@
 #include "base/Progress.h"
 #include "base/ViewHooks.h"
 #include "base/grid/GridFilters.h"
+#include "base/text/TextProbe.h"
 #include "document/CKVDoc.h"
 #include "document/DocumentCommands.h"
 #include "document/DocumentContext.h"
@@ -139,7 +140,7 @@ std::string SelectionUnchanged(char op, float amount)
         return FormatC("%s by %g changes nothing (the amount is below one cell)", verb, amount);
     if (op == 'f' && !(amount > 0.0f))
         return FormatC("feathering by %g changes nothing (the amount must be above 0)", amount);
-    if (op == 'f' && GaussianKernel(amount).empty())
+    if (op == 'f' && !BlurKernelUsable(amount))
         return FormatC("feathering by %g reaches farther than the blur can", amount);
     if (op == 'a')
         return "everything was selected already";
@@ -413,11 +414,18 @@ struct FileCloser {
 
 int RunScriptLine(std::string& line) { return RunLine(line).code; }
 
-int RunScriptFile(const std::string& path, ScriptReport* report)
+int RunScriptFile(const std::string& path, ScriptReport* report, std::string* reason)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(path));
+    std::unique_ptr<std::FILE, FileCloser> file(OpenRegularFile(path, reason));
     if (!file)
         return -1;
+    // A picture, an archive or a file of zeros given as a script is refused before any
+    // line is read, not scanned to its end.
+    if (!StartsAsText(file.get())) {
+        if (reason)
+            *reason = kNotTextReason;
+        return -2;
+    }
 
     ScriptReport own;
     ScriptReport& out = report != nullptr ? *report : own;

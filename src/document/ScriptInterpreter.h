@@ -52,8 +52,10 @@ struct ScriptReport {
 int RunScriptLine(std::string& line);
 
 // Runs the lines of a script file until its end or a cancel: 0, or -1 when it cannot be
-// opened (or is a folder) and nothing runs. The abort value is 0 afterwards.
-int RunScriptFile(const std::string& path, ScriptReport* report = nullptr);
+// opened (or is a folder) and -2 when it is no text (a NUL byte among its first bytes, see
+// base/text/TextProbe.h); then nothing runs and `reason` (when given) says why. The abort
+// value is 0 afterwards.
+int RunScriptFile(const std::string& path, ScriptReport* report = nullptr, std::string* reason = nullptr);
 
 // Why a line was refused, in words for the user.
 std::string ScriptRefusalReason(int code);

@@ -1,3 +1,4 @@
+#include "base/raster/ImageCodecs.h"
 #include "shading/ShaderMath.h"
 #include "shading/Shaders.h"
 #include "base/color/LightParms.h"
@@ -37,7 +38,7 @@ uint32_t Shader_ImgClimate::ColorAt(const ShadeSample& sample, const ClimateImag
     float y = sample.rainfall * image->heightMinus1 * 0.0033333334f;
     x = ClampToImage(x, image->widthMinus1);
     y = ClampToImage(y, image->heightMinus1);
-    return image->image.SampleBilinear(x, y);
+    return image->picture->SampleBilinear(x, y);
 }
 
 uint32_t Shader_ImgClimate::Shade(const ShadeSample* sample) const {
@@ -57,20 +58,45 @@ void Shader_ImgClimate::ShadeMany(const ShadeSample* samples, int count, uint32_
                                [picture](const ShadeSample& s) { return ColorAt(s, picture); });
 }
 
+int Shader_ImgClimate::ReadPicture(const std::string& path, std::shared_ptr<const VideoBuffer>& out,
+                                   std::string* error) {
+    ImageLimits limits;
+    limits.maxPixels = kMaxImagePixels;
+    auto picture = std::make_shared<VideoBuffer>();
+    std::string why;
+    const int result = ReadImageFile(path, *picture, why, limits);
+    if (result < 0) {
+        if (error) {
+            *error = why;
+        }
+        return result;
+    }
+    out = std::move(picture);
+    return 0;
+}
+
 int Shader_ImgClimate::SetImage(int enabled, const std::string& path, std::string* error) {
+    return SetImage(enabled, path, nullptr, error);
+}
+
+int Shader_ImgClimate::SetImage(int enabled, const std::string& path, std::shared_ptr<const VideoBuffer> picture,
+                                std::string* error) {
     std::lock_guard<std::mutex> lock(m_settingsMutex);
     const int on = enabled != 0 ? 1 : 0;
     std::unique_ptr<ClimateImage> loaded;
     if (on != 0 && !path.empty()) {
         // The new picture is read before the old one goes: a file that does not load
         // leaves the shader as it was.
-        loaded = std::make_unique<ClimateImage>();
-        const int result = loaded->image.LoadImageFile(path, error);
-        if (result < 0) {
-            return result;
+        if (!picture) {
+            const int result = ReadPicture(path, picture, error);
+            if (result < 0) {
+                return result;
+            }
         }
-        loaded->widthMinus1 = static_cast<float>(loaded->image.GetWidth() - 1);
-        loaded->heightMinus1 = static_cast<float>(loaded->image.GetHeight() - 1);
+        loaded = std::make_unique<ClimateImage>();
+        loaded->picture = std::move(picture);
+        loaded->widthMinus1 = static_cast<float>(loaded->picture->GetWidth() - 1);
+        loaded->heightMinus1 = static_cast<float>(loaded->picture->GetHeight() - 1);
     }
     m_enabled = on;
     m_path = path;
@@ -86,6 +112,16 @@ void Shader_ImgClimate::GetImage(int& enabled, std::string& path) const {
 
 bool Shader_ImgClimate::IsImageLoaded() const {
     return static_cast<bool>(m_image.Read());
+}
+
+std::shared_ptr<const VideoBuffer> Shader_ImgClimate::Picture() const {
+    const auto image = m_image.Read();
+    return image ? image->picture : nullptr;
+}
+
+bool Shader_ImgClimate::UsesPictureOf(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(m_settingsMutex);
+    return m_enabled != 0 && m_path == path && IsImageLoaded();
 }
 
 } // namespace kv

@@ -129,12 +129,27 @@ public:
     // of a failed load, which changes nothing (image, flag and path stay), with `error`
     // (when given) saying why.
     int SetImage(int enabled, const std::string& path, std::string* error = nullptr);
+    // The same with the picture of `path` already read (by ReadPicture): it is shared, not
+    // read again. A null picture is read from the path as above.
+    int SetImage(int enabled, const std::string& path, std::shared_ptr<const VideoBuffer> picture,
+                 std::string* error = nullptr);
     void GetImage(int& enabled, std::string& path) const;
     bool IsImageLoaded() const;
+    // The picture in use (null without one), shared with whoever shows it.
+    std::shared_ptr<const VideoBuffer> Picture() const;
+    // True when the shader is on and uses the picture read from `path`.
+    bool UsesPictureOf(const std::string& path) const;
+
+    // The most pixels a picture may have: a larger one is refused from its file's header,
+    // before anything is decoded.
+    static constexpr int64_t kMaxImagePixels = int64_t(1) << 27;
+    // Reads a picture for the shader within kMaxImagePixels: 0, or the reader's negative
+    // result with `error` saying why (`out` then unchanged).
+    static int ReadPicture(const std::string& path, std::shared_ptr<const VideoBuffer>& out, std::string* error);
 
 private:
     struct ClimateImage {
-        VideoBuffer image;
+        std::shared_ptr<const VideoBuffer> picture;
         float widthMinus1 = 0;
         float heightMinus1 = 0;
     };

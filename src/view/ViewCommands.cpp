@@ -217,9 +217,10 @@ void ViewCommands::ShowImageClimate()
         m_view.SetShader(kShaderImgClimate);
         m_doc.SetModifiedFlag(true);
     }
-    // A picture that no longer loads leaves the shader's current one.
+    // A picture that no longer loads leaves the shader's current one; the picture the
+    // dialog's OK just gave the shader is not read again.
     std::string reason;
-    if (shader->SetImage(1, path, &reason) < 0)
+    if (!shader->UsesPictureOf(path) && shader->SetImage(1, path, &reason) < 0)
         ShowMessage(ImageReadMessage(path, reason));
     m_view.OnUpdate(kHintRedraw);
 }

@@ -135,14 +135,16 @@ int RemapCurve::Parse(CTokenizer& tokenizer)
     }
 }
 
-int RemapCurve::LoadFromFile(const std::string& path)
+int RemapCurve::LoadFromFile(const std::string& path, std::string* reason)
 {
     CTokenizer tokenizer;
-    const int opened = tokenizer.Open(path, false);
+    const int opened = tokenizer.Open(path, false, reason);
     if (opened < 0)
         return opened;
     const int result = Parse(tokenizer);
     tokenizer.Close();
+    if (result != 0 && reason)
+        *reason = "it does not begin with \"SCurve\"";
     return result;
 }
 

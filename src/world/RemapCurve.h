@@ -48,8 +48,8 @@ public:
     // samples read so far).
     int Parse(CTokenizer& tokenizer);
     // The tokenizer's open result when the file cannot be opened (negative, curve
-    // unchanged), else Parse's result.
-    int LoadFromFile(const std::string& path);
+    // unchanged), else Parse's result; `reason` (when given) says why a file was refused.
+    int LoadFromFile(const std::string& path, std::string* reason = nullptr);
 
     int Count() const { return static_cast<int>(samples.size()); }
 

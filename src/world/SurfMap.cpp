@@ -180,6 +180,14 @@ SurfMap::SurfMap(const SurfMap& other) : CUndoable(other), ShaderWorld(other), o
     *this = other;
 }
 
+SurfMap::SurfMap(const SurfMap& other, WithoutGrids) : CUndoable(other), ShaderWorld(other), owner(nullptr)
+{
+    SetDefaultSourceParms();
+    sourceParms.octaves = 12.0;
+    CopyParms(other);
+    CopyLayers(other);
+}
+
 SurfMap::~SurfMap() = default;
 
 void SurfMap::SetDefaultSourceParms()

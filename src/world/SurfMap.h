@@ -147,6 +147,11 @@ public:
     // world just read, say): `other` keeps its parameters and layers, and of its grids at
     // most a prescale grid that is not enabled.
     void TakeFrom(SurfMap& other);
+    // A world about to be read in place of `other`: its parameters and layers, none of its
+    // channel grids. LoadReplacing then takes from `other` only the channels a record
+    // does not hold.
+    struct WithoutGrids {};
+    SurfMap(const SurfMap& other, WithoutGrids);
     ~SurfMap() override;
 
     // ---- parameters ----
@@ -232,6 +237,10 @@ public:
     // read every channel grid and the selection have the size gridWidth x gridHeight.
     static constexpr int32_t kArchiveVersion = 271;
     void Serialize(CArchive& ar);
+    // Reads a record into a world made WithoutGrids from `before`: a channel the record
+    // does not hold is `before`'s (copied, at the record's grid size), the others are the
+    // record's own, so no grid of `before` is copied for nothing. `before` is not changed.
+    void LoadReplacing(CArchive& ar, const SurfMap& before);
     // The "FracParms" ... "FracParmsEnd" text block, keywords spelled by the tokenizer.
     // WriteParms: 0, or -1 when the file cannot be written. ReadParms: from the current
     // token, 0 after "FracParmsEnd", -1 when the text ends first (what was read is kept).

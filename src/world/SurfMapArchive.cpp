@@ -199,7 +199,9 @@ void TakeGrid(LoadedWorld& in, int channel, Grid2DPtr grid)
     in.grids[channel] = std::move(grid);
 }
 
-void LoadWorld(SurfMap& world, CArchive& ar)
+// Reads a record into `world`. A channel the record does not hold is the world's own, or
+// with `before` (a world that holds no grids itself) a copy of `before`'s.
+void LoadWorld(SurfMap& world, CArchive& ar, const SurfMap* before = nullptr)
 {
     int32_t version = 0;
     ar >> version;
@@ -325,14 +327,23 @@ void LoadWorld(SurfMap& world, CArchive& ar)
     // happens before the world changes, so running out of memory here changes nothing.
     for (int ch = 0; ch < kChannelGridCount; ++ch) {
         const Grid2D* grid = in.grids[ch] ? in.grids[ch].get() : world.grids[ch].get();
+        const bool lent = grid == nullptr && before != nullptr && !(ch == kChannelPrescale && !in.prescaleEnabled)
+                          && before->grids[ch] != nullptr;
+        if (lent)
+            grid = before->grids[ch].get();
         if (grid == nullptr) {
             if (ch == kChannelPrescale && !in.prescaleEnabled)
                 continue;
             in.grids[ch] = FilledGrid(in.gridWidth, in.gridHeight, world.ResetValue(ch));
             continue;
         }
-        if (static_cast<int>(grid->Width()) != in.gridWidth || static_cast<int>(grid->Height()) != in.gridHeight)
+        if (static_cast<int>(grid->Width()) != in.gridWidth || static_cast<int>(grid->Height()) != in.gridHeight) {
             in.grids[ch] = ResampledCopy(*grid, in.gridWidth, in.gridHeight, ch == kChannelClimate);
+        } else if (lent) {
+            in.grids[ch] = Clone2D(grid);
+            if (!in.grids[ch])
+                CArchive::Throw(CArchiveException::generic, "not enough memory for a channel grid");
+        }
     }
 
     // Nothing below raises the archive error: the record is stored.
@@ -400,6 +411,11 @@ void SurfMap::Serialize(CArchive& ar)
         StoreWorld(*this, ar);
     else
         LoadWorld(*this, ar);
+}
+
+void SurfMap::LoadReplacing(CArchive& ar, const SurfMap& before)
+{
+    LoadWorld(*this, ar, &before);
 }
 
 } // namespace kv

@@ -896,3 +896,33 @@ TEST(ImageFiles, WhatADecoderHoldsIsBoundedFromTheHeader)
     limits.maxHeldBytes = 4096;
     EXPECT_EQ(kv::ReadImageFile(PathOf("interlaced-64.png"), a, error, limits), 0) << error;
 }
+
+// A size the image buffer cannot take (more than its 2 GB) is refused with the reason, as a
+// command's own limit is, from the header (the files hold no rows).
+TEST(ImageFiles, APictureBeyondTheBufferIsRefusedWithTheReason)
+{
+    kv::ImageLimits pixelLimit;
+    pixelLimit.maxPixels = int64_t(1) << 27;
+    const std::string tooLarge =
+        "a picture of 24999 x 24999 pixels is refused: it needs 2384 MB, more than the 2048 MB an image may hold";
+    const struct {
+        const char* name;
+        Bytes bytes;
+        kv::ImageLimits limits;
+        std::string reason;
+    } cases[] = {
+        {"huge.png", PngFile(24999, 24999, 1, PNG_COLOR_TYPE_GRAY, {}, {}), {}, tooLarge},
+        {"huge.gif", GifHeader(24999, 24999, false), {}, tooLarge},
+        {"limited.png", PngFile(20000, 20000, 1, PNG_COLOR_TYPE_GRAY, {}, {}), pixelLimit,
+         "a picture of 20000 x 20000 pixels is larger than allowed here (at most 134217728 pixels in all)"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = PathOf(std::string("buffer-") + c.name);
+        WriteBytes(path, c.bytes);
+        VideoBuffer image;
+        std::string error;
+        EXPECT_EQ(kv::ReadImageFile(path, image, error, c.limits), -1) << c.name;
+        EXPECT_EQ(error, c.reason) << c.name;
+        EXPECT_TRUE(image.IsEmpty()) << c.name;
+    }
+}

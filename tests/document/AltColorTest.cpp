@@ -89,22 +89,31 @@ TEST(AltColorList, ShortLinesInheritAndBadFilesChangeNothing)
     EXPECT_FLOAT_EQ(list[1].roughness, 0.5f);
 
     const AltColorList kept = list;
-    const char* bad[] = {
-        "AltColor\nColor 1,2,3,nan,1\n",
-        "AltColor\nColor 1,2,3,1e39,1\n",
-        "AltColor\nColor 1,2,x,5,1\n",
-        "AltColor\nColor 1,2,3,5,1, 1e999, 0\n",
-        "Nothing here\n",
-        "",
+    // Each refusal says what is wrong.
+    const std::string noList = "no \"AltColor\" list and no \"Color\" entry in it";
+    const struct {
+        const char* text;
+        std::string reason;
+    } bad[] = {
+        {"AltColor\nColor 1,2,3,nan,1\n", "the \"Color\" entry ending on line 2 does not read"},
+        {"AltColor\nColor 1,2,3,1e39,1\n", "the \"Color\" entry ending on line 2 does not read"},
+        {"AltColor\n\nColor 1,2,x,5,1\n", "the \"Color\" entry ending on line 3 does not read"},
+        {"AltColor\nColor 1,2,3,5,1, 1e999, 0\n", "the \"Color\" entry ending on line 2 does not read"},
+        {"Nothing here\n", noList},
+        {"", noList},
     };
-    for (const char* text : bad) {
+    for (const auto& c : bad) {
         const std::string p = dir.File("bad.acf");
-        std::ofstream(p, std::ios::binary) << text;
-        EXPECT_LT(list.LoadFromFile(p), 0) << text;
+        std::ofstream(p, std::ios::binary) << c.text;
+        std::string reason;
+        EXPECT_LT(list.LoadFromFile(p, &reason), 0) << c.text;
+        EXPECT_EQ(reason, c.reason) << c.text;
         EXPECT_EQ(list.size(), kept.size());
         EXPECT_EQ(list[0].color, kept[0].color);
     }
-    EXPECT_EQ(list.LoadFromFile(dir.File("missing.acf")), -1);
+    std::string reason;
+    EXPECT_EQ(list.LoadFromFile(dir.File("missing.acf"), &reason), -1);
+    EXPECT_EQ(reason, "No such file or directory");
     EXPECT_EQ(list.SaveToFile((dir.path / "no" / "x.acf").string()), -1);
     // A file without its "EndList" keeps what it read; anything else after an entry ends it.
     ASSERT_EQ(list.LoadFromFile(dir.File("e.acf", "AltColor\nColor 1,1,1,5,1\nstray 4\n")), 0);

@@ -1,6 +1,7 @@
 // The document's menu commands by id: undo steps, hints, modified flag and messages, menu
 // states, undo and redo, display units, range and climate selections, Moundtain, the math
 // tool's messages, the globe layers and the refusal of answers outside the dialogs.
+#include "LargeImageFiles.h"
 #include "ProgressFixtures.h"
 #include "SmallDocument.h"
 
@@ -588,6 +589,14 @@ TEST_F(CommandsTest, ARefusedSelectionImageRecordsNoStepAndSaysWhy)
 
     const std::string cut = (d.env.folder / "cut.png").string();
     std::ofstream(cut, std::ios::binary) << std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0", 18);
+    // A whole picture cut short in its pixel data.
+    const std::string cutRows = (d.env.folder / "cut-rows.png").string();
+    {
+        const std::string whole = (d.env.folder / "whole.png").string();
+        ASSERT_TRUE(WriteBlackPng(whole, 2000, 1000));
+        std::filesystem::copy_file(whole, cutRows);
+        std::filesystem::resize_file(cutRows, std::filesystem::file_size(whole) / 2);
+    }
     const std::string text = (d.env.folder / "notes.bmp").string();
     std::ofstream(text) << "not a picture\n";
     const std::string empty = (d.env.folder / "empty.bmp").string();
@@ -622,15 +631,20 @@ TEST_F(CommandsTest, ARefusedSelectionImageRecordsNoStepAndSaysWhy)
     const struct {
         std::string path;
         const char* reason;
-    } cases[] = {{cut, "bad PNG file"},
+    } cases[] = {{cut, "bad PNG file: it ends before its picture does (cut short)"},
+                 {cutRows, "bad PNG file: it ends before its picture does (cut short)"},
                  {text, "not a BMP, PNG, JPEG or GIF file"},
                  {empty, "the file is empty"},
                  {fifo, "not a regular file"},
                  {zeros, "not a BMP, PNG, JPEG or GIF file"},
                  {huge, "a picture of 30000 x 30000 pixels is larger than a selection takes"}};
     auto& messages = d.messages;
+    std::string filter;
     for (const auto& c : cases) {
-        dialogs.file = [&](CSelectionFileDlg& f) { f.path = c.path; };
+        dialogs.file = [&](CSelectionFileDlg& f) {
+            f.path = c.path;
+            filter = f.filter;
+        };
         d.doc.OnCommand(kLoadSelection);
         ASSERT_FALSE(messages.texts.empty());
         const std::string& shown = messages.texts.back();
@@ -645,6 +659,56 @@ TEST_F(CommandsTest, ARefusedSelectionImageRecordsNoStepAndSaysWhy)
         EXPECT_EQ(d.Selection().IsActive(), active);
     }
     EXPECT_TRUE(d.hints.sent.empty());
+    // The file chooser offers every kind the selection reads.
+    EXPECT_EQ(filter.rfind("Image Files (*.bmp;*.jpg;*.png;*.gif)|*.bmp;*.jpg;*.png;*.gif|", 0), 0u) << filter;
+}
+
+// A large picture read into the selection shows its reading from its first row, and Esc
+// stops it: nothing changed, no step, nothing said, from the menu as from a script's line
+// (the script ends there).
+TEST_F(CommandsTest, ALargeSelectionImageShowsItsReadingAndStopsOnEsc)
+{
+    const std::string large = (d.env.folder / "large.png").string();
+    ASSERT_TRUE(WriteBlackPng(large, 2048, 2048));
+    ASSERT_GE(int64_t(2048) * 2048, CSelection::kShownReadPixels);
+    {
+        RecordProgress recording;
+        ASSERT_EQ(d.doc.LoadSelection(large, 0), 0);
+    }
+    ASSERT_FALSE(RecordProgress::s_begun.empty());
+    EXPECT_EQ(RecordProgress::s_begun.front(), CSelection::kReadProgressText);
+    ASSERT_FALSE(RecordProgress::s_shares.empty());
+    EXPECT_EQ(RecordProgress::s_shares.front(), 0.0);
+    EXPECT_FALSE(d.Selection().IsActive()); // black everywhere
+
+    d.doc.OnCommand(kSelectAll);
+    const Grid2DPtr mask = Clone2D(d.Selection().Cells());
+    const int undoCount = GetUndoList().GetUndoCount();
+    d.messages.texts.clear();
+    {
+        AbortDuring esc(CSelection::kReadProgressText, 1);
+        dialogs.file = [&](CSelectionFileDlg& f) {
+            f.path = large;
+            f.combine = 0;
+        };
+        d.doc.OnCommand(kLoadSelection);
+    }
+    EXPECT_TRUE(d.messages.texts.empty());
+    EXPECT_EQ(GetUndoList().GetUndoCount(), undoCount);
+    EXPECT_EQ(Equal2D(mask.get(), d.Selection().Cells()), 1);
+    EXPECT_EQ(g_abortValue.load(), 0);
+
+    const std::string script = (d.env.folder / "load.ksr").string();
+    std::ofstream(script) << "select l " << large << " r\nselect n\n";
+    {
+        AbortDuring esc(CSelection::kReadProgressText, 1);
+        dialogs.file = [&](CSelectionFileDlg& f) { f.path = script; };
+        d.doc.OnRunScript();
+    }
+    ASSERT_EQ(d.messages.texts.size(), 1u);
+    EXPECT_EQ(d.messages.texts[0].rfind("load.ksr stopped at line 1: cancelled", 0), 0u) << d.messages.texts[0];
+    EXPECT_EQ(Equal2D(mask.get(), d.Selection().Cells()), 1);
+    EXPECT_EQ(GetUndoList().GetUndoCount(), undoCount);
 }
 
 // Esc at an operation's first poll leaves the world as it was: the step the operation

@@ -9,10 +9,12 @@
 #include "document/CKVDoc.h"
 #include "document/DocumentCommands.h"
 #include "document/ScriptInterpreter.h"
+#include "base/text/TextProbe.h"
 #include "document/TerrainDialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using namespace kv;
@@ -108,7 +110,7 @@ TEST(RunScript, RefusedLinesAreListedInOneMessage)
     dialog.answer = (env.folder / "absent.ksr").string();
     doc.OnRunScript();
     ASSERT_EQ(messages.texts.size(), 2u);
-    EXPECT_EQ(messages.texts[1], "Unable to open file " + dialog.answer);
+    EXPECT_EQ(messages.texts[1], "Unable to open file " + dialog.answer + ": No such file or directory");
     // Past the listed number the rest are counted.
     ScriptReport many;
     many.listed.assign(kMostRefusalsListed + 3, ScriptLineResult{9, kScriptBadTool, "unknown tool operation"});
@@ -208,4 +210,34 @@ TEST(RunScript, LinesThatChangeNothingAreListed)
                                                  "Line 10: a file name is needed\n"
                                                  "Line 11: unknown range channel (a, r or t)"});
     EXPECT_TRUE(d.doc.IsModified());
+}
+
+// A file that is no text (a NUL byte among its first bytes: 2 GB of zeros, a picture) is
+// refused before any line is read, with the reason; nothing runs. A NUL byte further on is
+// part of a line like any other byte.
+TEST(RunScript, AFileThatIsNoTextIsRefusedBeforeAnyLineRuns)
+{
+    SmallDocument d;
+    const std::string zeros = (d.env.folder / "zeros.ksr").string();
+    std::ofstream(zeros, std::ios::binary).put('\0');
+    std::filesystem::resize_file(zeros, std::uintmax_t(2) << 30); // sparse: nothing is written
+    const std::string picture = (d.env.folder / "picture.ksr").string();
+    std::ofstream(picture, std::ios::binary) << std::string("select a\n\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 25);
+    for (const std::string& path : {zeros, picture}) {
+        ScriptReport report;
+        std::string reason;
+        EXPECT_EQ(RunScriptFile(path, &report, &reason), -2) << path;
+        EXPECT_EQ(reason, kNotTextReason);
+        EXPECT_EQ(report.lines, 0);
+        ScriptDialog dialog;
+        dialog.answer = path;
+        d.messages.texts.clear();
+        d.doc.OnRunScript();
+        EXPECT_EQ(d.messages.texts, std::vector<std::string>{"Unable to open file " + path + ": " + kNotTextReason});
+        EXPECT_FALSE(d.doc.GetSelection().IsActive()) << path;
+        EXPECT_FALSE(d.doc.IsModified()) << path;
+    }
+    const std::string late = "# " + std::string(5000, ' ') + '\0' + "\nselect a\n";
+    EXPECT_EQ(RunAsCommand(d, "late.ksr", late), std::vector<std::string>{});
+    EXPECT_TRUE(d.doc.GetSelection().IsActive());
 }

@@ -317,6 +317,15 @@ TEST_F(DocumentTest, ALargeWorldOpensWithoutASecondCopyAndShowsItsReading)
     EXPECT_TRUE(other.GetPathName().empty());
     EXPECT_TRUE(messages.texts.empty());
     EXPECT_EQ(g_abortValue.load(), 0);
+
+    // Opened over a document that holds a world as large: the document's grids are not
+    // copied before the file's are read, so the peak above them is the world read.
+    ASSERT_TRUE(doc.GetWorld().SetCellValue(5, 7, 7.0f, kChannelLandOffset));
+    const std::size_t held = Grid2DBytesInUse();
+    ResetGrid2DPeakBytes();
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_LE(Grid2DPeakBytes() - held, worldBytes + worldBytes / 5);
+    EXPECT_EQ(doc.GetWorld().GetCellValue(5, 7, kChannelLandOffset), 123.0f);
 }
 
 TEST_F(DocumentTest, SameStateWritesSameBytesWithOrWithoutAView)

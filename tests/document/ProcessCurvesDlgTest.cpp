@@ -1,3 +1,4 @@
+#include "base/text/TextProbe.h"
 #include "document/MoundDialogs.h"
 #include "document/ProcessCurvesDlg.h"
 
@@ -163,7 +164,8 @@ TEST(ProcessCurvesDlg, SaveAndLoadRememberThePath)
 }
 
 // Load never passes a file over in silence: what is no curve (empty, random, a picture, 2 GB
-// of zero bytes, a curve of fewer than two samples) gives "Error loading file <path>" and
+// of zero bytes, a curve of fewer than two samples) gives "Error loading file <path>" with
+// what is wrong, and
 // leaves the curve, scale included, as it was; a curve cut short keeps the samples read
 // before the cut.
 TEST(ProcessCurvesDlg, AFileThatIsNoCurveIsReportedAndChangesNothing)
@@ -173,16 +175,18 @@ TEST(ProcessCurvesDlg, AFileThatIsNoCurveIsReportedAndChangesNothing)
     const fs::path zeros = dir / "zeros.remap";
     std::ofstream(zeros, std::ios::binary).put('\0');
     fs::resize_file(zeros, std::uintmax_t(2) << 30); // sparse: nothing is written
+    const std::string noCurve = "it does not begin with \"SCurve\"";
     const struct {
         const char* name;
         std::string bytes;
+        std::string reason;
     } cases[] = {
-        {"empty.remap", ""},
-        {"random.remap", "7 ,, x\n\"q\n"},
-        {"picture.remap", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)},
-        {"zeros.remap", ""},
-        {"no-samples.remap", "SCurve\nScale,-2.5,3.0\n"},
-        {"one-sample.remap", "SCurve\nScale,-2.5,3.0\n  0.5\nEnd\n"},
+        {"empty.remap", "", noCurve},
+        {"random.remap", "7 ,, x\n\"q\n", noCurve},
+        {"picture.remap", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), kNotTextReason},
+        {"zeros.remap", "", kNotTextReason},
+        {"no-samples.remap", "SCurve\nScale,-2.5,3.0\n", "it holds no samples (a curve needs at least 2)"},
+        {"one-sample.remap", "SCurve\nScale,-2.5,3.0\n  0.5\nEnd\n", "it holds 1 sample (a curve needs at least 2)"},
     };
     Chooser chooser;
     MessageRecorder messages;
@@ -194,7 +198,7 @@ TEST(ProcessCurvesDlg, AFileThatIsNoCurveIsReportedAndChangesNothing)
         dialog.curve.scaleLow = -2.0f;
         EXPECT_FALSE(dialog.OnLoad(chooser)) << c.name;
         ASSERT_FALSE(messages.texts.empty()) << c.name;
-        EXPECT_EQ(messages.texts.back(), "Error loading file " + chooser.answer);
+        EXPECT_EQ(messages.texts.back(), "Error loading file " + chooser.answer + ": " + c.reason);
         EXPECT_EQ(dialog.curve.samples, std::vector<float>({0.0f, 0.5f, 1.0f})) << c.name;
         EXPECT_EQ(dialog.curve.scaleLow, -2.0f) << c.name;
     }

@@ -432,19 +432,17 @@ TEST_F(ScriptTest, LinesThatChangeNothingKeepNoStepAndAreListed)
 }
 
 // A script that runs no line says so, even with no line to list: an empty file, one of
-// comments and blank lines, and 2 GB of zero bytes (one line far too long). A script with
-// one line that ran has nothing to say.
+// comments and blank lines, and one line far too long. A script with one line that ran has
+// nothing to say. (A file of zero bytes is no text: refused before it runs, see RunScript.)
 TEST_F(ScriptTest, AScriptThatRunsNoLineSaysSo)
 {
-    const std::string zeros = WriteScript("zeros.ksr", std::string(1, '\0'));
-    std::filesystem::resize_file(zeros, std::uintmax_t(2) << 30); // sparse: nothing is written
     const struct {
         std::string path;
         std::size_t listed;
     } cases[] = {
         {WriteScript("empty.ksr", ""), 0},
         {WriteScript("comments.ksr", "# nothing here\n\n   // nor here\r\n"), 0},
-        {zeros, 1},
+        {WriteScript("long.ksr", "select " + std::string(kMaxScriptLine, 'a') + "\n"), 1},
     };
     for (const auto& c : cases) {
         ScriptReport report;
@@ -455,7 +453,6 @@ TEST_F(ScriptTest, AScriptThatRunsNoLineSaysSo)
         const std::string message = ScriptReportMessage(name, report);
         EXPECT_EQ(message.rfind(name + " ran no line", 0), 0u) << message;
     }
-    std::filesystem::remove(zeros);
 
     ScriptReport report;
     ASSERT_EQ(RunScriptFile(WriteScript("one.ksr", "# all\nselect a\n\n"), &report), 0);

@@ -1,5 +1,6 @@
 // World scripts (".ksr"), read by RunScriptFile and run on a small active document that is
-// put back after every input. The file always runs to its end (0); every refused line has
+// put back after every input. A file with a NUL byte among its first bytes is refused as no
+// text before any line runs (-2); any other runs to its end (0); every refused line has
 // one of the interpreter's codes or a selection image result; the channel grids and the
 // selection keep their size. Path separators in the input become "_" and the program works
 // in its scratch folder, so that the script's image saves stay there.
@@ -8,9 +9,11 @@
 #include "DocumentFixtures.h"
 #include "base/Progress.h"
 #include "document/CKVDoc.h"
+#include "base/text/TextProbe.h"
 #include "document/ScriptInterpreter.h"
 
 #include <algorithm>
+#include <cstring>
 
 using namespace kv;
 
@@ -76,7 +79,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string path = fuzz::WriteScratch("input.ksr", text);
 
     ScriptReport report;
-    FUZZ_CHECK(RunScriptFile(path, &report) == 0);
+    std::string reason;
+    const int ran = RunScriptFile(path, &report, &reason);
+    // A NUL byte among the first bytes: no text, refused before any line runs.
+    const bool isText = std::memchr(text.data(), 0, std::min(text.size(), kTextProbeBytes)) == nullptr;
+    FUZZ_CHECK(ran == (isText ? 0 : -2));
+    FUZZ_CHECK(isText || (reason == kNotTextReason && report.lines == 0 && report.listed.empty()));
     FUZZ_CHECK(report.stoppedAt == 0 && !AbortRequested());
     int previous = 0;
     for (const ScriptLineResult& r : report.listed) {

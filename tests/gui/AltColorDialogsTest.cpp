@@ -163,7 +163,8 @@ TEST(CAltColorDlg, RowsAddEditDeleteAndFiles)
         dlg.OnLoad();
         EXPECT_EQ(file.titles.back(), "Load Color-Altitude File");
     }
-    EXPECT_EQ(messages.texts.back(), "Error loading file " + dir / "bad.acf");
+    EXPECT_EQ(messages.texts.back(),
+              "Error loading file " + dir / "bad.acf" + ": no \"AltColor\" list and no \"Color\" entry in it");
     EXPECT_EQ(dlg.List().size(), 2u);
     {
         OneFile file(dir / "no/such/x.acf");

@@ -13,10 +13,12 @@
 #include "gui/frame/CMapViewProperties.h"
 #include "gui/view/MapWidget.h"
 #include "view/ViewCommandIds.h"
+#include "view/CGlobeDlgBar.h"
 #include "view/ViewInput.h"
 #include "view/tools/ToolPaint.h"
 #include "world/SurfMap.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QComboBox>
 #include <QDockWidget>
@@ -134,6 +136,39 @@ TEST_F(QuietWindowTest, AnIdleWindowPaintsAlmostNothingOnceTheRenderIsDone)
     Spin(600);
     EXPECT_GT(counter.paints, 0);
     EXPECT_FALSE(map->FrameTimerRunning());
+}
+
+// A modal dialog opened while the globe is still refining leaves the program waiting for
+// events: the command and the dialog hold the view, so no idle tick can refine the globe,
+// and none asks for another. Once the dialog closes the globe is refined to the end.
+TEST_F(QuietWindowTest, AModalDialogOverARefiningGlobeLetsTheProgramIdle)
+{
+    CGlobeDlgBar* globe = frame->Globe();
+    ASSERT_NE(globe, nullptr);
+    ASSERT_EQ(globe->SetCenter(10.0f, 20.0f), 0); // the globe's picture starts again
+    ASSERT_TRUE(globe->IsRefining());
+    int idlePasses = -1;
+    bool refiningMeanwhile = false;
+    ModalAnswerer answer([&](QDialog* dialog) {
+        int passes = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, [&] { ++passes; });
+        Spin(1000);
+        QObject::disconnect(counting);
+        idlePasses = passes;
+        refiningMeanwhile = globe->IsRefining();
+        dialog->accept();
+    });
+    ASSERT_TRUE(run.app.Router().Execute(kAppAbout));
+    EXPECT_EQ(answer.answered, 1);
+    EXPECT_TRUE(refiningMeanwhile);
+    // A spinning idle loop passes thousands of times a second; waiting, a few passes for
+    // the timers that are due.
+    EXPECT_LT(idlePasses, 50);
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
+        Spin(20);
+        return !globe->IsRefining();
+    }));
 }
 
 TEST_F(QuietWindowTest, AStrokeIsUndoneByCtrlZWithTheEditMenuNeverOpened)

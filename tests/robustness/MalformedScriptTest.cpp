@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace kv;
@@ -92,6 +93,17 @@ TEST_F(MalformedScriptTest, StrayBytesAndHugeAmounts)
                 ASSERT_NEAR(cells.Rows<uint8_t>()[r][c], mean, 1.0) << c << "," << r;
     }
 
+    // Past kFeatherReach sides of the mask the feather is held there: what the fuzzer's
+    // script of huge feathers did line after line costs no more than that, and gives the
+    // same mask.
+    d.SelectDisc(10, 8, 4);
+    std::string huge = "select f 4e5";
+    EXPECT_EQ(RunScriptLine(huge), 0);
+    const Grid2DPtr spread = Clone2D(d.Selection().Cells());
+    d.SelectDisc(10, 8, 4);
+    d.Selection().Feather(CSelection::kFeatherReach * 32.0f);
+    EXPECT_EQ(Equal2D(spread.get(), d.Selection().Cells()), 1);
+
     d.SelectDisc(10, 8, 4);
     std::string expand = "select e 1e9";
     RunScriptLine(expand);
@@ -118,12 +130,48 @@ TEST_F(MalformedScriptTest, LongLinesAreReadWholeOrSkipped)
     EXPECT_EQ(d.SelectedCount(), d.Width() * d.Height());
 }
 
-TEST_F(MalformedScriptTest, BinaryFileRunsToItsEnd)
+TEST_F(MalformedScriptTest, BinaryFileRunsToItsEndUnlessItHoldsNulBytes)
 {
+    // Stray bytes of every value but 0 are lines like any other.
     std::string bytes;
     for (int i = 0; i < 4096; ++i)
-        bytes.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+        bytes.push_back(static_cast<char>(std::max((i * 37 + 11) & 0xFF, 1)));
     bytes += "\nselect a";
     ASSERT_EQ(RunScriptFile(Write(bytes)), 0);
     EXPECT_EQ(d.SelectedCount(), d.Width() * d.Height());
+    // A NUL byte among the first ones: no text, nothing runs.
+    d.Selection().Deselect();
+    bytes[100] = '\0';
+    ScriptReport report;
+    EXPECT_EQ(RunScriptFile(Write(bytes), &report), -2);
+    EXPECT_EQ(report.lines, 0);
+    EXPECT_FALSE(d.Selection().IsActive());
+}
+
+// The script the fuzzer found timing out (a feather of 2e5 among stray bytes and NUL bytes):
+// as found it is no text and nothing runs; without its NUL bytes it runs to its end, the
+// feather held to the mask.
+TEST_F(MalformedScriptTest, TheFeatherScriptFoundByFuzzing)
+{
+    const std::string found(
+        "select a\n"
+        "select c 3\n"
+        "select f 2.e5els\n"
+        "\265ct\247 b 2\n"
+        "\262\255\006\006\375\177\000\000select f 1.5\n"
+        "selt b 2\n"
+        "selmct t 10c\225\337e 1\n"
+        "select n\n"
+        "sevvvvlesevvvvlect q\n"
+        "",
+        124);
+    ScriptReport report;
+    EXPECT_EQ(RunScriptFile(Write(found), &report), -2);
+    EXPECT_FALSE(d.Selection().IsActive());
+    std::string text = found;
+    text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+    ASSERT_EQ(RunScriptFile(Write(text), &report), 0);
+    EXPECT_EQ(report.lines, 9);
+    EXPECT_EQ(report.stoppedAt, 0);
+    EXPECT_FALSE(d.Selection().IsActive()); // "select n" is among its lines
 }

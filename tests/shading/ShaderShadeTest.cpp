@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "LargeImageFiles.h"
+#include "OutsideTools.h"
 #include "ShaderTestWorld.h"
 #include "shading/ShaderMath.h"
 #include "shading/Shaders.h"
@@ -384,6 +386,36 @@ TEST_F(ImgClimateTest, APictureThatDoesNotLoadLeavesTheWorkingOne) {
         EXPECT_EQ(path, good);
         EXPECT_EQ(shader.Shade(&s), Pixel(0, 0, 120)) << bad;
     }
+}
+
+// A picture of more than kMaxImagePixels is refused from its header with the reason: one
+// row more than 2^27 pixels (a small 1-bit PNG that would decode to 512 MB), the working
+// picture kept. The dialog reads through ReadPicture alike.
+TEST_F(ImgClimateTest, APictureAboveThePixelLimitIsRefusedFromItsHeader) {
+    ScratchFolder dir;
+    const std::string good = dir / "small.bmp";
+    VideoBuffer small;
+    ASSERT_EQ(small.Create(8, 4), 0);
+    ASSERT_EQ(small.SaveBMP(good), 0);
+    ASSERT_EQ(shader.SetImage(1, good), 0);
+    const std::string huge = dir / "huge.png";
+    ASSERT_TRUE(WriteBlackPng(huge, 16384, 8193));
+    ASSERT_GT(int64_t(16384) * 8193, Shader_ImgClimate::kMaxImagePixels);
+    const std::string refusal =
+        "a picture of 16384 x 8193 pixels is larger than allowed here (at most 134217728 pixels in all)";
+    std::string error;
+    EXPECT_LT(shader.SetImage(1, huge, &error), 0);
+    EXPECT_EQ(error, refusal);
+    int enabled = 0;
+    std::string path;
+    shader.GetImage(enabled, path);
+    EXPECT_EQ(path, good);
+    EXPECT_TRUE(shader.UsesPictureOf(good));
+    std::shared_ptr<const VideoBuffer> picture;
+    error.clear();
+    EXPECT_LT(Shader_ImgClimate::ReadPicture(huge, picture, &error), 0);
+    EXPECT_EQ(picture, nullptr);
+    EXPECT_EQ(error, refusal);
 }
 
 TEST_F(ImgClimateTest, ReplacingTheImageWhileShadingIsSafe) {

@@ -241,14 +241,27 @@ TEST(SurfMapArchive, OlderVersionsReadWhatTheyHoldAndKeepTheRest)
         int32_t classCount;
     };
     const Case cases[] = {{256, 3}, {259, 3}, {262, -1}, {265, 3}, {270, 3}};
+    // Read in place, and read replacing a world (a document's open) by a world that holds
+    // none of its grids and takes from it only the channels the record does not hold.
+    for (const bool replacing : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
+        SCOPED_TRACE(replacing ? "replacing" : "in place");
         RecordLayout layout;
         layout.version = c.version;
         layout.classCount = c.classCount;
-        SurfMap world;
-        MarkTarget(world);
-        LoadBytes(world, BuildRecord(layout));
+        SurfMap before;
+        MarkTarget(before);
+        SurfMap world = replacing ? SurfMap(before, SurfMap::WithoutGrids{}) : SurfMap(before);
+        const Bytes record = BuildRecord(layout);
+        if (replacing) {
+            ASSERT_EQ(world.Channel(kChannelWaterLevel), nullptr);
+            CArchive ar(record.data(), record.size());
+            world.LoadReplacing(ar, before);
+            EXPECT_EQ(Cell(before, kChannelWaterLevel, 0, 0), 7.0f);
+        } else {
+            LoadBytes(world, record);
+        }
         const int32_t v = c.version;
 
         // Items 1 to 11 always.

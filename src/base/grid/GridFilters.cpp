@@ -263,13 +263,16 @@ bool BlurSigmaUsable(float sigma)
 
 } // namespace
 
+bool BlurKernelUsable(float sigma)
+{
+    return BlurSigmaUsable(sigma) && std::ceil(2.5 * static_cast<double>(sigma)) <= kMaxBlurRadius;
+}
+
 std::vector<float> GaussianKernel(float sigma)
 {
-    if (!BlurSigmaUsable(sigma))
+    if (!BlurKernelUsable(sigma))
         return {};
     const double r = std::ceil(2.5 * static_cast<double>(sigma));
-    if (r > kMaxBlurRadius)
-        return {};
     const int radius = static_cast<int>(r);
     const double s = sigma;
     const double denom = s * s * s * std::sqrt(2.0 * M_PI);

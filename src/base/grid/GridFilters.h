@@ -24,6 +24,8 @@ constexpr int kFilterBadParameter = -3;   // a parameter the filter cannot work 
 // that is not positive, or whose radius would exceed kMaxBlurRadius.
 constexpr int kMaxBlurRadius = 1 << 20;
 std::vector<float> GaussianKernel(float sigma);
+// Whether GaussianKernel(sigma) gives a kernel, found without making it.
+bool BlurKernelUsable(float sigma);
 
 // How a float blur reports, when its caller asks. A blur whose work (cells x kernel taps,
 // over both passes) reaches `minWork` follows the long-loop protocol of the progress hooks:

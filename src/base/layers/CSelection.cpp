@@ -6,10 +6,12 @@
 #include "base/grid/GridFilters.h"
 #include "base/raster/ImageCodecs.h"
 #include "base/raster/VideoBuffer.h"
+#include "base/Progress.h"
 #include "base/ViewHooks.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -180,6 +182,13 @@ void CSelection::Binarize(int threshold)
 void CSelection::Feather(float radius)
 {
     if (m_active) {
+        // Beyond kFeatherReach sides of the mask the kernel covers it many times over and
+        // spreads it as evenly as any wider one: the amount is held there, so that the cost
+        // of making the kernel does not grow with the amount (one the blur cannot take at
+        // all is left to refuse itself).
+        const float reach = kFeatherReach * static_cast<float>(std::max(m_width, m_height));
+        if (radius > reach && BlurKernelUsable(radius))
+            radius = reach;
         if (m_cells)
             GaussianBlurBytes(*m_cells, radius);
         RecomputeActive();
@@ -548,7 +557,15 @@ class SelectionImageSink final : public ImageRowSink {
 public:
     // `grey` is a byte grid of the mask's size, or null for a mask without cells (the
     // picture is then only checked).
-    explicit SelectionImageSink(Grid2D* grey) : m_grey(grey) {}
+    explicit SelectionImageSink(Grid2D* grey, bool shown) : m_grey(grey), m_shown(shown) {}
+    ~SelectionImageSink() override
+    {
+        if (m_began) {
+            ProgressEndHook();
+            g_abortValue = 0;
+        }
+    }
+    bool Stopped() const override { return m_stopped; }
 
     bool Begin(int width, int height, std::string& error) override
     {
@@ -565,6 +582,12 @@ public:
         }
         m_width = width;
         m_height = height;
+        if (m_shown && int64_t(width) * int64_t(height) >= CSelection::kShownReadPixels) {
+            g_abortValue = 0;
+            ProgressBeginHook(CSelection::kReadProgressText, 1);
+            m_began = true;
+            Tick(0, true);
+        }
         if (!m_grey)
             return true;
         const int mw = static_cast<int>(m_grey->Width()), mh = static_cast<int>(m_grey->Height());
@@ -601,6 +624,7 @@ public:
 
     uint8_t* RowBuffer(int row) override
     {
+        Tick(row, false);
         if (!m_grey)
             return nullptr;
         if (m_sameSize)
@@ -635,6 +659,22 @@ public:
     }
 
 private:
+    // While the reading is shown: a step and a poll every kPollInterval (at once when
+    // `now`); the user's Esc stops the reading.
+    void Tick(int row, bool now)
+    {
+        if (!m_began || m_stopped)
+            return;
+        const auto clock = std::chrono::steady_clock::now();
+        if (!now && clock - m_lastPoll < kPollInterval)
+            return;
+        m_lastPoll = clock;
+        ProgressStepHook(row, m_height);
+        ProgressPollHook();
+        m_stopped = AbortRequested();
+    }
+    static constexpr auto kPollInterval = std::chrono::milliseconds(40);
+
     // A sample position: the pixel before it, the one after (held inside) and the fraction.
     struct Tap {
         int first = 0;
@@ -654,11 +694,15 @@ private:
     std::vector<Tap> m_rows;
     std::vector<bool> m_needed;
     int m_nextRow = -1;
+    bool m_shown = false;
+    bool m_began = false;
+    bool m_stopped = false;
+    std::chrono::steady_clock::time_point m_lastPoll{};
 };
 
 } // namespace
 
-int CSelection::ReadImage(const std::string& path, Grid2DPtr& grey, std::string* error) const
+int CSelection::ReadImage(const std::string& path, Grid2DPtr& grey, std::string* error, bool shown) const
 {
     Grid2DPtr read;
     if (m_cells) {
@@ -669,12 +713,18 @@ int CSelection::ReadImage(const std::string& path, Grid2DPtr& grey, std::string*
             return kImageError;
         }
     }
-    SelectionImageSink sink(read.get());
     std::string why;
-    if (ReadImageRows(path, sink, why) != 0) {
+    bool stopped = false;
+    int result = 0;
+    {
+        SelectionImageSink sink(read.get(), shown);
+        result = ReadImageRows(path, sink, why);
+        stopped = sink.Stopped();
+    }
+    if (result != 0) {
         if (error)
             *error = why;
-        return kImageError;
+        return stopped ? kImageStopped : kImageError;
     }
     grey = std::move(read);
     return kOk;

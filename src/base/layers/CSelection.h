@@ -35,6 +35,7 @@ public:
     static constexpr int kNotActive = -1;       // DistanceFill
     static constexpr int kGridMismatch = -2;    // SelectRange, DistanceFill: the float grid is not the mask's size
     static constexpr int kImageError = -1;      // LoadImage, SaveImage
+    static constexpr int kImageStopped = -4;    // ReadImage with its reading shown: the user's Esc
 
     CSelection() = default;
     CSelection(const CSelection& other);
@@ -79,6 +80,9 @@ public:
     void Reselect();
     void Invert();
     void Binarize(int threshold);
+    // Blurs the mask by `radius` (the blur's sigma), held to kFeatherReach times the mask's
+    // larger side.
+    static constexpr float kFeatherReach = 64.0f;
     void Feather(float radius);
     void Expand(int passes);
     void Contract(int passes);
@@ -113,7 +117,11 @@ public:
     // picture is decoded row by row and its size checked from the file's header: above
     // kMaxSide, or below the 4 x 2 of any image, it is refused before any decoding.
     // kImageError (grey untouched) with `error` saying why.
-    int ReadImage(const std::string& path, Grid2DPtr& grey, std::string* error = nullptr) const;
+    // With `shown`, a picture of kShownReadPixels pixels or more shows its reading through
+    // the progress hooks from its first row and stops on Esc: kImageStopped, grey untouched.
+    static constexpr int64_t kShownReadPixels = int64_t(1) << 22;
+    static constexpr const char* kReadProgressText = "Loading Selection";
+    int ReadImage(const std::string& path, Grid2DPtr& grey, std::string* error = nullptr, bool shown = false) const;
     // The second half: combines a grid ReadImage made into the cells by the low nibble of
     // mode; reselect takes the active flag, which is then recomputed.
     void ApplyImage(const Grid2D* grey, int mode);

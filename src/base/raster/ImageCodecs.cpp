@@ -76,14 +76,29 @@ public:
     {
         if (width > m_limits.maxSide || height > m_limits.maxSide
             || int64_t(width) * int64_t(height) > m_limits.maxPixels) {
-            error = "a picture of " + SizeText(width, height) + " pixels is larger than allowed here (at most "
-                    + std::to_string(m_limits.maxSide) + " pixels a side"
-                    + (m_limits.maxPixels < INT64_MAX ? " and " + std::to_string(m_limits.maxPixels) + " in all" : "")
+            std::string most;
+            if (m_limits.maxSide < INT32_MAX)
+                most = std::to_string(m_limits.maxSide) + " pixels a side";
+            if (m_limits.maxPixels < INT64_MAX)
+                most += (most.empty() ? "" : " and ") + std::to_string(m_limits.maxPixels)
+                        + (most.empty() ? " pixels in all" : " in all");
+            error = "a picture of " + SizeText(width, height) + " pixels is larger than allowed here (at most " + most
                     + ")";
             return false;
         }
-        error.clear(); // a size the buffer refuses: the reader names it
-        return m_image.Create(width, height) == 0;
+        if (m_image.Create(width, height) == 0)
+            return true;
+        // The buffer's own refusal, with its reason.
+        const int64_t bytes = int64_t(width) * int64_t(height) * 4;
+        error = "a picture of " + SizeText(width, height) + " pixels is refused: ";
+        if (width < kVideoBufferMinWidth || height < kVideoBufferMinHeight)
+            error += "an image has at least " + SizeText(kVideoBufferMinWidth, kVideoBufferMinHeight) + " pixels";
+        else if (bytes > static_cast<int64_t>(kVideoBufferMaxBytes))
+            error += "it needs " + MebibyteText(bytes) + ", more than the "
+                     + MebibyteText(static_cast<int64_t>(kVideoBufferMaxBytes)) + " an image may hold";
+        else
+            error += "not enough memory for its " + MebibyteText(bytes);
+        return false;
     }
     uint8_t* RowBuffer(int row) override { return m_image.RowPointer(row); }
     bool RowsStartCleared() const override { return true; }
@@ -258,6 +273,8 @@ int ReadBmpRows(const std::string& path, ImageRowSink& sink, std::string& error)
             return Fail(error, "truncated BMP file");
         position = at + int64_t(stride);
         uint8_t* dst = sink.RowBuffer(i);
+        if (sink.Stopped())
+            return Fail(error, kImageReadStopped);
         const uint8_t* src = row.data();
         if (bitCount == 8) {
             for (int32_t x = 0; x < width; ++x)
@@ -316,7 +333,12 @@ struct PngJob {
 void PngOnError(png_structp png, png_const_charp msg)
 {
     PngJob* job = static_cast<PngJob*>(png_get_error_ptr(png));
-    std::snprintf(job->message, sizeof job->message, "bad PNG file: %s", msg);
+    // The library's read fails alike at the end of the file and on a device error: a file
+    // that ended is said to be cut short.
+    if (std::feof(job->file))
+        std::snprintf(job->message, sizeof job->message, "bad PNG file: it ends before its picture does (cut short)");
+    else
+        std::snprintf(job->message, sizeof job->message, "bad PNG file: %s", msg);
     png_longjmp(png, 1);
 }
 
@@ -438,6 +460,10 @@ int DecodePng(PngJob* job)
             if (pass != passes - 1)
                 continue;
             uint8_t* dst = job->sink->RowBuffer(static_cast<int>(y));
+            if (job->sink->Stopped()) {
+                std::snprintf(job->message, sizeof job->message, "%s", kImageReadStopped);
+                return -1;
+            }
             if (!PngConvertRow(row, dst, width, colourType, palette, paletteCount)) {
                 std::snprintf(job->message, sizeof job->message, "PNG pixel index beyond its palette");
                 return -1;
@@ -590,6 +616,10 @@ int DecodeJpeg(JpegJob* job)
     while (job->cinfo.output_scanline < height) {
         const int y = static_cast<int>(job->cinfo.output_scanline);
         uint8_t* dst = job->sink->RowBuffer(y);
+        if (job->sink->Stopped()) {
+            std::snprintf(job->message, sizeof job->message, "%s", kImageReadStopped);
+            return -1;
+        }
         if (!dst && !job->scratch) {
             job->scratch = static_cast<uint8_t*>(std::malloc(size_t(width) * 4));
             if (!job->scratch) {
@@ -748,6 +778,8 @@ int ReadGifRows(const std::string& path, ImageRowSink& sink, std::string& error)
         if (inFrame && !desc.Interlace && !readLine(lines))
             return -1;
         uint8_t* dst = sink.RowBuffer(y);
+        if (sink.Stopped())
+            return Fail(error, kImageReadStopped);
         if (!dst)
             continue;
         if (!cleared)

@@ -51,7 +51,13 @@ public:
     virtual void ExtraBytesOpaque() {}
     // The most the reader may hold besides the rows it hands over (see above).
     virtual int64_t MaxHeldBytes() const { return kImageMaxHeldBytes; }
+    // Asked after each RowBuffer: true stops the reading there (the user's Esc), which then
+    // fails with kImageReadStopped.
+    virtual bool Stopped() const { return false; }
 };
+
+// The reason of a reading that its sink stopped.
+constexpr const char* kImageReadStopped = "stopped by the user";
 
 // The largest picture a command takes, and the most its reader may hold while decoding it;
 // checked against the header before decoding.

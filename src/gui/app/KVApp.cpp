@@ -371,8 +371,12 @@ bool CKVApp::OnIdle(int count)
         more = m_map->View().PrepareRender();
         m_map->WakeFrameTimer();
     }
-    // The view refines the globe's picture one pass a tick (RedrawGlobe) until complete.
-    if (m_frame && m_frame->Globe() && m_frame->Globe()->IsRefining())
+    // The view refines the globe's picture one pass a tick (RedrawGlobe) until complete,
+    // but not while something holds the view busy (a command, a modal dialog): its
+    // preparation then stops before the globe, and asking for more ticks would only spin.
+    // The events that end the hold bring the next tick, which goes on refining.
+    const bool viewHeld = m_map && m_map->View().BusyCount() != 0;
+    if (m_frame && m_frame->Globe() && m_frame->Globe()->IsRefining() && !viewHeld)
         more = true;
     // Every command's state, once a tick: shortcuts and toolbar buttons act whenever their
     // command is enabled, not only after its menu was opened.

@@ -108,8 +108,9 @@ void CAltColorDlg::OnLoad()
     std::string path;
     if (!ChooseFile(this, {false, "Load Color-Altitude File", kAcfFilter, "acf", ""}, path))
         return;
-    if (m_list.LoadFromFile(path) < 0) {
-        ShowMessage("Error loading file " + path);
+    std::string reason;
+    if (m_list.LoadFromFile(path, &reason) < 0) {
+        ShowMessage("Error loading file " + path + (reason.empty() ? std::string() : ": " + reason));
         return;
     }
     Refresh();

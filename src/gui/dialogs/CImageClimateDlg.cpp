@@ -77,8 +77,17 @@ CImageClimateDlg::CImageClimateDlg(const ImageClimateValues& v, QWidget* parent)
         values.shader->GetImage(m_enabled, path);
     m_chartImage.Create(kChartWidth, kChartHeight);
     m_path->setText(QString::fromStdString(path));
-    if (!path.empty() && m_picture.LoadImageFile(path) >= 0)
-        m_image->setChecked(true);
+    if (!path.empty()) {
+        // The shader's picture is shown as it is; read again only when the shader has none.
+        if (values.shader && values.shader->UsesPictureOf(path))
+            m_picture = values.shader->Picture();
+        else
+            Shader_ImgClimate::ReadPicture(path, m_picture, nullptr);
+        if (m_picture) {
+            m_picturePath = path;
+            m_image->setChecked(true);
+        }
+    }
     DrawChart();
 
     connect(load, &QPushButton::clicked, this, &CImageClimateDlg::OnLoadClicked);
@@ -97,9 +106,9 @@ void CImageClimateDlg::DrawChart()
     const int w = m_chartImage.GetWidth();
     const int h = m_chartImage.GetHeight();
     const ClimateParms& climate = values.climate ? *values.climate : DefaultClimate();
-    const bool showImage = m_image->isChecked() && !m_picture.IsEmpty();
-    const double imageWidth1 = m_picture.GetWidth() - 1;
-    const double imageHeight1 = m_picture.GetHeight() - 1;
+    const bool showImage = m_image->isChecked() && m_picture && !m_picture->IsEmpty();
+    const double imageWidth1 = showImage ? m_picture->GetWidth() - 1 : 0;
+    const double imageHeight1 = showImage ? m_picture->GetHeight() - 1 : 0;
     for (int i = 0; i < h; ++i) {
         const double rainfall = static_cast<double>(i) / h * kRainfallSpan;
         for (int j = 0; j < w; ++j) {
@@ -108,7 +117,7 @@ void CImageClimateDlg::DrawChart()
             if (showImage) {
                 const int x = static_cast<int>((temperature - kTemperatureLow) * imageWidth1 * 0.018);
                 const int y = static_cast<int>(imageHeight1 * rainfall / kRainfallSpan);
-                colour = m_picture.GetPixel(x, y) & 0xFFFFFFu;
+                colour = m_picture->GetPixel(x, y) & 0xFFFFFFu;
             } else {
                 colour = climate.ClimateColor(
                     ClimateParms::LookupClimateClass(rainfall, temperature + ClimateParms::kKelvinOffset));
@@ -150,14 +159,15 @@ void CImageClimateDlg::ShowPoint(int x, int y)
 void CImageClimateDlg::LoadImage(const std::string& path)
 {
     // A file that does not load leaves the path and the picture as they were.
-    VideoBuffer picture;
+    std::shared_ptr<const VideoBuffer> picture;
     std::string reason;
-    if (picture.LoadImageFile(path, &reason) < 0) {
+    if (Shader_ImgClimate::ReadPicture(path, picture, &reason) < 0) {
         ShowMessage(ImageReadMessage(path, reason));
         return;
     }
     m_path->setText(QString::fromStdString(path));
-    m_picture.Swap(picture);
+    m_picture = std::move(picture);
+    m_picturePath = path;
     {
         // Drawn once below, not again by the check's own redraw.
         const QSignalBlocker block(m_image);
@@ -200,9 +210,12 @@ bool CImageClimateDlg::eventFilter(QObject* watched, QEvent* event)
 void CImageClimateDlg::accept()
 {
     // An image that does not load keeps the shader's and the dialog open.
+    // The picture read for the path shown goes to the shader as it is; a path typed since
+    // is read there.
     const std::string path = m_path->text().toStdString();
     std::string reason;
-    if (values.shader && values.shader->SetImage(m_enabled, path, &reason) < 0) {
+    std::shared_ptr<const VideoBuffer> picture = path == m_picturePath ? m_picture : nullptr;
+    if (values.shader && values.shader->SetImage(m_enabled, path, std::move(picture), &reason) < 0) {
         ShowMessage(ImageReadMessage(path, reason));
         return;
     }

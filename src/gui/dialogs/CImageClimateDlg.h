@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QString>
 
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -46,6 +47,8 @@ public:
     void ShowPoint(int x, int y);
     // Takes the path and, when the picture loads, shows it; then redraws.
     void LoadImage(const std::string& path);
+    // The picture shown (null: none), shared with the shader after OK.
+    const VideoBuffer* Picture() const { return m_picture.get(); }
     void accept() override;
 
 protected:
@@ -64,7 +67,10 @@ private:
     QLabel* m_temperatureUnit;
     QLabel* m_rainfallUnit;
     VideoBuffer m_chartImage;
-    VideoBuffer m_picture;
+    // The picture shown, read from m_picturePath: the shader's own when it uses that file,
+    // and handed to the shader on OK, so one copy serves both.
+    std::shared_ptr<const VideoBuffer> m_picture;
+    std::string m_picturePath;
     int m_enabled = 1; // as read on opening
 };
 

@@ -728,6 +728,7 @@ const std::vector<Row>& CensusRows()
         {33183, N::Nothing, "dialogs"}, {33184, N::Nothing, "dialogs"}, {33185, N::Nothing, "dialogs"},
         // ---- Help ----
         {kAppAbout, N::Nothing, "dialogs", "About Kelvane Pro"},
+        {kGlobeHelp, N::Nothing, "windows", "Kelvane Pro Help"},
         // ---- closing the window: last ----
         {kAppExit, N::Unmodified, "frame"},
         {kGlobeQuit, N::Unmodified, "frame"},

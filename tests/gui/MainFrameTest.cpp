@@ -58,6 +58,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -316,7 +319,8 @@ TEST(KVApp, StartToExitWritesPlacementBarsAndTheCleanExitMarker)
     {
         RunningApp run(scratch);
         EXPECT_EQ(run.app.Prefs().DT, 1);
-        EXPECT_EQ(run.app.MainFrame()->size(), QSize(515, 375));
+        EXPECT_EQ(run.app.MainFrame()->geometry(),
+                  CMainFrame::DefaultGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
         EXPECT_TRUE(run.app.MainFrame()->Bar(kBarMapTools)->isVisible());
     }
     // "default" on the command line does the same.
@@ -331,7 +335,8 @@ TEST(KVApp, StartToExitWritesPlacementBarsAndTheCleanExitMarker)
     scratch.profile.WriteString("", "Placement", "0123456789");
     {
         RunningApp run(scratch);
-        EXPECT_EQ(run.app.MainFrame()->size(), QSize(515, 375));
+        EXPECT_EQ(run.app.MainFrame()->geometry(),
+                  CMainFrame::DefaultGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
     }
 }
 

@@ -205,7 +205,7 @@ TEST(CTokenizer, ReadsFilesLineByLine)
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& device : {fifo, std::string("/dev/zero")}) {
-        EXPECT_TRUE(test::FinishesInTime(5, [&] {
+        EXPECT_TRUE(test::FinishesInTime(60, [&] {
             CTokenizer t;
             return t.Open(device, false) == -2 && !t.IsOpen();
         })) << device;

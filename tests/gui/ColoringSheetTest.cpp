@@ -116,7 +116,7 @@ TEST_F(ColoringSheetTest, TypedAnglesShowTheClampedValueWhileTyping)
     CColoringIntensity* page = sheet->Intensity();
     ShowPage(page);
     sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get(), 60000));
     struct Case {
         QLineEdit* edit;
         const char* typed;

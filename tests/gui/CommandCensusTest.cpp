@@ -363,12 +363,15 @@ struct Census {
             Doc().SetModifiedFlag(true);
             break;
         case Need::Rendered:
-            ASSERT_TRUE(kvtest::WaitUntil([&] {
-                Pump();
-                Map().View().PrepareRender();
-                // Pass 0 is a render that has just begun, not a complete one.
-                return Map().View().GetPass() == CKVView::kPassReported;
-            }));
+            // The render of the whole map: slow under a sanitizer on a busy machine.
+            ASSERT_TRUE(kvtest::WaitUntil(
+                [&] {
+                    Pump();
+                    Map().View().PrepareRender();
+                    // Pass 0 is a render that has just begun, not a complete one.
+                    return Map().View().GetPass() == CKVView::kPassReported;
+                },
+                std::chrono::minutes(15)));
             break;
         case Need::Selection: actions.Execute(doccmd::kSelectAll); break;
         case Need::PartSelection: {

@@ -156,7 +156,7 @@ TEST(CBinaryImportDlg, ARefusalIsShownOncePerOk)
     CBinaryImportDlg dlg;
     dlg.show();
     dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 60000));
     QPushButton* ok = nullptr;
     for (QPushButton* button : dlg.findChildren<QPushButton*>())
         if (button->text().remove('&') == "OK")

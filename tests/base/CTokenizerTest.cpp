@@ -296,8 +296,9 @@ TEST(CTokenizer, AFileWithANulByteNearItsStartIsNoTextAndIsRefusedAtOnce)
         CTokenizer t;
         EXPECT_EQ(t.Open(WriteFile("lexer-probe.txt", c.bytes), false), c.opened) << c.name;
         EXPECT_EQ(t.IsOpen(), c.opened == 0) << c.name;
-        if (c.opened == 0)
+        if (c.opened == 0) {
             EXPECT_EQ(Drain(t), (std::vector<Tok>{{kw::Seed, "Seed", 0}, {4, "5", 5}})) << c.name;
+        }
     }
 
     // A 2 GB file of zero bytes (sparse: nothing is written) is refused from its first bytes,

@@ -487,8 +487,9 @@ TEST(CommandCensus, EveryCommandOfTheTableChangesWhatItsRowSaysOrIsNamedWithoutA
         }
     }
     for (int id : withoutAction)
-        if (FindCommand(id) != nullptr)
+        if (FindCommand(id) != nullptr) {
             EXPECT_NE(census.App().Router().TargetOf(id), RouteTarget::Frame) << id;
+        }
 
     CommandRouter& router = census.App().Router();
     for (const Row& row : CensusRows()) {
@@ -522,8 +523,9 @@ TEST(CommandCensus, EveryCommandOfTheTableChangesWhatItsRowSaysOrIsNamedWithoutA
             std::printf("census %d: changed {%s} seen {%s}\n", row.id, changed.c_str(), seen.c_str());
         EXPECT_NE(facetsBefore.at(row.facet), facetsAfter.at(row.facet))
             << "\"" << row.facet << "\" did not change; changed: " << changed << " seen: " << seen;
-        if (row.shows)
+        if (row.shows) {
             EXPECT_NE(seen.find(row.shows), std::string::npos) << "no \"" << row.shows << "\" in " << seen;
+        }
         census.Tidy(before);
     }
 }

@@ -199,8 +199,9 @@ TEST(CBinaryPictureDlg, EdgesAndWindowWithTheOpacityHidden)
     EXPECT_FALSE(dlg.OpacitySlider()->isVisible());
     for (QLabel* label : dlg.findChildren<QLabel*>())
         for (const char* hidden : {"Opacity", "Clear", "Solid"})
-            if (label->text() == hidden)
+            if (label->text() == hidden) {
                 EXPECT_FALSE(label->isVisible()) << hidden;
+            }
     EXPECT_EQ(dlg.BottomEdit()->text(), "-20.5");
     dlg.XStartEdit()->setText("7");
     dlg.ShadedCheck()->setChecked(false);

@@ -121,8 +121,9 @@ TEST(HelpPages, EveryPageIsWellFormedAndEveryContextAndTopicIsWritten)
         const QString page = target.section('#', 0, 0);
         const QString anchor = target.section('#', 1);
         ASSERT_TRUE(QFileInfo(folder.filePath(page)).isFile());
-        if (!anchor.isEmpty())
+        if (!anchor.isEmpty()) {
             EXPECT_NE(ReadFile(folder.filePath(page)).find("id=\"" + anchor.toStdString() + "\""), std::string::npos);
+        }
     }
 
     // Every context a dialog passes, and every page of the two sheets, has a written topic.

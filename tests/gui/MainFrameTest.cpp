@@ -564,8 +564,9 @@ TEST(KVApp, ToolCommandsChooseTheirToolsAndShowItChecked)
         const CommandState state = router.Update(c.command);
         EXPECT_TRUE(state.checkable && state.checked) << c.command;
         for (const auto& other : cases)
-            if (other.command != c.command)
+            if (other.command != c.command) {
                 ASSERT_FALSE(router.Update(other.command).checked) << c.command << " checks " << other.command;
+            }
     }
     // Choosing the current tool again gives the no-action tool.
     router.Execute(kToolRuler);

@@ -163,8 +163,9 @@ TEST(CSourceDatabase, EvaluateManyIsEvaluateOnEachPoint)
         EXPECT_EQ(e->EvaluateManyExact(parms, 5, x, y, z, exact), e->IsBuiltIn()) << id;
         int finer = 0;
         for (int k = 0; k < 5; ++k) {
-            if (!e->IsBuiltIn())
+            if (!e->IsBuiltIn()) {
                 EXPECT_EQ(exact[k], -7.0) << id;
+            }
             finer += exact[k] != static_cast<double>(static_cast<float>(exact[k])) ? 1 : 0;
         }
         EXPECT_EQ(finer > 0, e->IsBuiltIn()) << id;
@@ -174,8 +175,9 @@ TEST(CSourceDatabase, EvaluateManyIsEvaluateOnEachPoint)
             local.point[1] = y[k];
             local.point[2] = z[k];
             EXPECT_EQ(many[k], e->Evaluate(local)) << id << " point " << k;
-            if (e->IsBuiltIn())
+            if (e->IsBuiltIn()) {
                 EXPECT_EQ(static_cast<float>(exact[k]), many[k]) << id << " point " << k;
+            }
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "gui/controls/CXListBox.h"
 #include "gui/frame/GlobeBarWidget.h"
 #include "gui/frame/MenuImages.h"
+#include "gui/controls/DialogParts.h"
 #include "gui/frame/WindowPlacement.h"
 #include "gui/sheets/CColoringSheet.h"
 #include "gui/sheets/CWorldEditSheet.h"
@@ -491,6 +492,10 @@ void CMainFrame::PlaceFloatingBar(QDockWidget* dock)
 {
     if (!isVisible() || !dock || !dock->isVisible() || !dock->isFloating())
         return;
+    // A floating bar stays above the window (the window system would otherwise put the
+    // window, activated after it, over the bar).
+    KeepAbove(dock, this);
+    dock->raise();
     // The menu bar and the client area where the window's layout puts them now.
     if (layout())
         layout()->activate();
@@ -535,6 +540,16 @@ bool CMainFrame::PostCommand(int id)
     QMetaObject::invokeMethod(
         this, [this, id] { m_actions.Execute(id); }, Qt::QueuedConnection);
     return true;
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    for (QDockWidget* dock : FloatingBars())
+        if (dock && dock->isVisible() && dock->isFloating())
+            dock->raise();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -139,6 +139,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The floating bars come back above the window whenever it is activated.
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

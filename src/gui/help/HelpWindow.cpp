@@ -8,13 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTextStream>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kv {
 
@@ -135,9 +139,20 @@ CHelpWindow* ShownWindow()
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner)
         owner = OwnerWindow();
-    if (!g_window)
+    if (!g_window) {
         g_window = new CHelpWindow(owner);
-    else if (g_window->parentWidget() != owner)
+        // First shown beside the window that asked, within the screen.
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect free = screen->availableGeometry();
+            const QRect asking = owner ? owner->window()->frameGeometry() : free;
+            QRect r(QPoint(asking.right() - g_window->width() / 2, asking.top()), g_window->size());
+            r.moveRight(std::min(r.right(), free.right() - 8));
+            r.moveBottom(std::min(r.bottom(), free.bottom() - 40));
+            r.moveLeft(std::max(r.left(), free.left()));
+            r.moveTop(std::max(r.top(), free.top()));
+            g_window->move(r.topLeft());
+        }
+    } else if (g_window->parentWidget() != owner)
         g_window->setParent(owner, Qt::Window);
     g_window->show();
     g_window->raise();

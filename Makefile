@@ -3,6 +3,10 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 
+# WERROR=1: every compiler warning is an error (CI builds so).
+WERROR ?= 0
+WERROR_FLAG = -DKV_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
+
 ifeq ($(SAN),1)
 BUILD_DIR ?= build-san
 CMAKE_EXTRA = -DKV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
@@ -23,27 +27,42 @@ FUZZ_DIR ?= build-fuzz
 
 all: build
 
+# The packages of the target asked for (scripts/install-deps.sh): `make run` the program's
+# only, `make test` the tests' too, `make bench` the benchmarks' too.
+DEPS_SET ?=
+run: DEPS_SET = --program
+test: DEPS_SET = --test
+bench: DEPS_SET = --bench
+
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh $(DEPS_SET)
 
+# The tests are configured once GoogleTest is there, the benchmarks once Google Benchmark is.
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_EXTRA) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_EXTRA) $(WERROR_FLAG) >/dev/null
 
+# Everything but the benchmarks (built by `make bench`).
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
-	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-		TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp die_after_fork=0" ctest --output-on-failure -j $(JOBS)
+# The sanitizers read their suppressions from the files of tests/ (lsan.supp: leaks of the
+# system's libraries; tsan.supp: Qt's own threads).
+SAN_OPTIONS_ENV = LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp die_after_fork=0"
 
-bench: build
+test: build
+	@cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen $(SAN_OPTIONS_ENV) ctest --output-on-failure -j $(JOBS)
+
+bench: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kv_benchmarks
 	@for b in $(BUILD_DIR)/bench/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
 
 # The program and its noise plug-ins only (KV depends on them); tests and benchmarks are
-# built by `make test` and `make bench`.
+# built by `make test` and `make bench`. With SAN=1 or TSAN=1 the program runs with the
+# suppressions the tests use.
 run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target KV
-	@$(BUILD_DIR)/KV $(ARGS)
+	@$(SAN_OPTIONS_ENV) $(BUILD_DIR)/KV $(ARGS)
 
 fuzz:
 	@bash scripts/install-deps.sh --fuzz

@@ -637,6 +637,13 @@ int CKVView::StartRenderWorker()
     return 0;
 }
 
+void CKVView::LockForWorker(std::unique_lock<std::mutex>& lock)
+{
+    m_workerWaitsForLock = true;
+    lock.lock();
+    m_workerWaitsForLock = false;
+}
+
 int CKVView::StopRenderWorker()
 {
     if (!m_worker.joinable()) {
@@ -702,7 +709,8 @@ bool CKVView::RenderRound()
     // The preferences, lighting and shader of this round, taken where the user-interface
     // thread writes them.
     {
-        std::lock_guard<std::mutex> lock(m_viewLock);
+        std::unique_lock<std::mutex> lock(m_viewLock, std::defer_lock);
+        LockForWorker(lock);
         light = Light();
         shader = m_sampler ? m_sampler->ShaderId() : Settings().shaderId;
         prefs = m_prefs;
@@ -729,7 +737,8 @@ bool CKVView::RenderRound()
         const int rowOffset = kLatticeOrder[pass % kLatticePasses][1];
         const bool coarse = pass == 0 && prefs.coarseFirstPass;
         bool restart = false;
-        std::unique_lock<std::mutex> lock(m_viewLock);
+        std::unique_lock<std::mutex> lock(m_viewLock, std::defer_lock);
+        LockForWorker(lock);
         if (pass == kLatticePasses) {
             m_overlayDirty = true;
             m_riverDirty = true;
@@ -784,7 +793,7 @@ bool CKVView::RenderRound()
                         restart = true;
                         break;
                     }
-                    lock.lock();
+                    LockForWorker(lock);
                     evaluating.emplace();
                 }
             }
@@ -1176,7 +1185,8 @@ bool CKVView::UpdateRiverLayer()
         LightParms light;
         std::optional<SurfaceSampler> sampler;
         {
-            std::lock_guard<std::mutex> lock(m_viewLock);
+            std::unique_lock<std::mutex> lock(m_viewLock, std::defer_lock);
+            LockForWorker(lock);
             if (!m_sampler || m_riverLines.IsEmpty())
                 return true;
             light = Light();
@@ -1203,7 +1213,8 @@ bool CKVView::UpdateRiverLayer()
         }
         m_riverLinesFor = content;
     }
-    std::lock_guard<std::mutex> lock(m_viewLock);
+    std::unique_lock<std::mutex> lock(m_viewLock, std::defer_lock);
+    LockForWorker(lock);
     if (m_riverContent.load() != content) {
         // The rivers or the sampler changed meanwhile: traced again on the next turn.
         m_riverDirty = true;

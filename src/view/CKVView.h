@@ -196,6 +196,9 @@ public:
     bool HasWorker() const { return m_worker.joinable(); }
     // True while a restart (hint 16) waits for the worker to take it.
     bool RestartPending() const { return m_restartRequested.load(); }
+    // True while the worker waits for the view lock: from then until it has the lock it
+    // reaches no stop test (the lock's holder knows a stop cannot reach it meanwhile).
+    bool WorkerWaitsForViewLock() const { return m_workerWaitsForLock.load(); }
     // Whether the window still has frames to show: a render under way or not yet reported,
     // or the selection outline's moving pattern. Once false the frame timer may rest.
     bool NeedsFrames() const;
@@ -317,6 +320,8 @@ private:
     void RenderWorkerProc();
     // One round of passes from `pass`; false when stopped.
     bool RenderRound();
+    // The worker takes the view lock through this one (see WorkerWaitsForViewLock).
+    void LockForWorker(std::unique_lock<std::mutex>& lock);
     void WriteDefaultLighting();
     std::string ReadStartupLighting(const ViewStartup& startup);
     // The last holder is gone (or a wait suspended the holds): a paint deferred meanwhile is
@@ -355,6 +360,7 @@ private:
     std::atomic<long long> m_exactEvaluations{0};
     // A restart from pass 0 that the worker takes at its next check.
     std::atomic<bool> m_restartRequested{false};
+    std::atomic<bool> m_workerWaitsForLock{false};
     int m_prepared = 0;
     std::atomic<bool> m_overlayDirty{true}, m_riverDirty{true};
     // Raised when the rivers must be traced again (a preparation, hint 15); the worker's

@@ -9,6 +9,8 @@
 // service.
 #pragma once
 
+#include "base/HelpService.h"
+
 #include <cstdint>
 #include <string>
 
@@ -65,7 +67,8 @@ public:
     // The main window closes at once (Quit) or when the queued request is taken (Cancel).
     virtual void CloseMainWindowNow() {}
     virtual void PostCloseMainWindow() {}
-    virtual void ShowHelp(int /*context*/) {}
+    // The help window at a help context (the program's help viewer).
+    virtual void ShowHelp(int context) { ShowHelpContext(context); }
 };
 
 class ViewCommands {

@@ -1222,7 +1222,7 @@ void SurfaceSampler::ShadeAltitudeColors(ShadeSample* samples, int n) const
             samples[i].altitudeColor = m_light->AltitudeColorAt(samples[i].altitude, samples[i].waterLevel);
         return;
     }
-    float altitude[kShadeGroup], water[kShadeGroup];
+    float altitude[kShadeGroup] = {}, water[kShadeGroup] = {};
     uint32_t colour[kShadeGroup];
     for (int i = 0; i < n; ++i) {
         altitude[i] = samples[i].altitude;

@@ -706,7 +706,8 @@ TEST(CSelection, AnInterlacedPictureBeyondWhatAReaderMayHoldIsRefusedFromItsHead
     auto chunk = [](const char* type, const std::vector<uint8_t>& data) {
         std::vector<uint8_t> c = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8),
                                   uint8_t(data.size())};
-        c.insert(c.end(), type, type + 4);
+        for (int i = 0; i < 4; ++i)
+            c.push_back(uint8_t(type[i]));
         c.insert(c.end(), data.begin(), data.end());
         const uLong crc = crc32(crc32(0, nullptr, 0), c.data() + 4, uInt(c.size() - 4));
         c.insert(c.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});

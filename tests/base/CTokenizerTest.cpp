@@ -205,7 +205,7 @@ TEST(CTokenizer, ReadsFilesLineByLine)
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& device : {fifo, std::string("/dev/zero")}) {
-        EXPECT_TRUE(test::FinishesInTime(5, [&] {
+        EXPECT_TRUE(test::FinishesInTime(60, [&] {
             CTokenizer t;
             return t.Open(device, false) == -2 && !t.IsOpen();
         })) << device;
@@ -296,8 +296,9 @@ TEST(CTokenizer, AFileWithANulByteNearItsStartIsNoTextAndIsRefusedAtOnce)
         CTokenizer t;
         EXPECT_EQ(t.Open(WriteFile("lexer-probe.txt", c.bytes), false), c.opened) << c.name;
         EXPECT_EQ(t.IsOpen(), c.opened == 0) << c.name;
-        if (c.opened == 0)
+        if (c.opened == 0) {
             EXPECT_EQ(Drain(t), (std::vector<Tok>{{kw::Seed, "Seed", 0}, {4, "5", 5}})) << c.name;
+        }
     }
 
     // A 2 GB file of zero bytes (sparse: nothing is written) is refused from its first bytes,

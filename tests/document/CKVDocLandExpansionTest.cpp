@@ -265,8 +265,9 @@ TEST_F(LandExpansionTest, TheProgressIsUpBeforeTheSetUpAndEscThereChangesNothing
         EXPECT_EQ(g_abortValue.load(), 0);
         EXPECT_EQ(GetUndoList().GetUndoCount(), esc ? 0 : 1);
         EXPECT_EQ(doc.IsModified(), !esc);
-        if (!esc)
+        if (!esc) {
             ASSERT_TRUE(GetUndoList().Undo());
+        }
         EXPECT_EQ(Equal2D(before.get(), Offset()), 1);
         GetUndoList().Clear();
     }

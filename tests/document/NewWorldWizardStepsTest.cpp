@@ -22,8 +22,9 @@ TEST(NewWorldWizardSteps, NavigationByKind)
         EXPECT_EQ(PageAfterType(c.kind), c.next) << c.kind;
         EXPECT_EQ(PageBeforeSummary(c.kind), c.back) << c.kind;
         EXPECT_EQ(SummaryTitle(c.kind), c.summary) << c.kind;
-        if (c.kind != 4)
+        if (c.kind != 4) {
             EXPECT_EQ(ParametersTitle(c.kind), c.title) << c.kind;
+        }
     }
     EXPECT_EQ(KindOfTypeButton(0), 0);
     EXPECT_EQ(KindOfTypeButton(4), 4);

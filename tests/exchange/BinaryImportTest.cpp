@@ -62,13 +62,13 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> b, size_t size)
 struct RecogniserCase {
     const char* name;
     std::vector<uint8_t> bytes;
-    ImportFileKind kind;
-    int sampleType;
-    bool littleEndian;
-    int32_t lineWidth;
-    int32_t headerLength;
-    int32_t width;
-    int32_t height;
+    ImportFileKind kind{};
+    int sampleType = 0;
+    bool littleEndian = false;
+    int32_t lineWidth = 0;
+    int32_t headerLength = 0;
+    int32_t width = 0;
+    int32_t height = 0;
 };
 
 } // namespace

@@ -252,8 +252,9 @@ TEST(OverlayImageFiles, FailuresChangeNothing)
     WriteBytes(dir / "old.png", {1, 2, 3});
     ::chmod(dir.path.c_str(), 0500);
     const bool root = ::geteuid() == 0;
-    if (!root)
+    if (!root) {
         EXPECT_NE(ExportOverlayImage(o, dir / "old.png"), 0);
+    }
     ::chmod(dir.path.c_str(), 0700);
     EXPECT_EQ(ReadBytes(dir / "old.png"), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_NE(ExportOverlayImage(o, dir / "no/such/folder/x.png"), 0);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@ namespace {
 
 std::string TempPath(const char* tag)
 {
-    return "/tmp/kv_fuzz_acf_" + std::to_string(::getpid()) + tag;
+    return (std::filesystem::temp_directory_path() / ("kv_fuzz_acf_" + std::to_string(::getpid()) + tag)).string();
 }
 
 std::string ReadAll(const std::string& path)

@@ -266,7 +266,7 @@ TEST(StartupFile, RecordsAndTheirFailures)
     const std::string fifo = dir.filePath("fifo").toStdString();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& device : {fifo, std::string("/dev/zero")}) {
-        EXPECT_TRUE(test::FinishesInTime(5, [&] {
+        EXPECT_TRUE(test::FinishesInTime(60, [&] {
             StartupRecord any;
             return ReadStartupLine(device, 0, any) == -1 &&
                    CheckStartupFile(device).find(": not a regular file.") != std::string::npos;

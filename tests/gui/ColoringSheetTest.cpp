@@ -116,7 +116,7 @@ TEST_F(ColoringSheetTest, TypedAnglesShowTheClampedValueWhileTyping)
     CColoringIntensity* page = sheet->Intensity();
     ShowPage(page);
     sheet->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get(), 60000));
     struct Case {
         QLineEdit* edit;
         const char* typed;
@@ -534,8 +534,9 @@ TEST_F(ColoringSheetTest, SavedColourFilesGetTheirExtension)
         typed = (env.folder / c.name).string();
         ClickButton(c.page, "Save...");
         EXPECT_TRUE(std::filesystem::exists(env.folder / c.saved)) << c.name;
-        if (std::string(c.name) != c.saved)
+        if (std::string(c.name) != c.saved) {
             EXPECT_FALSE(std::filesystem::exists(env.folder / c.name)) << c.name;
+        }
     }
     EXPECT_TRUE(messages.asked.empty());
     EXPECT_TRUE(messages.shown.empty());

@@ -363,12 +363,15 @@ struct Census {
             Doc().SetModifiedFlag(true);
             break;
         case Need::Rendered:
-            ASSERT_TRUE(kvtest::WaitUntil([&] {
-                Pump();
-                Map().View().PrepareRender();
-                // Pass 0 is a render that has just begun, not a complete one.
-                return Map().View().GetPass() == CKVView::kPassReported;
-            }));
+            // The render of the whole map: slow under a sanitizer on a busy machine.
+            ASSERT_TRUE(kvtest::WaitUntil(
+                [&] {
+                    Pump();
+                    Map().View().PrepareRender();
+                    // Pass 0 is a render that has just begun, not a complete one.
+                    return Map().View().GetPass() == CKVView::kPassReported;
+                },
+                std::chrono::minutes(15)));
             break;
         case Need::Selection: actions.Execute(doccmd::kSelectAll); break;
         case Need::PartSelection: {
@@ -484,8 +487,9 @@ TEST(CommandCensus, EveryCommandOfTheTableChangesWhatItsRowSaysOrIsNamedWithoutA
         }
     }
     for (int id : withoutAction)
-        if (FindCommand(id) != nullptr)
+        if (FindCommand(id) != nullptr) {
             EXPECT_NE(census.App().Router().TargetOf(id), RouteTarget::Frame) << id;
+        }
 
     CommandRouter& router = census.App().Router();
     for (const Row& row : CensusRows()) {
@@ -519,8 +523,9 @@ TEST(CommandCensus, EveryCommandOfTheTableChangesWhatItsRowSaysOrIsNamedWithoutA
             std::printf("census %d: changed {%s} seen {%s}\n", row.id, changed.c_str(), seen.c_str());
         EXPECT_NE(facetsBefore.at(row.facet), facetsAfter.at(row.facet))
             << "\"" << row.facet << "\" did not change; changed: " << changed << " seen: " << seen;
-        if (row.shows)
+        if (row.shows) {
             EXPECT_NE(seen.find(row.shows), std::string::npos) << "no \"" << row.shows << "\" in " << seen;
+        }
         census.Tidy(before);
     }
 }
@@ -728,6 +733,7 @@ const std::vector<Row>& CensusRows()
         {33183, N::Nothing, "dialogs"}, {33184, N::Nothing, "dialogs"}, {33185, N::Nothing, "dialogs"},
         // ---- Help ----
         {kAppAbout, N::Nothing, "dialogs", "About Kelvane Pro"},
+        {kGlobeHelp, N::Nothing, "windows", "Kelvane Pro Help"},
         // ---- closing the window: last ----
         {kAppExit, N::Unmodified, "frame"},
         {kGlobeQuit, N::Unmodified, "frame"},

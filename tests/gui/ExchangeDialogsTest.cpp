@@ -156,7 +156,7 @@ TEST(CBinaryImportDlg, ARefusalIsShownOncePerOk)
     CBinaryImportDlg dlg;
     dlg.show();
     dlg.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg, 60000));
     QPushButton* ok = nullptr;
     for (QPushButton* button : dlg.findChildren<QPushButton*>())
         if (button->text().remove('&') == "OK")
@@ -199,8 +199,9 @@ TEST(CBinaryPictureDlg, EdgesAndWindowWithTheOpacityHidden)
     EXPECT_FALSE(dlg.OpacitySlider()->isVisible());
     for (QLabel* label : dlg.findChildren<QLabel*>())
         for (const char* hidden : {"Opacity", "Clear", "Solid"})
-            if (label->text() == hidden)
+            if (label->text() == hidden) {
                 EXPECT_FALSE(label->isVisible()) << hidden;
+            }
     EXPECT_EQ(dlg.BottomEdit()->text(), "-20.5");
     dlg.XStartEdit()->setText("7");
     dlg.ShadedCheck()->setChecked(false);

@@ -58,6 +58,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <gtest/gtest.h>
 
 using namespace kv;
@@ -316,7 +319,8 @@ TEST(KVApp, StartToExitWritesPlacementBarsAndTheCleanExitMarker)
     {
         RunningApp run(scratch);
         EXPECT_EQ(run.app.Prefs().DT, 1);
-        EXPECT_EQ(run.app.MainFrame()->size(), QSize(515, 375));
+        EXPECT_EQ(run.app.MainFrame()->geometry(),
+                  CMainFrame::DefaultGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
         EXPECT_TRUE(run.app.MainFrame()->Bar(kBarMapTools)->isVisible());
     }
     // "default" on the command line does the same.
@@ -331,7 +335,8 @@ TEST(KVApp, StartToExitWritesPlacementBarsAndTheCleanExitMarker)
     scratch.profile.WriteString("", "Placement", "0123456789");
     {
         RunningApp run(scratch);
-        EXPECT_EQ(run.app.MainFrame()->size(), QSize(515, 375));
+        EXPECT_EQ(run.app.MainFrame()->geometry(),
+                  CMainFrame::DefaultGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
     }
 }
 
@@ -559,8 +564,9 @@ TEST(KVApp, ToolCommandsChooseTheirToolsAndShowItChecked)
         const CommandState state = router.Update(c.command);
         EXPECT_TRUE(state.checkable && state.checked) << c.command;
         for (const auto& other : cases)
-            if (other.command != c.command)
+            if (other.command != c.command) {
                 ASSERT_FALSE(router.Update(other.command).checked) << c.command << " checks " << other.command;
+            }
     }
     // Choosing the current tool again gives the no-action tool.
     router.Execute(kToolRuler);

@@ -127,7 +127,8 @@ TEST(ProgramStartup, EveryServiceSlotIsInstalledByTheProgram)
             << "Set" << name << " is neither a registered service slot nor listed as no service";
     for (const std::string& name : registered)
         EXPECT_EQ(kNotServices.count(name), 0u) << name;
-    EXPECT_GE(registered.size(), 28u);
+    EXPECT_GE(registered.size(), 29u);
+    EXPECT_EQ(registered.count("HelpViewer"), 1u);
 
     App run;
     ASSERT_TRUE(run.started);

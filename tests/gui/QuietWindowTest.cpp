@@ -86,7 +86,7 @@ struct QuietWindowTest : ::testing::Test {
         frame = run.app.MainFrame();
         map = run.app.Map();
         frame->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(frame, 60000));
         map->setFocus();
         WaitForRender();
     }
@@ -133,9 +133,12 @@ TEST_F(QuietWindowTest, AnIdleWindowPaintsAlmostNothingOnceTheRenderIsDone)
         return map->FrameTimerRunning();
     }));
     WaitForRender();
-    Spin(600);
+    // The finished render's last frame, then the timer rests.
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
+        Spin(5);
+        return !map->FrameTimerRunning();
+    }));
     EXPECT_GT(counter.paints, 0);
-    EXPECT_FALSE(map->FrameTimerRunning());
 }
 
 // A modal dialog opened while the globe is still refining leaves the program waiting for
@@ -181,9 +184,11 @@ TEST_F(QuietWindowTest, AStrokeIsUndoneByCtrlZWithTheEditMenuNeverOpened)
     const std::vector<float> before = Cells(world, kChannelLandOffset);
     Drag(Centre(), Centre() + QPoint(12, 4));
     ASSERT_NE(Cells(world, kChannelLandOffset), before);
-    Spin(50);
-    // The idle tick enabled Undo: the shortcut and the toolbar button act.
-    EXPECT_TRUE(Action(kEditUndo)->isEnabled());
+    // The idle tick enables Undo: the shortcut and the toolbar button act.
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
+        Spin(5);
+        return Action(kEditUndo)->isEnabled();
+    }));
     const QWidget* undoButton = frame->WorldToolsBar()->widgetForAction(Action(kEditUndo));
     ASSERT_NE(undoButton, nullptr);
     EXPECT_TRUE(undoButton->isEnabled());
@@ -193,8 +198,10 @@ TEST_F(QuietWindowTest, AStrokeIsUndoneByCtrlZWithTheEditMenuNeverOpened)
     EXPECT_TRUE(raiseButton->isChecked());
     QTest::keyClick(map, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Cells(world, kChannelLandOffset), before);
-    Spin(50);
-    EXPECT_FALSE(Action(kEditUndo)->isEnabled());
+    EXPECT_TRUE(kvtest::WaitUntil([&] {
+        Spin(5);
+        return !Action(kEditUndo)->isEnabled();
+    }));
     EXPECT_FALSE(undoButton->isEnabled());
 }
 

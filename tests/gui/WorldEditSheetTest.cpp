@@ -166,8 +166,9 @@ TEST_F(WorldEditSheetTest, SlidersWriteBackOnlyWhenMoved)
         Show();
         ShowPage(sheet->Primary());
         QSlider* slider = sheet->Primary()->SliderControl(CWorldEditPrimary::kRoughness);
-        if (c.h == 1.0)
+        if (c.h == 1.0) {
             EXPECT_EQ(slider->value(), 668);
+        }
         if (c.move >= 0) {
             slider->setValue(c.move == slider->value() ? c.move + 1 : c.move);
             slider->setValue(c.move);

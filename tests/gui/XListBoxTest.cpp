@@ -85,8 +85,9 @@ TEST(CXListBox, AFullListDropsItsOldestLinesAndStillAdds)
         }
         EXPECT_EQ(list.GetCount(), c.count) << c.capacity << " " << c.added;
         EXPECT_EQ(list.GetText(0), c.first) << c.capacity << " " << c.added;
-        if (c.capacity > 1)
+        if (c.capacity > 1) {
             EXPECT_EQ(list.GetText(list.GetCount() - 1), QString("L%1").arg(c.added - 1));
+        }
         EXPECT_TRUE(list.SelectedRows().empty());
     }
     CXListBox defaults;

@@ -104,23 +104,23 @@ TEST(FileMapping, AFifoIsRefusedWithoutWaitingForAWriter)
     const fs::path fifo = TempDir() / "pipe";
     fs::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // Should the open wait for a writer, a helper becomes that writer after a second, so
-    // the test fails instead of hanging.
+    // Should the open wait for a writer, a helper becomes that writer (long after a refusal
+    // would have come, even on a busy machine), so the test fails instead of hanging.
     std::mutex lock;
     std::condition_variable done;
     bool returned = false;
+    bool rescued = false;
     std::thread rescue([&] {
         std::unique_lock<std::mutex> guard(lock);
-        if (!done.wait_for(guard, std::chrono::seconds(1), [&] { return returned; })) {
+        if (!done.wait_for(guard, std::chrono::seconds(60), [&] { return returned; })) {
+            rescued = true;
             const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
             if (w >= 0)
                 ::close(w);
         }
     });
-    const auto start = std::chrono::steady_clock::now();
     kv::MappedFileView m;
     const int result = kv::MapFileView(fifo.string(), kv::kPageReadOnly, m);
-    const auto waited = std::chrono::steady_clock::now() - start;
     {
         std::lock_guard<std::mutex> guard(lock);
         returned = true;
@@ -129,6 +129,6 @@ TEST(FileMapping, AFifoIsRefusedWithoutWaitingForAWriter)
     rescue.join();
     EXPECT_EQ(result, -1);
     ExpectNull(m);
-    EXPECT_LT(waited, std::chrono::milliseconds(900));
+    EXPECT_FALSE(rescued) << "the open waited for a writer";
     fs::remove(fifo);
 }

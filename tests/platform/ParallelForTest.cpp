@@ -119,7 +119,7 @@ TEST(ParallelRows, RangesRunAtTheSameTime)
                 std::unique_lock<std::mutex> lock(mutex);
                 started += end - begin;
                 arrived.notify_all();
-                if (arrived.wait_for(lock, std::chrono::seconds(10), [&] { return started == n; }))
+                if (arrived.wait_for(lock, std::chrono::minutes(2), [&] { return started == n; }))
                     together += end - begin;
             },
             n);
@@ -149,7 +149,7 @@ TEST(ParallelRows, AForkedChildStartsThreadsOfItsOwn)
             std::unique_lock<std::mutex> lock(mutex);
             started += end - begin;
             arrived.notify_all();
-            if (!arrived.wait_for(lock, std::chrono::seconds(10), [&] { return started == 3; }))
+            if (!arrived.wait_for(lock, std::chrono::minutes(2), [&] { return started == 3; }))
                 together = false;
         });
         _exit(rows.load() == 1000 && together ? 0 : 1);

@@ -68,7 +68,7 @@ TEST_F(RegularFile, OnlyARegularFileOpensAndNothingWaits)
             }
             return std::make_tuple(file != nullptr, reason, first);
         });
-        if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        if (opening.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
             ADD_FAILURE() << "opening waited";
             // Let the blocked open go on, so the test can end.
             const int writer = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);

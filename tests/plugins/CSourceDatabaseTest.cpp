@@ -165,8 +165,9 @@ TEST(CSourceDatabase, EvaluateManyIsEvaluateOnEachPoint)
         EXPECT_EQ(e->EvaluateManyExact(parms, 5, x, y, z, exact), e->IsBuiltIn()) << id;
         int finer = 0;
         for (int k = 0; k < 5; ++k) {
-            if (!e->IsBuiltIn())
+            if (!e->IsBuiltIn()) {
                 EXPECT_EQ(exact[k], -7.0) << id;
+            }
             finer += exact[k] != static_cast<double>(static_cast<float>(exact[k])) ? 1 : 0;
         }
         EXPECT_EQ(finer > 0, e->IsBuiltIn()) << id;

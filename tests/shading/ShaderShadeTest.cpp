@@ -170,6 +170,7 @@ protected:
         const auto empty = std::filesystem::temp_directory_path() / "kv_gaia_no_plugins";
         std::filesystem::create_directories(empty);
         GetSourceDatabase().LoadSources(empty.string());
+        std::filesystem::remove_all(empty);
     }
     void SetUp() override {
         world.originX = 5.0;

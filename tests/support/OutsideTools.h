@@ -32,7 +32,9 @@ inline bool HaveTool(const std::string& program)
 inline ToolRun RunTool(const std::string& command)
 {
     static int counter = 0;
-    const std::string errPath = "/tmp/kv_tool_err_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+    const std::string errPath = (std::filesystem::temp_directory_path() /
+                                 ("kv_tool_err_" + std::to_string(getpid()) + "_" + std::to_string(++counter)))
+                                    .string();
     ToolRun run;
     std::FILE* p = ::popen((command + " 2>" + errPath).c_str(), "r");
     if (p == nullptr)

@@ -55,8 +55,9 @@ inline void ExpectRefusedSettingsFiles(CSettingsListPage& page, const std::strin
             std::filesystem::resize_file(path, std::uintmax_t(2) << 30); // sparse
         if (c.made == Made::kFifo || c.made == Made::kVanished)
             std::filesystem::remove(path);
-        if (c.made == Made::kFifo)
+        if (c.made == Made::kFifo) {
             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        }
         const std::size_t before = messages.texts.size();
         page.Load();
         ASSERT_EQ(messages.texts.size(), before + 1) << c.name;

@@ -73,29 +73,15 @@ inline void MakeUnusualWorld(kv::SurfMap& world, int width = 16)
     world.rasterMode = 1;
 }
 
-// A file of this test process in a scratch folder, removed when the process ends (in
-// memory where the system has such a folder: the malformed-input tests read thousands of
-// texts).
+// A file of this test process in a scratch folder inside the temporary folder (the test's
+// own, which goes with the test).
 inline std::string ParmsScratchPath(const std::string& name)
 {
-    struct Folder {
-        std::filesystem::path path;
-        Folder()
-        {
-            std::error_code ec;
-            const std::filesystem::path shm = "/dev/shm";
-            const auto base = std::filesystem::is_directory(shm, ec) ? shm : std::filesystem::temp_directory_path();
-            path = base / ("kv_world_parms_" + std::to_string(getpid()));
-            std::filesystem::create_directories(path);
-        }
-        ~Folder()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    };
-    static const Folder folder;
-    return (folder.path / name).string();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kv_world_parms_" + std::to_string(getpid()));
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return (folder / name).string();
 }
 
 // The "FracParms" block the world writes (empty when it could not be written).

@@ -1,5 +1,6 @@
 // Checks that cannot be allowed to hang the test program: the body runs in a child process
-// that an alarm ends after a few seconds, so a read that waits for ever (a FIFO without a
+// that an alarm ends after a bound (generous: it only ends a hang), so a read that waits for
+// ever (a FIFO without a
 // writer) or never ends (/dev/zero) fails the test instead of stopping the run.
 #pragma once
 

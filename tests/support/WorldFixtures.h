@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 // Registers the two built-in noise sources (a folder without libraries adds nothing else).
 inline void RegisterBuiltinSources()
@@ -15,9 +16,12 @@ inline void RegisterBuiltinSources()
     kv::CSourceDatabase& db = kv::GetSourceDatabase();
     if (db.FindById(0) >= 0 && db.FindById(1) >= 0)
         return;
-    std::filesystem::path empty = std::filesystem::temp_directory_path() / "kv-world-tests-no-plugins";
+    const std::filesystem::path empty =
+        std::filesystem::temp_directory_path() / ("kv-world-tests-no-plugins-" + std::to_string(getpid()));
     std::filesystem::create_directories(empty);
     db.LoadSources(empty.string());
+    std::error_code ec;
+    std::filesystem::remove_all(empty, ec);
 }
 
 // Records the messages shown while it is installed.

@@ -206,7 +206,8 @@ TEST_F(ViewTest, RestartAfterAnEditIsNeverLost)
     auto view = std::make_unique<CKVView>(doc, &frame);
     view->Projection().SetScale(0.5);
     view->SetClientSize(96, 48);
-    ASSERT_FALSE(view->PrepareRender());
+    view->PrepareRender(); // (may report a render finished at once)
+    ASSERT_TRUE(view->IsPrepared());
     SurfaceSampler* sampler = view->GetSampler();
     ASSERT_TRUE(kvtest::WaitUntil([&] { return view->GetPass() >= 2 || view->GetPass() < 0; }));
     {
@@ -272,7 +273,7 @@ TEST_F(ViewTest, HeldBusyCounterBlocksPreparation)
     }
     view.LeaveBusy();
     EXPECT_EQ(view.BusyCount(), 0);
-    EXPECT_FALSE(view.PrepareRender());
+    view.PrepareRender();
     EXPECT_TRUE(view.IsPrepared());
     EXPECT_NE(view.GetSampler(), nullptr);
     EXPECT_EQ(StopActiveViewRender(), 0);
@@ -287,7 +288,8 @@ TEST_F(ViewTest, TheFirstBusyHolderStopsTheWorkerAndTheLastLetsItGoOn)
     auto view = std::make_unique<CKVView>(doc, &frame);
     view->Projection().SetScale(0.5);
     view->SetClientSize(160, 80);
-    ASSERT_FALSE(view->PrepareRender());
+    view->PrepareRender(); // (may report a render finished at once)
+    ASSERT_TRUE(view->IsPrepared());
     SurfaceSampler* sampler = view->GetSampler();
     ASSERT_TRUE(view->HasWorker());
     view->EnterBusy();
@@ -324,7 +326,8 @@ TEST_F(ViewTest, TheFirstBusyHolderStopsTheWorkerAndTheLastLetsItGoOn)
     // Held and left in the middle of a render with nothing changed: it goes on from its pass
     // and ends in the same picture.
     view->OnUpdate(1);
-    ASSERT_FALSE(view->PrepareRender());
+    view->PrepareRender(); // (may report a render finished at once)
+    ASSERT_TRUE(view->IsPrepared());
     ASSERT_TRUE(kvtest::WaitUntil([&] { return view->GetPass() >= 3 || view->GetPass() < 0; }));
     view->EnterBusy();
     const int stoppedAt = view->GetPass();
@@ -365,7 +368,8 @@ TEST_F(ViewTest, AWaitForTheUserLetsTheRenderGoOnUntilItEnds)
     auto view = std::make_unique<CKVView>(doc, &frame);
     view->Projection().SetScale(0.5);
     view->SetClientSize(160, 80);
-    ASSERT_FALSE(view->PrepareRender());
+    view->PrepareRender(); // (may report a render finished at once)
+    ASSERT_TRUE(view->IsPrepared());
     view->EnterBusy();
     view->EnterBusy();
     // Whatever the worker had done, the render now starts again from pass 0 when it may.
@@ -431,15 +435,18 @@ TEST_F(ViewTest, TimedOutStopKeepsTheOneWorkerAndTheBuffers)
     CKVView view(doc, &frame);
     view.Projection().SetScale(0.5);
     view.SetClientSize(64, 32);
-    ASSERT_FALSE(view.PrepareRender());
+    // (The worker may finish so small a render before the preparation reports.)
+    view.PrepareRender();
+    ASSERT_TRUE(view.IsPrepared());
     SurfaceSampler* sampler = view.GetSampler();
     const uint8_t* bits = view.ImageBuffer().GetBits();
     view.SetStopTimeout(20);
     {
         std::unique_lock<std::mutex> lock(view.ViewLock());
-        // The worker cannot reach its stop test while the lock is held.
+        // Once the worker waits for the lock held here (in the render under way, or in the
+        // new round the hint starts) it cannot reach a stop test.
         view.OnUpdate(16);
-        ASSERT_TRUE(kvtest::WaitUntil([&] { return !view.RestartPending(); }));
+        ASSERT_TRUE(kvtest::WaitUntil([&] { return view.WorkerWaitsForViewLock(); }));
         ASSERT_EQ(view.StopRenderWorker(), -1);
         EXPECT_TRUE(view.HasWorker());
         view.SetClientSize(80, 40);  // asks for a preparation, whose stop times out too
@@ -787,11 +794,12 @@ TEST_F(ViewTest, WorkerKeepsUpWithEditsArrivingWhileItRenders)
             // A stop that cannot reach the worker while the lock is held times out; the
             // worker carries on afterwards.
             view->OnUpdate(1);
-            ASSERT_FALSE(view->PrepareRender());
+            view->PrepareRender();
+            ASSERT_TRUE(view->IsPrepared());
             view->SetStopTimeout(20);
             std::unique_lock<std::mutex> lock(view->ViewLock());
             view->OnUpdate(16);
-            ASSERT_TRUE(kvtest::WaitUntil([&] { return !view->RestartPending(); }));
+            ASSERT_TRUE(kvtest::WaitUntil([&] { return view->WorkerWaitsForViewLock(); }));
             EXPECT_EQ(view->StopRenderWorker(), -1);
             lock.unlock();
             view->SetStopTimeout(CKVView::kStopTimeoutMs);

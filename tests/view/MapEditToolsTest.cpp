@@ -496,8 +496,9 @@ TEST_F(MapEditTools, SelectionBrushAndPencilStrokesChangeNothing)
         Select(id);
         auto* paint = Tool<ToolPaint>();
         ASSERT_NE(paint, nullptr) << id;
-        if (id == 22)
+        if (id == 22) {
             EXPECT_EQ(paint->GetStatusText(), CToolSelectBrush::kStatusText);
+        }
         Down(100, 40);
         Move(130, 50);
         Move(160, 60);
@@ -506,8 +507,9 @@ TEST_F(MapEditTools, SelectionBrushAndPencilStrokesChangeNothing)
     }
     for (int ch = 0; ch < kChannelGridCount; ++ch) {
         const Grid2D* g = doc.GetWorld().Channel(ch);
-        if (g)
+        if (g) {
             EXPECT_TRUE(std::equal(before[ch].begin(), before[ch].end(), g->DataAs<float>())) << ch;
+        }
     }
     for (int r = 0; r < doc.GetSelection().GetHeight(); ++r)
         for (int c = 0; c < doc.GetSelection().GetWidth(); ++c)
@@ -1017,8 +1019,9 @@ TEST_F(MapEditTools, RandomEventStreamsChangeNothingWithoutAStep)
             case 5: Input().OnKeyDown(std::array<int, 5>{13, 27, 46, 16, 17}[rng() % 5]); break;
             default: Input().OnKeyUp(std::array<int, 3>{16, 17, 27}[rng() % 3]); break;
             }
-            if (top() == steps)
+            if (top() == steps) {
                 ASSERT_EQ(state(), before) << "tool " << id << " event " << i;
+            }
         }
         keys.shift = keys.ctrl = false;
     }

@@ -221,9 +221,10 @@ TEST(RiverVectorOverlayDraw, AStepAcrossTheDateLineIsCutThereAndNotDrawnAcrossTh
         SCOPED_TRACE(c.name);
         const auto lit = draw(c.points, c.adaptive, c.centre);
         ASSERT_FALSE(lit.empty());
-        if (c.centre == 0.0)
+        if (c.centre == 0.0) {
             for (const auto& [x, y] : lit)
                 ASSERT_TRUE(x < kWidth / 4 || x >= 3 * kWidth / 4) << x << "," << y;
+        }
         // The river up to the date line on both sides: as many pixels as the same river
         // drawn 10 degrees further east, where it crosses nothing.
         EXPECT_EQ(lit.size(), draw(shiftedEast(c.points), c.adaptive, c.centre).size());

@@ -461,8 +461,9 @@ TEST_F(SamplerTest, ColouringRunsEqualCellByCell)
                 coloured += colour[1].GetPixel(col, h / 2) != 0 ? 1 : 0;
                 seams += col + 1 < w && std::fabs(longitude[col + 1] - longitude[col]) > 3.0f ? 1 : 0;
             }
-            if (view == 0)
+            if (view == 0) {
                 EXPECT_GT(off, 0);
+            }
             EXPECT_EQ(seams > 0, view == 1);
             EXPECT_GT(coloured, h / 2);
         }

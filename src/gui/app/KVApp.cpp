@@ -262,7 +262,9 @@ bool CKVApp::InitInstance(const CCmdLineInfo& info)
     // 17. Menus with the toolbars' images.
     ApplyMenuImages();
 
-    // 19. Show the window; the splash goes unless it is to stay.
+    // 19. Show the window (at its default place until a saved placement is restored); the
+    // splash goes unless it is to stay.
+    m_frame->SizeToScreen();
     m_frame->show();
     if (m_splash)
         m_splash->raise();
@@ -276,10 +278,10 @@ bool CKVApp::InitInstance(const CCmdLineInfo& info)
     // 21. Placement, unless not wanted.
     if (m_prefs.DT == 0 && !m_inputState.IsShiftDown())
         m_frame->RestorePlacement(*m_profile);
-    // 22. A world named but missing: a new world under that name, to be saved there.
+    // 22. A world named but missing: a new world under that name, to be saved there. It goes
+    // on the recent list only once it is saved (the list names worlds opened or saved).
     if (!missing.empty()) {
         m_doc->SetPathName(missing);
-        m_docs->AddRecentFile(missing);
         m_doc->SetModifiedFlag(true);
     }
     UpdateTitle();

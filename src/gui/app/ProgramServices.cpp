@@ -11,6 +11,7 @@
 #include "gui/exchange/CMultiImageWindow.h"
 #include "gui/exchange/WindowExportDialogs.h"
 #include "gui/frame/CMainFrame.h"
+#include "gui/help/HelpWindow.h"
 #include "gui/progress/CProgressDlg.h"
 #include "gui/sheets/CColoringSheet.h"
 #include "gui/sheets/SheetHooks.h"
@@ -39,6 +40,7 @@ void InstallProgramServices(CMainFrame& frame)
     InstallColoringSheetFactory(&frame);
     SetWorldImageRenderer(&g_worldImages);
     SetSeedClock(&g_seedClock);
+    InstallHelpWindow();
 }
 
 void RemoveProgramServices()
@@ -46,6 +48,7 @@ void RemoveProgramServices()
     RemoveProgressWindows();
     SetExportDialogs(nullptr);
     RemoveExportDefinitionWindows();
+    RemoveHelpWindow();
     SetOwnerWindow(nullptr);
 }
 

@@ -1,5 +1,6 @@
 #include "gui/controls/DialogParts.h"
 
+#include "base/HelpService.h"
 #include "base/ViewHooks.h"
 #include "base/raster/VideoBuffer.h"
 #include "gui/controls/DialogData.h"
@@ -145,22 +146,6 @@ QImage ToQImage(const VideoBuffer& buffer)
     return image;
 }
 
-namespace {
-
-HelpHandler& Handler()
-{
-    static HelpHandler handler;
-    return handler;
-}
-
-} // namespace
-
-void SetHelpHandler(HelpHandler handler) { Handler() = std::move(handler); }
-
-void OpenHelpContext(int context)
-{
-    if (Handler())
-        Handler()(context);
-}
+void OpenHelpContext(int context) { ShowHelpContext(context); }
 
 } // namespace kv

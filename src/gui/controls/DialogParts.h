@@ -52,10 +52,7 @@ void KeepAbove(QWidget* window, QWidget* owner);
 // A copy of a 32- or 24-bit bitmap (row 0 at the top); a null image for an empty one.
 QImage ToQImage(const VideoBuffer& buffer);
 
-// Opens the help topic of a help context. The window side installs its viewer; without one
-// nothing opens.
-using HelpHandler = std::function<void(int context)>;
-void SetHelpHandler(HelpHandler handler);
+// Opens the help window at the topic of a help context (base/HelpService.h).
 void OpenHelpContext(int context);
 
 } // namespace kv

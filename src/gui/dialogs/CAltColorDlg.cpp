@@ -1,4 +1,5 @@
 #include "gui/dialogs/CAltColorDlg.h"
+#include "base/HelpService.h"
 
 #include "base/DisplayUnits.h"
 #include "base/MessageService.h"
@@ -52,6 +53,7 @@ CAltColorDlg::CAltColorDlg(std::function<CKVDoc*()> document, std::function<void
     grid->addWidget(generate, 0, 2);
     auto* help = new QPushButton("&Help", this);
     help->setAutoDefault(false);
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpContextBase + 3009); });
     grid->addWidget(help, 0, 4);
     auto* close = new QPushButton("&Close", this);
     close->setAutoDefault(false);

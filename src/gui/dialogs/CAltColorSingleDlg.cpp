@@ -1,4 +1,5 @@
 #include "gui/dialogs/CAltColorSingleDlg.h"
+#include "base/HelpService.h"
 
 #include "base/MessageService.h"
 #include "base/color/ColorChooser.h"
@@ -82,6 +83,7 @@ CAltColorSingleDlg::CAltColorSingleDlg(QWidget* parent) : QDialog(parent)
     top->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &CAltColorSingleDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CAltColorSingleDlg::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelpContext(kHelpContextBase + 3010); });
     connect(m_type, &QComboBox::activated, this, &CAltColorSingleDlg::OnTypeChanged);
 }
 

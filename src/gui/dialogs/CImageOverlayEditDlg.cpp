@@ -1,4 +1,5 @@
 #include "gui/dialogs/CImageOverlayEditDlg.h"
+#include "base/HelpService.h"
 
 #include "base/DisplayUnits.h"
 #include "base/MessageService.h"
@@ -99,6 +100,7 @@ CImageOverlayEditDlg::CImageOverlayEditDlg(QWidget* parent) : QDialog(parent)
     connect(importOpacity, &QPushButton::clicked, this, &CImageOverlayEditDlg::OnImportOpacity);
     connect(exportImage, &QPushButton::clicked, this, &CImageOverlayEditDlg::OnExport);
     connect(buttons, &QDialogButtonBox::accepted, this, &CImageOverlayEditDlg::accept);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { ShowHelpContext(kHelpContextBase + 3002); });
     connect(buttons, &QDialogButtonBox::rejected, this, &CImageOverlayEditDlg::reject);
     connect(m_mode, &QComboBox::currentIndexChanged, this, &CImageOverlayEditDlg::UpdateEnabling);
     connect(m_opacity, &QSlider::valueChanged, this, [this](int value) {

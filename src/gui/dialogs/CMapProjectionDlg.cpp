@@ -1,4 +1,5 @@
 #include "gui/dialogs/CMapProjectionDlg.h"
+#include "base/HelpService.h"
 
 #include "gui/controls/DialogData.h"
 #include "projection/MapProject.h"
@@ -119,6 +120,7 @@ CMapProjectionDlg::CMapProjectionDlg(QWidget* parent) : QDialog(parent)
     top->addWidget(box, 5, 0, 1, 3);
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(box, &QDialogButtonBox::helpRequested, this, [] { ShowHelpContext(kHelpContextBase + 601); });
     connect(plus, &QPushButton::clicked, this, &CMapProjectionDlg::OnZoomIn);
     connect(minus, &QPushButton::clicked, this, &CMapProjectionDlg::OnZoomOut);
     connect(fit, &QPushButton::clicked, this, &CMapProjectionDlg::OnFit);

@@ -1,4 +1,5 @@
 #include "gui/dialogs/CViewInfoDlg.h"
+#include "base/HelpService.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -64,6 +65,7 @@ CViewInfoDlg::CViewInfoDlg(CViewInfoList& views, ViewInfoDlgActions actions, QWi
     m_export = button(kExportId, "&Export As PW2...", 0, 0, 69);
     m_show = button(kShowId, "&Show", 70, 0, 50);
     m_help = button(kHelpId, "&Help", 120, 0, 50);
+    connect(m_help, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpContextBase + kTemplateId); });
     m_add = button(kAddId, "&Add Current View", 0, 83, 70);
     m_delete = button(kDeleteId, "&Delete", 70, 83, 50);
     m_close = button(kCloseId, "&Close", 120, 83, 50);

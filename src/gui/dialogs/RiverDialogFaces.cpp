@@ -105,7 +105,7 @@ CRiverThresholdDlgFace::CRiverThresholdDlgFace(CRiverThresholdDlg& dialog, QWidg
     QPushButton* help = buttons->addButton("&Help", QDialogButtonBox::HelpRole);
     SetControlId(help, kHelpButton);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(help, &QPushButton::clicked, this, [] { OpenHelpContext(kHelpButton); });
+    connect(help, &QPushButton::clicked, this, [] { OpenHelpContext(kHelpContext); });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("&River Length", this));

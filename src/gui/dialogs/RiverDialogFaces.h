@@ -35,6 +35,8 @@ class CRiverThresholdDlgFace : public QDialog {
     Q_OBJECT
 public:
     static constexpr int kHelpButton = 57670;
+    // Its help topic: the help context of template 3017.
+    static constexpr int kHelpContext = 0x20000 + 3017;
 
     // Works on `dialog` itself: it borrows the document's grids and overlays.
     explicit CRiverThresholdDlgFace(CRiverThresholdDlg& dialog, QWidget* parent = nullptr);

@@ -1,4 +1,5 @@
 #include "gui/exchange/CExportSettingsDlg.h"
+#include "base/HelpService.h"
 
 #include "base/AppFolders.h"
 #include "base/AppSettings.h"
@@ -25,7 +26,8 @@ namespace kv {
 
 namespace {
 
-constexpr int kHelpCommand = 57670;
+// Its template is named, not numbered: its help is a named topic.
+constexpr const char* kHelpTopic = "PW2 Export";
 
 // The name prompt over the dialog's folder: "." and ".." are no names, and keeping a name
 // as it was is no change (nothing is asked or written).
@@ -113,7 +115,7 @@ CExportSettingsDlg::CExportSettingsDlg(const std::string& folder, const AtlasSou
         column->addWidget(b);
     }
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { OpenHelpContext(kHelpCommand); });
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpTopic(kHelpTopic); });
     top->addLayout(column);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &CExportSettingsDlg::OnEdit);
     m_previousPrompt = SetDefinitionNamePrompt(&m_prompt);

@@ -10,6 +10,7 @@
 #include "gui/controls/CXListBox.h"
 #include "gui/frame/GlobeBarWidget.h"
 #include "gui/frame/MenuImages.h"
+#include "gui/controls/DialogParts.h"
 #include "gui/frame/WindowPlacement.h"
 #include "gui/sheets/CColoringSheet.h"
 #include "gui/sheets/CWorldEditSheet.h"
@@ -29,6 +30,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
@@ -291,17 +293,55 @@ void CMainFrame::SavePlacement(const AppSettings& profile) const { WindowPlaceme
 bool CMainFrame::RestorePlacement(const AppSettings& profile)
 {
     const auto placement = WindowPlacement::Read(profile);
-    return placement && placement->ApplyTo(*this);
+    if (!placement)
+        return false;
+    if (m_startupMode) {
+        m_placementAfterGuide = placement;
+        return true;
+    }
+    return placement->ApplyTo(*this);
+}
+
+QRect CMainFrame::DefaultGeometry(const QRect& available)
+{
+    const QSize size(available.width() * 3 / 4, available.height() * 3 / 4);
+    return QRect(available.left() + (available.width() - size.width()) / 2,
+                 available.top() + (available.height() - size.height()) / 2, size.width(), size.height());
+}
+
+void CMainFrame::SizeToScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect r = DefaultGeometry(screen->availableGeometry()).intersected(screen->availableGeometry());
+    if (r.width() < kMinTrackWidth || r.height() < kMinTrackHeight)
+        return;
+    if (m_startupMode) {
+        WindowPlacement p;
+        p.left = r.left();
+        p.top = r.top();
+        p.right = r.left() + r.width();
+        p.bottom = r.top() + r.height();
+        m_placementAfterGuide = p;
+        return;
+    }
+    setGeometry(r);
 }
 
 void CMainFrame::SetStartupMode(bool open)
 {
+    const bool wasOpen = m_startupMode;
+    m_startupMode = open;
     if (open) {
         setFixedSize(kStartupWidth, kStartupHeight);
-    } else {
-        setMinimumSize(kMinTrackWidth, kMinTrackHeight);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        return;
     }
+    setMinimumSize(kMinTrackWidth, kMinTrackHeight);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (wasOpen && m_placementAfterGuide)
+        m_placementAfterGuide->ApplyTo(*this);
+    m_placementAfterGuide.reset();
 }
 
 bool CMainFrame::HasCommand(int id) const
@@ -452,6 +492,10 @@ void CMainFrame::PlaceFloatingBar(QDockWidget* dock)
 {
     if (!isVisible() || !dock || !dock->isVisible() || !dock->isFloating())
         return;
+    // A floating bar stays above the window (the window system would otherwise put the
+    // window, activated after it, over the bar).
+    KeepAbove(dock, this);
+    dock->raise();
     // The menu bar and the client area where the window's layout puts them now.
     if (layout())
         layout()->activate();
@@ -498,6 +542,16 @@ bool CMainFrame::PostCommand(int id)
     return true;
 }
 
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    for (QDockWidget* dock : FloatingBars())
+        if (dock && dock->isVisible() && dock->isFloating())
+            dock->raise();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // A long operation is pumping events: ask it to stop and come back afterwards.
@@ -514,7 +568,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     if (m_profile) {
         if (!m_batch)
             SaveBarState(*m_profile);
-        SavePlacement(*m_profile);
+        // The guide's 512 x 384 is not the window's placement.
+        if (!m_startupMode)
+            SavePlacement(*m_profile);
     }
     event->accept();
     if (m_closed)

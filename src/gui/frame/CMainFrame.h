@@ -7,10 +7,12 @@
 
 #include "document/DocumentServices.h"
 #include "gui/commands/CommandTable.h"
+#include "gui/frame/WindowPlacement.h"
 
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -101,9 +103,17 @@ public:
     bool LoadBarState(const AppSettings& profile);
     void SavePlacement(const AppSettings& profile) const;
     bool RestorePlacement(const AppSettings& profile);
+    // The window's place without a saved placement: three quarters of the screen's free
+    // area each way, centred on it.
+    static QRect DefaultGeometry(const QRect& available);
+    void SizeToScreen();
 
-    // While the start-up guide is open the window keeps 512 x 384.
+    // While the start-up guide is open the window keeps 512 x 384. That size is the guided
+    // run's only: the placement the window would have had (its default place, or the one
+    // restored) is kept for when the guide closes, and closing the window while the guide
+    // is open leaves the saved placement as it was.
     void SetStartupMode(bool open);
+    bool InStartupMode() const { return m_startupMode; }
 
     // What closing asks first (the document's save prompt): false keeps the window open.
     void SetCloseGuard(std::function<bool()> guard) { m_closeGuard = std::move(guard); }
@@ -129,6 +139,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // The floating bars come back above the window whenever it is activated.
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -149,6 +161,8 @@ private:
 
     CommandActions& m_actions;
     bool m_batch;
+    bool m_startupMode = false;
+    std::optional<WindowPlacement> m_placementAfterGuide;
     QToolBar* m_worldTools = nullptr;
     QToolBar* m_mapTools = nullptr;
     QDockWidget* m_toolsPalette = nullptr;

@@ -1,4 +1,5 @@
 #include "gui/sheets/CSettingsSheet.h"
+#include "base/HelpService.h"
 
 #include "gui/controls/DialogData.h"
 #include "platform/CLocale.h"
@@ -59,6 +60,9 @@ CSettingsSheet::CSettingsSheet(const QString& caption, QWidget* parent) : QDialo
     layout->addWidget(m_tabs);
     layout->addLayout(buttons);
     connect(m_apply, &QPushButton::clicked, this, [this] { ApplyChanges(); });
+    // The help topic of the current page: "<sheet>/<page>".
+    connect(m_help, &QPushButton::clicked, this,
+            [this] { ShowHelpTopic((windowTitle() + '/' + m_tabs->tabText(m_tabs->currentIndex())).toStdString()); });
     connect(m_tabs, &QTabWidget::currentChanged, this, &CSettingsSheet::OnTabChanged);
 }
 

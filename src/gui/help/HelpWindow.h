@@ -1,0 +1,47 @@
+// The program's help window: pages shipped in the "help" folder beside the program, shown in
+// a text browser. The folder's "contexts.txt" maps each help context number (and each named
+// topic) to its page; a context or topic without a written page opens the contents page.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <map>
+
+class QTextBrowser;
+
+namespace kv {
+
+class CHelpWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit CHelpWindow(QWidget* parent = nullptr);
+
+    static constexpr const char* kContentsPage = "contents.html";
+    static constexpr const char* kIndexFile = "contexts.txt";
+
+    // The folder of the help pages: "help" beside the program, else the build's own.
+    static QString Folder();
+    // The page (and "#anchor") the index names for a key (a context number in decimal, or a
+    // topic name); an empty text when the index has none.
+    static QString TargetOf(const QString& key);
+    // Every entry of the index, key to target.
+    static std::map<QString, QString> ReadIndex();
+
+    // Shows the target's page (the contents page when it names no existing page).
+    void Open(const QString& target);
+    void OpenContents();
+    QTextBrowser* Browser() const { return m_browser; }
+
+private:
+    QTextBrowser* m_browser;
+};
+
+// Installs the help viewer service that shows the window (made on first use, above the
+// modal dialog that asked, so it stays usable while that dialog waits).
+void InstallHelpWindow();
+void RemoveHelpWindow();
+// The help window when one has been made (null before the first request).
+CHelpWindow* CurrentHelpWindow();
+
+} // namespace kv

@@ -13,10 +13,31 @@
 #include "gui/commands/CommandIds.h"
 #include "gui/commands/CommandTable.h"
 #include "gui/view/MapWidget.h"
+#include "base/MessageService.h"
+#include "base/color/ClimateParms.h"
+#include "gui/app/QtServices.h"
+#include "gui/exchange/CBinaryImportDlg.h"
+#include "gui/frame/CMainFrame.h"
+#include "gui/sheets/CColoringPages.h"
+#include "gui/sheets/CColoringSheet.h"
+#include "gui/sheets/CWorldEditPages.h"
+#include "gui/sheets/CWorldEditSheet.h"
 #include "view/CKVView.h"
 #include "world/AltitudeGrid.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -90,4 +111,177 @@ TEST(KeptWork, PreferencesCancelKeepsGeneratedTerrain)
         doc.GetOverlays().RemoveAll();
     }
     doc.SetModifiedFlag(false);
+}
+
+// Ticking "Shaded:" on the Altitude page keeps the unapplied colour count typed on the
+// Temperature page as typed, out of the world, until Apply Now.
+TEST(KeptWork, ShadedCommitsNothingUnapplied)
+{
+    StartedApp run;
+    ASSERT_TRUE(run.started);
+    CKVDoc& doc = *run.app->Document();
+    doc.SetModifiedFlag(false);
+    ASSERT_TRUE(run.app->Router().Execute(cmd::kLightingAndColor));
+    CColoringSheet* sheet = GetColoringSheetWindow();
+    ASSERT_NE(sheet, nullptr);
+    const CColorList stored = doc.GetWorld().climate.TemperatureList();
+    ASSERT_NE(stored.GetSize(), 5);
+    sheet->Tabs()->setCurrentWidget(sheet->Temperature());
+    sheet->Temperature()->Editor()->CountEdit()->setText("5");
+    sheet->Temperature()->Editor()->TypeCount("5");
+    sheet->Tabs()->setCurrentWidget(sheet->Altitude());
+    const bool shaded = sheet->Altitude()->LandShaded()->isChecked();
+    sheet->Altitude()->LandShaded()->click();
+    EXPECT_NE(sheet->Altitude()->LandShaded()->isChecked(), shaded);
+    EXPECT_TRUE(doc.GetWorld().climate.TemperatureList().Equals(stored));
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(sheet->Temperature()->Editor()->CountEdit()->text(), "5");
+    EXPECT_EQ(sheet->Temperature()->List().GetSize(), 5);
+
+    sheet->ApplyButton()->click();
+    EXPECT_EQ(doc.GetWorld().climate.TemperatureList().GetSize(), 5);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_NEAR(run.app->Map()->View().Light().ambient, shaded ? 1.0 : 0.1, 1e-9);
+    sheet->hide();
+    doc.SetModifiedFlag(false);
+}
+
+// Metric Units takes what was typed on the Secondary page in the units it was typed in; a
+// value refused there keeps the units and what was typed.
+TEST(KeptWork, MetricUnitsKeepsWhatWasTyped)
+{
+    StartedApp run;
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.app->Router().Execute(cmd::kWorldSettings));
+    CWorldEditSheet* sheet = run.app->MainFrame()->WorldSettingsSheet();
+    ASSERT_NE(sheet, nullptr);
+    CWorldEditMisc* page = sheet->Misc();
+    sheet->Tabs()->setCurrentWidget(page);
+    if (sheet->Metric() != 0)
+        page->MetricCheck()->click();
+    ASSERT_EQ(sheet->Metric(), 0);
+    page->ShelfCheck()->setChecked(true);
+    page->LatitudeEdit()->setText("45");
+    page->ShelfEdit()->setText("-2000");
+    page->MetricCheck()->click();
+    EXPECT_EQ(sheet->Metric(), 1);
+    EXPECT_TRUE(page->MetricCheck()->isChecked());
+    EXPECT_EQ(page->LatitudeEdit()->text(), "45");
+    EXPECT_EQ(page->ShelfEdit()->text(), "-609.6");
+    EXPECT_NEAR(sheet->Working().shelfAltitude, -609.6, 1e-3);
+
+    page->LongitudeEdit()->setText("400");
+    page->MetricCheck()->click();
+    EXPECT_EQ(run.app->Messages().Shown().back(), "Please enter a number between -360 and 360.");
+    EXPECT_EQ(sheet->Metric(), 1);
+    EXPECT_TRUE(page->MetricCheck()->isChecked());
+    EXPECT_EQ(page->LongitudeEdit()->text(), "400");
+    EXPECT_EQ(page->ShelfEdit()->text(), "-609.6");
+    sheet->hide();
+}
+
+// The climate page's Default changes the world (and marks it modified) only when a class
+// shows another colour than its default.
+TEST(KeptWork, ClimateDefaultMarksOnlyAChange)
+{
+    StartedApp run;
+    ASSERT_TRUE(run.started);
+    CKVDoc& doc = *run.app->Document();
+    ASSERT_TRUE(run.app->Router().Execute(cmd::kLightingAndColor));
+    CColoringSheet* sheet = GetColoringSheetWindow();
+    ASSERT_NE(sheet, nullptr);
+    sheet->Tabs()->setCurrentWidget(sheet->Climate());
+    CColorList defaults;
+    ClimateParms::DefaultClimateColors(defaults);
+    doc.GetWorld().climate.SetClimateList(defaults);
+    doc.SetModifiedFlag(false);
+    sheet->Climate()->SetDefaults();
+    EXPECT_FALSE(doc.IsModified());
+
+    CColorList edited = defaults;
+    edited.SetAt(3, 0x123456);
+    doc.GetWorld().climate.SetClimateList(edited);
+    sheet->Climate()->SetDefaults();
+    EXPECT_TRUE(doc.IsModified());
+    CColorList now;
+    doc.GetWorld().climate.GetClimateList(now);
+    EXPECT_TRUE(now.Equals(defaults));
+    sheet->hide();
+    doc.SetModifiedFlag(false);
+}
+
+// The main window's title carries the modified mark while the world has unsaved changes.
+TEST(KeptWork, TitleShowsUnsavedChanges)
+{
+    StartedApp run;
+    ASSERT_TRUE(run.started);
+    CKVDoc& doc = *run.app->Document();
+    CMainFrame* frame = run.app->MainFrame();
+    ASSERT_NE(frame->windowHandle(), nullptr);
+    doc.SetModifiedFlag(false);
+    run.app->OnIdle(0);
+    EXPECT_EQ(frame->windowHandle()->title(), "Untitled - Kelvane Pro");
+    doc.SetModifiedFlag(true);
+    run.app->OnIdle(0);
+    EXPECT_TRUE(frame->isWindowModified());
+    EXPECT_EQ(frame->windowHandle()->title(), "Untitled* - Kelvane Pro");
+    ASSERT_TRUE(run.app->DocManager()->DoSave(run.scratch.Path("a[*]b.kvw")));
+    run.app->OnIdle(0);
+    EXPECT_FALSE(frame->isWindowModified());
+    EXPECT_EQ(frame->windowHandle()->title(), "a[*]b.kvw - Kelvane Pro");
+}
+
+// Binary Data: Enter in a field with a refused value tells the reason once, in a box over
+// the dialog; after a refusal from the file button no file is asked for.
+TEST(KeptWork, BinaryDataRefusalIsToldOnceOverTheDialog)
+{
+    TestApp();
+    QWidget owner;
+    owner.resize(400, 300);
+    owner.show();
+    QtMessageService service;
+    service.SetParent(&owner);
+    MessageService* previous = SetMessageService(&service);
+    std::vector<QPointer<QWidget>> boxParents;
+    int fileDialogs = 0;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxParents.emplace_back(box->parentWidget());
+            box->accept();
+        } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            ++fileDialogs;
+            files->reject();
+        }
+    });
+    poll.start();
+
+    CBinaryImportDlg dlg(&owner);
+    dlg.setModal(true);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.LineWidthEdit()->setFocus(Qt::MouseFocusReason);
+    dlg.LineWidthEdit()->setText("0");
+    QTest::keyClick(dlg.LineWidthEdit(), Qt::Key_Return);
+    QTest::qWait(50);
+    ASSERT_EQ(boxParents.size(), 1u);
+    EXPECT_EQ(boxParents[0], &dlg);
+    EXPECT_TRUE(dlg.isVisible());
+
+    QPushButton* files = nullptr;
+    for (QPushButton* button : dlg.findChildren<QPushButton*>())
+        if (button->text() == "...")
+            files = button;
+    ASSERT_NE(files, nullptr);
+    files->setFocus(Qt::MouseFocusReason);
+    files->click();
+    QTest::qWait(50);
+    EXPECT_EQ(boxParents.size(), 2u);
+    EXPECT_EQ(fileDialogs, 0);
+    poll.stop();
+    dlg.reject();
+    SetMessageService(previous);
 }

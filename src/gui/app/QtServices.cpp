@@ -2,10 +2,22 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 
 namespace kv {
+
+QWidget* QtMessageService::BoxParent() const
+{
+    // Over the window the user works in: a message about a dialog's value stays above that
+    // dialog (and its owners), and never brings the main window up over them.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeWindow()); dialog && dialog->isVisible())
+        return dialog;
+    return m_parent;
+}
 
 void QtMessageService::Show(const std::string& text)
 {
@@ -13,7 +25,7 @@ void QtMessageService::Show(const std::string& text)
         m_shown.push_back(text);
         return;
     }
-    QMessageBox::information(m_parent, QString::fromUtf8(kTitle), QString::fromStdString(text));
+    QMessageBox::information(BoxParent(), QString::fromUtf8(kTitle), QString::fromStdString(text));
 }
 
 int QtMessageService::Ask(const std::string& text, bool withCancel)
@@ -28,7 +40,7 @@ int QtMessageService::Ask(const std::string& text, bool withCancel)
     }
     const QMessageBox::StandardButtons buttons =
         withCancel ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) : (QMessageBox::Yes | QMessageBox::No);
-    const auto result = QMessageBox::question(m_parent, QString::fromUtf8(kTitle), QString::fromStdString(text),
+    const auto result = QMessageBox::question(BoxParent(), QString::fromUtf8(kTitle), QString::fromStdString(text),
                                               buttons, QMessageBox::Yes);
     return result == QMessageBox::Yes ? kYes : result == QMessageBox::No ? kNo : kCancel;
 }

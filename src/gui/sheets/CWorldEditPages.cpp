@@ -251,6 +251,15 @@ CWorldEditMisc::CWorldEditMisc(QWidget* parent) : CWorldEditPage(parent)
             ShowMessage(kRawMessage);
     });
     connect(m_metric, &QCheckBox::clicked, this, [this](bool checked) {
+        // What was typed on this page is taken in the units it was typed in before every
+        // page shows the working values in the new ones; a value refused keeps the units.
+        const int typedIn = Metric();
+        {
+            const QSignalBlocker block(m_metric);
+            m_metric->setChecked(typedIn != 0);
+        }
+        if (!ReadControls())
+            return;
         WorldSheet()->SetMetric(checked ? 1 : 0);
         NotifySheet();
     });
@@ -283,9 +292,10 @@ bool CWorldEditMisc::ReadControls()
         return false;
     SurfMap& w = Working();
     w.rasterMode = m_raw->isChecked() ? 1 : 0;
+    // The level was shown in the units the sheet was in: converted before they change.
+    w.shelfAltitude = ShelfFromDisplay(static_cast<float>(*level), Metric());
     WorldSheet()->SetMetric(m_metric->isChecked() ? 1 : 0);
     w.shapingOn = m_shelf->isChecked() ? 1 : 0;
-    w.shelfAltitude = ShelfFromDisplay(static_cast<float>(*level), Metric());
     w.axisLatitude = *latitude;
     w.axisLongitude = *longitude;
     return true;

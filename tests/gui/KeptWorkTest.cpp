@@ -20,20 +20,25 @@
 #include "gui/frame/CMainFrame.h"
 #include "gui/sheets/CColoringPages.h"
 #include "gui/sheets/CColoringSheet.h"
+#include "gui/sheets/CNewDocSheet.h"
 #include "gui/sheets/CWorldEditPages.h"
 #include "gui/sheets/CWorldEditSheet.h"
 #include "view/CKVView.h"
 #include "world/AltitudeGrid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -42,6 +47,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 
 using namespace kv;
@@ -284,4 +290,78 @@ TEST(KeptWork, BinaryDataRefusalIsToldOnceOverTheDialog)
     poll.stop();
     dlg.reject();
     SetMessageService(previous);
+}
+
+namespace {
+
+// The Alt keys of the visible buttons, group boxes and labels with a buddy of `window`,
+// with the texts that use each.
+std::map<QString, QStringList> AltKeys(QWidget* window)
+{
+    std::map<QString, QStringList> keys;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            text = group->title();
+        else if (auto* label = qobject_cast<QLabel*>(w); label && label->buddy())
+            text = label->text();
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            keys[key.toString()].append(text);
+    }
+    return keys;
+}
+
+std::string Clashes(QWidget* window)
+{
+    std::string out;
+    for (const auto& [key, texts] : AltKeys(window))
+        if (texts.size() > 1)
+            out += key.toStdString() + ": " + texts.join(" | ").toStdString() + "; ";
+    return out;
+}
+
+} // namespace
+
+// No Alt key is shared by two controls in sight: on every page of both sheets and of the
+// new-world wizard, each reaches its own control.
+TEST(KeptWork, EveryPageHasItsOwnAltKeys)
+{
+    StartedApp run;
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.app->Router().Execute(cmd::kWorldSettings));
+    ASSERT_TRUE(run.app->Router().Execute(cmd::kLightingAndColor));
+    for (CSettingsSheet* sheet : {static_cast<CSettingsSheet*>(run.app->MainFrame()->WorldSettingsSheet()),
+                                  static_cast<CSettingsSheet*>(GetColoringSheetWindow())}) {
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(sheet->isVisible());
+        for (int i = 0; i < sheet->PageCount(); ++i) {
+            sheet->Tabs()->setCurrentIndex(i);
+            QApplication::processEvents();
+            EXPECT_EQ(Clashes(sheet), "") << sheet->windowTitle().toStdString() << " page " << i;
+        }
+        sheet->hide();
+    }
+
+    NewDocSettings settings;
+    CNewDocSheet wizard(settings);
+    wizard.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Clashes(&wizard), "") << "Type";
+    for (int kind : {0, 4}) {
+        wizard.TypePage()->Button(kind)->setChecked(true);
+        wizard.next();
+        QApplication::processEvents();
+        EXPECT_EQ(Clashes(&wizard), "") << "after kind " << kind;
+        wizard.next();
+        QApplication::processEvents();
+        EXPECT_EQ(Clashes(&wizard), "") << "Summary of kind " << kind;
+        wizard.back();
+        wizard.back();
+    }
+    wizard.reject();
 }

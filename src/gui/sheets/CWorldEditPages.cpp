@@ -244,7 +244,8 @@ CWorldEditMisc::CWorldEditMisc(QWidget* parent) : CWorldEditPage(parent)
     auto* pole = new QGroupBox(tr("North Pole Position"));
     auto* poleGrid = new QGridLayout(pole);
     m_latitude = AddEditRow(poleGrid, 0, "L&atitude:");
-    m_longitude = AddEditRow(poleGrid, 1, "L&ongitude:");
+    // Alt+O is "C&ontinental Shelves at" on this page.
+    m_longitude = AddEditRow(poleGrid, 1, "Lo&ngitude:");
     grid->addWidget(pole, 3, 0, 1, 3);
     connect(m_raw, &QCheckBox::clicked, this, [](bool checked) {
         if (checked)

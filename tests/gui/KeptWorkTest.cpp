@@ -16,6 +16,7 @@
 #include "base/MessageService.h"
 #include "base/color/ClimateParms.h"
 #include "gui/app/QtServices.h"
+#include "gui/dialogs/CAltColorDlg.h"
 #include "gui/exchange/CBinaryImportDlg.h"
 #include "gui/frame/CMainFrame.h"
 #include "gui/sheets/CColoringPages.h"
@@ -24,6 +25,8 @@
 #include "gui/sheets/CWorldEditPages.h"
 #include "gui/sheets/CWorldEditSheet.h"
 #include "view/CKVView.h"
+#include "view/ViewCommandIds.h"
+#include "base/AppSettings.h"
 #include "world/AltitudeGrid.h"
 
 #include <QAbstractButton>
@@ -42,6 +45,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -364,4 +368,78 @@ TEST(KeptWork, EveryPageHasItsOwnAltKeys)
         wizard.back();
     }
     wizard.reject();
+}
+
+namespace {
+
+// Confirms each edit after giving it the exponent it is given.
+struct ExponentEditor : AltColorEditor {
+    ExponentEditor() { m_previous = SetAltColorEditor(this); }
+    ~ExponentEditor() override { SetAltColorEditor(m_previous); }
+    int Edit(AltColor& shown, bool) override
+    {
+        shown.exponent = exponent;
+        shown.altitude2 = -123.456789f;
+        return 1;
+    }
+    float exponent = 1.0f;
+
+private:
+    AltColorEditor* m_previous = nullptr;
+};
+
+} // namespace
+
+// The Color to Altitude list is kept in the profile: the next run starts with the same
+// entries, every field exact (the exponent too, which ".acf" files do not keep). A profile
+// value that is not such a list starts an empty one.
+TEST(KeptWork, ColorToAltitudeListIsKeptForTheNextRun)
+{
+    kvtest::ScratchProfile scratch;
+    AltColorList made;
+    {
+        kvtest::RunningApp run(scratch);
+        ASSERT_TRUE(run.started);
+        ExponentEditor editor; // over the window's own, which the start-up installs
+        ASSERT_TRUE(run.app.Router().Execute(viewcmd::kAltColorConversion));
+        CAltColorDlg* dlg = run.app.Map()->AltColorWindow();
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_TRUE(dlg->List().empty());
+        editor.exponent = 2.5f;
+        dlg->AddEntryForColor(0x336699);
+        editor.exponent = 0.3f;
+        dlg->AddEntryForColor(0x0000FF);
+        dlg->SelectRows({0});
+        editor.exponent = 7.0f;
+        dlg->OnEdit();
+        made = dlg->List();
+        ASSERT_EQ(made.size(), 2u);
+        run.app.Document()->SetModifiedFlag(false);
+    }
+    {
+        kvtest::RunningApp run(scratch);
+        ASSERT_TRUE(run.started);
+        ASSERT_TRUE(run.app.Router().Execute(viewcmd::kAltColorConversion));
+        const AltColorList& kept = run.app.Map()->AltColorWindow()->List();
+        ASSERT_EQ(kept.size(), made.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].color, made[i].color) << i;
+            EXPECT_EQ(kept[i].kind, made[i].kind) << i;
+            EXPECT_EQ(kept[i].altitude, made[i].altitude) << i;
+            EXPECT_EQ(kept[i].altitude2, made[i].altitude2) << i;
+            EXPECT_EQ(kept[i].roughness, made[i].roughness) << i;
+            EXPECT_EQ(kept[i].exponent, made[i].exponent) << i;
+        }
+        EXPECT_EQ(kept[0].exponent, 7.0f);
+        EXPECT_EQ(run.app.Map()->AltColorWindow()->ListControl()->topLevelItemCount(), 2);
+    }
+
+    for (const char* text : {"x", "16777216,1,0,0,0.001,1", "255,1,0,0,0.001", "255,1,0,0,0.001,1;7",
+                             "255,1.5,0,0,0.001,1", "255,1,nan,0,0.001,1", "255,1,1e39,0,0.001,1"}) {
+        scratch.profile.WriteString("AltColor", "List", text);
+        const AppSettings* previous = SetAppSettings(&scratch.profile);
+        CAltColorDlg dlg(nullptr, nullptr);
+        EXPECT_TRUE(dlg.List().empty()) << text;
+        SetAppSettings(previous);
+    }
 }

@@ -182,6 +182,7 @@ TEST(KeptWork, MetricUnitsKeepsWhatWasTyped)
 
     page->LongitudeEdit()->setText("400");
     page->MetricCheck()->click();
+    ASSERT_FALSE(run.app->Messages().Shown().empty());
     EXPECT_EQ(run.app->Messages().Shown().back(), "Please enter a number between -360 and 360.");
     EXPECT_EQ(sheet->Metric(), 1);
     EXPECT_TRUE(page->MetricCheck()->isChecked());

@@ -195,6 +195,12 @@ void CAltColorDlg::resizeEvent(QResizeEvent* event)
     Refresh();
 }
 
+void CAltColorDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    Refresh();
+}
+
 void CAltColorDlg::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Escape)

@@ -50,6 +50,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The columns take the list's width as shown (a list kept from the last run has rows
+    // before the window has its size).
+    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

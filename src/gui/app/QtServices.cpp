@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -10,12 +9,10 @@ namespace kv {
 
 QWidget* QtMessageService::BoxParent() const
 {
-    // Over the window the user works in: a message about a dialog's value stays above that
-    // dialog (and its owners), and never brings the main window up over them.
+    // Over the modal dialog in use: a message about a dialog's value stays above that dialog
+    // (and the dialogs that opened it), and never brings the main window up over them.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
         return modal;
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeWindow()); dialog && dialog->isVisible())
-        return dialog;
     return m_parent;
 }
 

@@ -2,6 +2,7 @@
 // unit switched changes neither the world nor what was typed, and the window says when the
 // world holds unsaved changes.
 #include "DialogDriver.h"
+#include "ProgressFixtures.h"
 #include "StartedApp.h"
 
 #include "base/layers/ImageOverlay.h"
@@ -27,11 +28,14 @@
 #include "view/CKVView.h"
 #include "view/ViewCommandIds.h"
 #include "base/AppSettings.h"
+#include "projection/ProjectionParms.h"
 #include "world/AltitudeGrid.h"
+#include "world/SurfaceSampler.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -50,6 +54,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -58,14 +63,17 @@ using namespace kv;
 
 namespace {
 
-// The world's altitude at every cell, as the map shows it.
+// The world's altitude at every cell, as the map shows it (through a sampler of the test's
+// own, so that the map's render may go on meanwhile).
 Grid2DPtr Altitudes(CKVDoc& doc)
 {
     int w = 0, h = 0;
     doc.GetGridSize(w, h);
     Grid2DPtr grid = Alloc2D(w, h, sizeof(float));
+    ProjectionParms projection;
+    const SurfaceSampler sampler(&projection, &doc.GetWorld(), nullptr, 1);
     AltitudeGridProgress progress;
-    EXPECT_TRUE(EvaluateAltitudeGrid(*doc.GetSampler(), *grid, progress));
+    EXPECT_TRUE(EvaluateAltitudeGrid(sampler, *grid, progress));
     return grid;
 }
 
@@ -111,8 +119,22 @@ TEST(KeptWork, PreferencesCancelKeepsGeneratedTerrain)
         layer->north = 60;
         layer->south = -60;
         layer->Fill(0xFF0000FFu);
-        c.make();
-        const Grid2DPtr made = Altitudes(doc);
+        // The map's render ended first, and silent progress: no events (paints of the map,
+        // idle ticks that start a render) are handled while the command runs.
+        CKVView& view = run.app->Map()->View();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (!(view.IsPrepared() && view.GetPass() == CKVView::kPassReported && !view.RestartPending()) &&
+               std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents();
+            run.app->OnIdle(0);
+        }
+        ASSERT_EQ(view.StopRenderWorker(), 0);
+        Grid2DPtr made;
+        {
+            RecordProgress quiet;
+            c.make();
+            made = Altitudes(doc);
+        }
 
         ModalAnswerer cancel([](QDialog* d) { d->reject(); });
         ASSERT_TRUE(run.app->Router().Execute(cmd::kEditPreferences));

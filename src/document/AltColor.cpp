@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 
 namespace kv {
 
@@ -197,6 +198,69 @@ bool AltColorList::FindByColor(uint32_t color, AltColor& out) const
         }
     }
     return false;
+}
+
+std::string AltColorList::ProfileText() const
+{
+    std::string text;
+    for (const AltColor& e : *this) {
+        if (!text.empty())
+            text += ';';
+        text += FormatC("%u,%d,%.9g,%.9g,%.9g,%.9g", static_cast<unsigned>(e.color & kRgbMask), e.kind,
+                        static_cast<double>(e.altitude), static_cast<double>(e.altitude2),
+                        static_cast<double>(e.roughness), static_cast<double>(e.exponent));
+    }
+    return text;
+}
+
+bool AltColorList::ReadProfileText(const std::string& text)
+{
+    AltColorList read;
+    const char* p = text.c_str();
+    // One number and the separator after it (',' inside an entry, ';' or the end after it).
+    auto number = [&p](double& value, bool last) {
+        char* end = nullptr;
+        value = StrToDoubleC(p, &end);
+        if (end == p || !std::isfinite(value))
+            return false;
+        p = end;
+        if (!last) {
+            if (*p != ',')
+                return false;
+            ++p;
+        } else if (*p == ';') {
+            ++p;
+        } else if (*p != '\0') {
+            return false;
+        }
+        return true;
+    };
+    while (*p != '\0') {
+        if (read.size() >= kMostProfileEntries)
+            return false;
+        double v[6];
+        for (int i = 0; i < 6; ++i)
+            if (!number(v[i], i == 5))
+                return false;
+        const auto whole = [](double x, double low, double high) {
+            return x >= low && x <= high && x == std::floor(x);
+        };
+        if (!whole(v[0], 0, kRgbMask) || !whole(v[1], INT32_MIN, INT32_MAX))
+            return false;
+        for (int i = 2; i < 6; ++i)
+            if (std::fabs(v[i]) > 3.4e38)
+                return false;
+        AltColor e;
+        e.color = static_cast<uint32_t>(v[0]);
+        e.kind = static_cast<int>(v[1]);
+        e.altitude = static_cast<float>(v[2]);
+        e.altitude2 = static_cast<float>(v[3]);
+        e.roughness = static_cast<float>(v[4]);
+        e.exponent = static_cast<float>(v[5]);
+        read.push_back(e);
+    }
+    *this = std::move(read);
+    return true;
 }
 
 bool ColorToAltitude(const VideoBuffer& picture, const AltColorList& list, Grid2D& altitude, Grid2D& roughness,

@@ -65,6 +65,16 @@ public:
     int LoadFromFile(const std::string& path, std::string* reason = nullptr);
     // The last entry whose colour matches on the low 24 bits.
     bool FindByColor(uint32_t color, AltColor& out) const;
+
+    // The list as one line kept in the profile, every field of every entry exactly (the
+    // ".acf" text keeps three decimals and no exponent): entries separated by ';', each
+    // "colour,kind,altitude,altitude2,roughness,exponent".
+    std::string ProfileText() const;
+    // Reads ProfileText's line (the empty text is the empty list); false, and the list
+    // unchanged, when it is not such a line (a value missing, not a number, not finite or
+    // beyond single precision, a colour outside 24 bits, more than kMostProfileEntries).
+    bool ReadProfileText(const std::string& text);
+    static constexpr std::size_t kMostProfileEntries = 65536;
 };
 
 // Writes the colour-coded picture's terrain into `altitude` and `roughness` (float grids

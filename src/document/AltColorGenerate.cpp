@@ -161,9 +161,7 @@ int GenerateStopped(CKVDoc& doc, const AltColorList& list, int threads)
     if (!ColorToAltitude(image, list, *altitude, *scale, kReach))
         return -1;
 
-    world.basisId = 1;
-    world.shapingOn = 0;
-    world.CreateFractalBasis();
+    doc.UseGeneratedBasis();
     auto alt = altitude->Rows<float>();
     auto sc = scale->Rows<float>();
     auto off = offset->Rows<float>();

@@ -8,6 +8,7 @@
 #include "base/Random.h"
 #include "base/Undo.h"
 #include "base/ViewHooks.h"
+#include "base/noise/BuiltinSources.h"
 #include "base/text/CTokenizer.h"
 #include "document/DocumentContext.h"
 #include "document/DocumentServices.h"
@@ -255,6 +256,15 @@ void CKVDoc::Recalculate()
     if (RecalculatesTwice())
         RecalculateWorld();
     UpdateAllViews(nullptr, kHintWorldRecalculated, nullptr);
+}
+
+void CKVDoc::UseGeneratedBasis()
+{
+    m_world.basisId = kBrownianNoiseId;
+    m_world.shapingOn = 0;
+    RecalculateWorld();
+    if (RecalculatesTwice())
+        RecalculateWorld();
 }
 
 void CKVDoc::SetWorldShift(double latitudeShift, double longitudeShift)

@@ -116,6 +116,12 @@ public:
     void Recalculate();
     // Whether every recalculation runs twice ("123" of the preferences or set for the run).
     static bool RecalculatesTwice();
+    // The basis Color to Altitude and Simple Create write their terrain over: the Brownian
+    // source without altitude shaping, with the sea bias and factors a recalculation gives
+    // it, so that every later recalculation (Preferences, Regenerate, the world saved and
+    // opened again) shows the terrain as it was made. No hint; the caller has stopped the
+    // views' rendering.
+    void UseGeneratedBasis();
     // Stores the shift into the world's axis latitude and longitude, recalculates (hint 2)
     // and marks the document modified.
     void SetWorldShift(double latitudeShift, double longitudeShift);

@@ -267,9 +267,7 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
     if (result == 0) {
         // 7. the new basis is current before the landness pass samples it
         if (shaping) {
-            m_world.basisId = 1;
-            m_world.shapingOn = 0;
-            m_world.CreateFractalBasis();
+            UseGeneratedBasis();
             newBasis = true;
         }
         // 8. the channels from the working grid: working cells lie round the globe the way

@@ -55,6 +55,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QWizard>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -292,7 +293,7 @@ TEST(KVApp, StartToExitWritesPlacementBarsAndTheCleanExitMarker)
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->isVisible());
         EXPECT_EQ(scratch.profile.GetInt("Settings", "Running", 0), 1);
-        EXPECT_EQ(frame->windowTitle(), "Untitled - Kelvane Pro");
+        EXPECT_EQ(frame->windowHandle()->title(), "Untitled - Kelvane Pro");
         EXPECT_EQ(run.app.Splash(), nullptr); // hidden once the window shows
         frame->resize(640, 480);
         frame->Bar(kBarMapTools)->hide();
@@ -994,7 +995,7 @@ TEST(KVApp, DocumentFileCommandsSavePromptAndDroppedFiles)
     ExportDialogs* windows = SetExportDialogs(&saveAs);
     ASSERT_TRUE(run.app.Router().Execute(kFileSaveAs));
     SetExportDialogs(windows);
-    EXPECT_EQ(run.app.MainFrame()->windowTitle(), "first.kvw - Kelvane Pro");
+    EXPECT_EQ(run.app.MainFrame()->windowHandle()->title(), "first.kvw - Kelvane Pro");
     ASSERT_EQ(docs.RecentFiles().size(), 1u);
     EXPECT_EQ(scratch.profile.GetString("Recent File List", "File1", ""), docs.RecentFiles()[0]);
     EXPECT_TRUE(run.app.Router().Update(kFileMruFirst).enabled);
@@ -1021,7 +1022,7 @@ TEST(KVApp, DocumentFileCommandsSavePromptAndDroppedFiles)
         EXPECT_EQ(finish.answered, 1);
     }
     EXPECT_FALSE(doc.IsModified());
-    EXPECT_EQ(run.app.MainFrame()->windowTitle(), "Untitled - Kelvane Pro");
+    EXPECT_EQ(run.app.MainFrame()->windowHandle()->title(), "Untitled - Kelvane Pro");
 
     // A dropped file that is no world: reported, the document as it was.
     const std::string text = scratch.Path("notes.txt");

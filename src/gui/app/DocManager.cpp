@@ -136,7 +136,16 @@ bool CDocManager::DoSave(const std::string& pathGiven)
 std::string CDocManager::WindowTitle() const
 {
     const std::string title = m_doc.GetTitle().empty() ? std::string("Untitled") : m_doc.GetTitle();
-    return title + " - " + kProductName;
+    std::string shown;
+    for (size_t at = 0;;) {
+        const size_t mark = title.find("[*]", at);
+        shown += title.substr(at, mark == std::string::npos ? std::string::npos : mark + 3 - at);
+        if (mark == std::string::npos)
+            break;
+        shown += "[*]";
+        at = mark + 3;
+    }
+    return shown + "[*] - " + kProductName;
 }
 
 void CDocManager::LoadRecentFiles()

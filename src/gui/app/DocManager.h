@@ -53,6 +53,8 @@ public:
     // Saves under `path` (empty: asks for one); records it as recent.
     bool DoSave(const std::string& path);
 
+    // "<title>[*] - <product>": the main window shows its modified mark in place of "[*]"
+    // (a "[*]" of the title itself is written twice, so that it shows as it is).
     std::string WindowTitle() const;
     const std::vector<std::string>& RecentFiles() const { return m_recent; }
     void LoadRecentFiles();

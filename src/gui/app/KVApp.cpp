@@ -360,6 +360,9 @@ void CKVApp::UpdateTitle()
         const QString title = QString::fromStdString(m_docs->WindowTitle());
         if (m_frame->windowTitle() != title)
             m_frame->setWindowTitle(title);
+        const bool modified = m_doc && m_doc->IsModified();
+        if (m_frame->isWindowModified() != modified)
+            m_frame->setWindowModified(modified);
     }
 }
 

@@ -7,13 +7,22 @@
 
 namespace kv {
 
+QWidget* QtMessageService::BoxParent() const
+{
+    // Over the modal dialog in use: a message about a dialog's value stays above that dialog
+    // (and the dialogs that opened it), and never brings the main window up over them.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    return m_parent;
+}
+
 void QtMessageService::Show(const std::string& text)
 {
     if (m_scripted) {
         m_shown.push_back(text);
         return;
     }
-    QMessageBox::information(m_parent, QString::fromUtf8(kTitle), QString::fromStdString(text));
+    QMessageBox::information(BoxParent(), QString::fromUtf8(kTitle), QString::fromStdString(text));
 }
 
 int QtMessageService::Ask(const std::string& text, bool withCancel)
@@ -28,7 +37,7 @@ int QtMessageService::Ask(const std::string& text, bool withCancel)
     }
     const QMessageBox::StandardButtons buttons =
         withCancel ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) : (QMessageBox::Yes | QMessageBox::No);
-    const auto result = QMessageBox::question(m_parent, QString::fromUtf8(kTitle), QString::fromStdString(text),
+    const auto result = QMessageBox::question(BoxParent(), QString::fromUtf8(kTitle), QString::fromStdString(text),
                                               buttons, QMessageBox::Yes);
     return result == QMessageBox::Yes ? kYes : result == QMessageBox::No ? kNo : kCancel;
 }

@@ -21,6 +21,8 @@ public:
     static constexpr const char* kTitle = "Kelvane Pro";
     enum Answer { kCancel = -1, kNo = 0, kYes = 1 };
 
+    // The window boxes belong to when no modal dialog is in use (the main window); a box
+    // shown while a modal dialog is in use belongs to that dialog.
     void SetParent(QWidget* parent) { m_parent = parent; }
     void Show(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;
@@ -36,6 +38,7 @@ public:
 
 private:
     int Ask(const std::string& text, bool withCancel);
+    QWidget* BoxParent() const;
     QPointer<QWidget> m_parent;
     bool m_scripted = false;
     std::deque<int> m_answers;

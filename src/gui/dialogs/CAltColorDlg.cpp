@@ -1,6 +1,7 @@
 #include "gui/dialogs/CAltColorDlg.h"
 #include "base/HelpService.h"
 
+#include "base/AppSettings.h"
 #include "base/DisplayUnits.h"
 #include "base/MessageService.h"
 #include "document/AltColorGenerate.h"
@@ -20,6 +21,9 @@ namespace kv {
 namespace {
 
 constexpr char kAcfFilter[] = "Color-Altitude Files (*.acf)|*.acf|All Files (*.*)|*.*||";
+// Where the list is kept between runs.
+constexpr char kProfileSection[] = "AltColor";
+constexpr char kProfileKey[] = "List";
 
 } // namespace
 
@@ -66,11 +70,20 @@ CAltColorDlg::CAltColorDlg(std::function<CKVDoc*()> document, std::function<void
     grid->addWidget(m_rows, 1, 0, 1, 5);
     connect(m_rows, &QTreeWidget::itemDoubleClicked, this, [this] { OnEdit(); });
     m_addEntry.color = 0;
+    // The list of the last run; a profile value that is no such list starts an empty one.
+    if (!m_list.ReadProfileText(GetAppSettings().GetString(kProfileSection, kProfileKey, std::string())))
+        m_list.clear();
+    m_kept = m_list.ProfileText();
     Refresh();
 }
 
 void CAltColorDlg::Refresh()
 {
+    // Every change of the list ends here: the profile keeps it for the next run.
+    if (std::string text = m_list.ProfileText(); text != m_kept) {
+        GetAppSettings().WriteString(kProfileSection, kProfileKey, text);
+        m_kept = std::move(text);
+    }
     m_rows->clear();
     m_rows->setColumnCount(4);
     m_rows->setHeaderLabels({"#", "Color", "Altitude", "Operation"});
@@ -184,6 +197,12 @@ int CAltColorDlg::OnGenerate()
 void CAltColorDlg::resizeEvent(QResizeEvent* event)
 {
     QDialog::resizeEvent(event);
+    Refresh();
+}
+
+void CAltColorDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
     Refresh();
 }
 

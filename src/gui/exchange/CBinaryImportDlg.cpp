@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -161,6 +163,8 @@ void CBinaryImportDlg::RefreshControls()
 
 bool CBinaryImportDlg::ReadControls()
 {
+    // A refusal's message takes the focus from the edit: that focus-out reads nothing.
+    const QScopedValueRollback<bool> reading(m_reading, true);
     BinaryImportValues v = values;
     float noData = 0.0f, newValue = 0.0f;
     v.fileName = m_fileName->text().toStdString();
@@ -190,7 +194,9 @@ bool CBinaryImportDlg::ReadControls()
 
 void CBinaryImportDlg::OnFileButton()
 {
-    ReadControls();
+    // A refused value keeps the focus on its edit: no file is asked for.
+    if (!ReadControls())
+        return;
     QFileDialog& dialog = BinaryFileDialog();
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -224,16 +230,15 @@ bool CBinaryImportDlg::FocusGoesToAButton() const
 
 bool CBinaryImportDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    // A number edit that loses the focus takes every value (with validation); a refusal
-    // moves the focus back, which must not ask again. Focus that goes to one of the dialog's
-    // push buttons reads nothing here: OK and the file button read the values themselves
-    // (a refusal would be shown twice), Cancel needs none.
-    static bool reading = false;
-    if (event->type() == QEvent::FocusOut && !reading && !FocusGoesToAButton()) {
-        reading = true;
+    // A number edit that loses the focus takes every value (with validation). Nothing is
+    // read here while the values are being read (a refusal's message takes the focus and
+    // then gives it back to the edit), when the focus leaves the dialog's window (another
+    // window came up or was chosen), or when it goes to one of the dialog's push buttons:
+    // OK and the file button read the values themselves, Cancel needs none. So each
+    // refusal is told once.
+    if (event->type() == QEvent::FocusOut && !m_reading && !FocusGoesToAButton() &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason)
         ReadControls();
-        reading = false;
-    }
     return QDialog::eventFilter(watched, event);
 }
 

@@ -61,6 +61,7 @@ protected:
 private:
     // True while a focus-out is delivered whose focus goes to one of the dialog's buttons.
     bool FocusGoesToAButton() const;
+    bool m_reading = false;
     QLineEdit* m_fileName;
     QComboBox* m_sampleType;
     QCheckBox* m_littleEndian;

@@ -531,14 +531,15 @@ CColoringAltitude::CColoringAltitude(QWidget* parent) : CColoringPage(parent)
     layout->addWidget(defaults);
     connect(m_landShaded, &QCheckBox::clicked, this, [this](bool on) {
         // A page that cannot be read leaves the level as it was: the box goes back to it,
-        // so what the box shows and what the map uses never differ.
-        if (!Sheet()->ReadPages()) {
+        // so what the box shows and what the map uses never differ. The colour pages of the
+        // document are neither read nor refreshed: only Apply Now writes their lists.
+        if (!ColoringSheet()->ReadLightingPages()) {
             m_landShaded->setChecked(Working().ambient < kShadedAmbientBelow);
             m_seaShaded->setEnabled(m_landShaded->isChecked());
             return;
         }
         Working().ambient = on ? 0.1 : 1.0;
-        Sheet()->RefreshPages();
+        ColoringSheet()->RefreshLightingPages();
         m_seaShaded->setEnabled(on);
     });
     connect(m_seaShaded, &QCheckBox::clicked, this, [this](bool on) { Working().seaOpacity = on ? 0.0 : 1.0; });
@@ -759,8 +760,17 @@ void CColoringClimate::SetDefaults()
     if (CKVDoc* doc = GetActiveDoc()) {
         CColorList list;
         ClimateParms::DefaultClimateColors(list);
-        doc->GetWorld().climate.SetClimateList(list);
-        doc->SetModifiedFlag();
+        ClimateParms& climate = doc->GetWorld().climate;
+        ClimateParms defaults = climate;
+        defaults.SetClimateList(list);
+        // Classes that show the default colours already: no change to make or to save.
+        bool same = true;
+        for (int code = 0; code < kClimateClassCount && same; ++code)
+            same = ClimateCodeColor(climate, code) == ClimateCodeColor(defaults, code);
+        if (!same) {
+            climate.SetClimateList(list);
+            doc->SetModifiedFlag();
+        }
     }
     RefreshControls();
 }

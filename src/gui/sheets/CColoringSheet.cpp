@@ -110,6 +110,30 @@ void CColoringSheet::ApplyChanges()
     RefreshPages();
 }
 
+bool CColoringSheet::EditsDocument(const CSheetPage* page) const
+{
+    return page == m_temperature || page == m_rainfall || page == m_climate;
+}
+
+bool CColoringSheet::ReadLightingPages()
+{
+    for (int i = 0; i < PageCount(); ++i) {
+        CSheetPage* page = Page(i);
+        if (page->HasWindow() && !EditsDocument(page) && !page->ReadControls())
+            return false;
+    }
+    return true;
+}
+
+void CColoringSheet::RefreshLightingPages()
+{
+    for (int i = 0; i < PageCount(); ++i) {
+        CSheetPage* page = Page(i);
+        if (page->HasWindow() && !EditsDocument(page))
+            page->RefreshControls();
+    }
+}
+
 void InstallColoringSheetFactory(QWidget* parent)
 {
     QPointer<QWidget> owner(parent);

@@ -40,6 +40,11 @@ public:
 
     LightParms& Working() { return m_working; }
     void ApplyChanges() override;
+    // ReadPages and RefreshPages over the pages that edit the working lighting only: the
+    // Temperature, Rainfall and Climate pages, which write the document's lists when read
+    // and take them again when refreshed, keep what they show until Apply Now.
+    bool ReadLightingPages();
+    void RefreshLightingPages();
 
     CColoringSelection* Selection() const { return m_selection; }
     CColoringIntensity* Intensity() const { return m_intensity; }
@@ -49,6 +54,8 @@ public:
     CColoringClimate* Climate() const { return m_climate; }
 
 private:
+    bool EditsDocument(const CSheetPage* page) const;
+
     LightParms m_working;
     CColoringSelection* m_selection;
     CColoringIntensity* m_intensity;

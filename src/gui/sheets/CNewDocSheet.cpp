@@ -236,6 +236,9 @@ CNewDocSheet::CNewDocSheet(const NewDocSettings& settings, QWidget* parent) : QW
     setWindowTitle(QString::fromUtf8(kCaption));
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     setWizardStyle(QWizard::ClassicStyle);
+    // Keys of their own: Alt+B is "&Binary File" and Alt+N "La&nd Size:" on the pages.
+    setButtonText(QWizard::BackButton, tr("< Bac&k"));
+    setButtonText(QWizard::NextButton, tr("Ne&xt >"));
     m_type = new CNewDocType(*this);
     m_synthetic = new CNewDocSynthetic(*this);
     m_binary = new CNewDocBinData(*this);

@@ -48,7 +48,8 @@ CSettingsSheet::CSettingsSheet(const QString& caption, QWidget* parent) : QDialo
     setModal(false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     m_tabs = new QTabWidget(this);
-    m_apply = new QPushButton(tr("&Apply Now"), this);
+    // Alt+A belongs to the pages ("&Apply to current world", "&Azimuth", ...).
+    m_apply = new QPushButton(tr("Appl&y Now"), this);
     m_help = new QPushButton(tr("Help"), this);
     m_apply->setAutoDefault(false);
     m_help->setAutoDefault(false);

@@ -244,13 +244,23 @@ CWorldEditMisc::CWorldEditMisc(QWidget* parent) : CWorldEditPage(parent)
     auto* pole = new QGroupBox(tr("North Pole Position"));
     auto* poleGrid = new QGridLayout(pole);
     m_latitude = AddEditRow(poleGrid, 0, "L&atitude:");
-    m_longitude = AddEditRow(poleGrid, 1, "L&ongitude:");
+    // Alt+O is "C&ontinental Shelves at" on this page.
+    m_longitude = AddEditRow(poleGrid, 1, "Lo&ngitude:");
     grid->addWidget(pole, 3, 0, 1, 3);
     connect(m_raw, &QCheckBox::clicked, this, [](bool checked) {
         if (checked)
             ShowMessage(kRawMessage);
     });
     connect(m_metric, &QCheckBox::clicked, this, [this](bool checked) {
+        // What was typed on this page is taken in the units it was typed in before every
+        // page shows the working values in the new ones; a value refused keeps the units.
+        const int typedIn = Metric();
+        {
+            const QSignalBlocker block(m_metric);
+            m_metric->setChecked(typedIn != 0);
+        }
+        if (!ReadControls())
+            return;
         WorldSheet()->SetMetric(checked ? 1 : 0);
         NotifySheet();
     });
@@ -283,9 +293,10 @@ bool CWorldEditMisc::ReadControls()
         return false;
     SurfMap& w = Working();
     w.rasterMode = m_raw->isChecked() ? 1 : 0;
+    // The level was shown in the units the sheet was in: converted before they change.
+    w.shelfAltitude = ShelfFromDisplay(static_cast<float>(*level), Metric());
     WorldSheet()->SetMetric(m_metric->isChecked() ? 1 : 0);
     w.shapingOn = m_shelf->isChecked() ? 1 : 0;
-    w.shelfAltitude = ShelfFromDisplay(static_cast<float>(*level), Metric());
     w.axisLatitude = *latitude;
     w.axisLongitude = *longitude;
     return true;

@@ -7,6 +7,7 @@
 #include "base/Progress.h"
 #include "base/color/ColorChooser.h"
 #include "document/CKVDoc.h"
+#include "document/DocumentServices.h"
 #include "document/RiverDialogs.h"
 #include "document/TerrainDialogs.h"
 #include "projection/ProjectionParms.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -69,14 +71,27 @@ RiverPath SomeRiver()
 
 class RiversTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { NewWorld(kWorldSeed); }
+
+    // A new world from `seed` (the clock value a new document takes its seed from), with the
+    // remembered river settings and the hints fresh.
+    void NewWorld(uint64_t seed)
     {
+        struct FixedClock : SeedClock {
+            uint64_t Counter() const override { return value; }
+            uint64_t value = 0;
+        } clock;
+        clock.value = seed;
         GetRiverSettings() = RiverSettings();
+        CKVDoc::SetFirstDocument(true);
+        SeedClock* previous = SetSeedClock(&clock);
         doc.OnNewDocument();
+        SetSeedClock(previous);
         RecalculateWorld(doc.GetWorld());
         doc.SetModifiedFlag(false);
         hints.sent.clear();
     }
+    static constexpr uint64_t kWorldSeed = 4242;
 
     // The stages one by one at width w, as the command runs them, with the threshold and
     // grid the dialog ends with.
@@ -207,34 +222,52 @@ TEST_F(RiversTest, OkShowsTheRoutingProgressBeforeErasingAndThePreview)
 
 TEST_F(RiversTest, ChosenColourPotentialFlowAndKeptPreviewAreRemembered)
 {
-    auto previous = SetColorChooser(std::make_shared<PickedColour>());
-    dialogs.answer = [](CRiverThresholdDlg& d) {
-        EXPECT_TRUE(d.OnSwatchClicked());
-        d.OnPotentialFlow(true);
-        d.keepOverlay = true;
-    };
-    doc.OnFindRivers();
-    SetColorChooser(previous);
+    // The fixture's world, and worlds where some cell's reach lies between the cuts of 1.99%
+    // and 2%: there the remembered 2% must reach OK as 2%, not one slider step below it.
+    const struct {
+        uint64_t seed;
+        bool reachAtTheCut;
+    } worlds[] = {{kWorldSeed, false}, {204429183, true}, {2528090685, true}};
+    for (const auto& world : worlds) {
+        SCOPED_TRACE(world.seed);
+        NewWorld(world.seed);
+        const std::vector<RiverPath> expected = Expected(64, 0.02f, true, 0x0000FF);
+        ASSERT_FALSE(expected.empty());
+        if (world.reachAtTheCut) {
+            ASSERT_NE(Expected(64, static_cast<float>(199 * 0.0001), true, 0x0000FF), expected);
+        }
 
-    const RiverSettings& settings = GetRiverSettings();
-    EXPECT_EQ(settings.colour, 0x0000FFu);
-    EXPECT_TRUE(settings.potentialFlow);
-    EXPECT_TRUE(settings.keepOverlay);
-    EXPECT_EQ(doc.GetRivers().rivers, Expected(64, 0.02f, true, 0x0000FF));
-    const ImageOverlay* preview = doc.GetOverlays().FindByName("River Channels");
-    ASSERT_NE(preview, nullptr);
-    EXPECT_FALSE(preview->visible);
-    EXPECT_EQ(preview->mode, kOverlayLand);
+        auto previous = SetColorChooser(std::make_shared<PickedColour>());
+        dialogs.answer = [](CRiverThresholdDlg& d) {
+            EXPECT_TRUE(d.OnSwatchClicked());
+            d.OnPotentialFlow(true);
+            d.keepOverlay = true;
+        };
+        doc.OnFindRivers();
+        SetColorChooser(previous);
 
-    // The next run starts from what was remembered.
-    dialogs.answer = [](CRiverThresholdDlg& d) {
-        EXPECT_EQ(d.colour, 0x0000FFu);
-        EXPECT_TRUE(d.potentialFlow);
-        d.keepOverlay = false;
-    };
-    doc.OnFindRivers();
-    EXPECT_EQ(dialogs.shownWidth, 64);
-    EXPECT_EQ(doc.GetOverlays().FindByName("River Channels"), nullptr);
+        const RiverSettings& settings = GetRiverSettings();
+        EXPECT_EQ(settings.colour, 0x0000FFu);
+        EXPECT_TRUE(settings.potentialFlow);
+        EXPECT_TRUE(settings.keepOverlay);
+        EXPECT_EQ(settings.threshold, 0.02f);
+        EXPECT_EQ(doc.GetRivers().rivers, expected);
+        const ImageOverlay* preview = doc.GetOverlays().FindByName("River Channels");
+        ASSERT_NE(preview, nullptr);
+        EXPECT_FALSE(preview->visible);
+        EXPECT_EQ(preview->mode, kOverlayLand);
+
+        // The next run starts from what was remembered.
+        dialogs.answer = [](CRiverThresholdDlg& d) {
+            EXPECT_EQ(d.colour, 0x0000FFu);
+            EXPECT_TRUE(d.potentialFlow);
+            d.keepOverlay = false;
+        };
+        doc.OnFindRivers();
+        EXPECT_EQ(dialogs.shownWidth, 64);
+        EXPECT_EQ(doc.GetOverlays().FindByName("River Channels"), nullptr);
+        EXPECT_EQ(doc.GetRivers().rivers, expected);
+    }
 }
 
 TEST_F(RiversTest, CancelledOrRefusedWidthsChangeNothing)

@@ -144,8 +144,9 @@ TEST(CmdLineInfo, TheWindowNeedsADisplayOnlyWhereItsPlatformDoes)
     for (const Case& c : cases) {
         const std::string reason = CCmdLineInfo::NoDisplayReason(c.platform, c.display, c.wayland);
         EXPECT_EQ(!reason.empty(), c.refused) << (c.platform ? c.platform : "(unset)") << " " << reason;
-        if (c.refused)
+        if (c.refused) {
             EXPECT_NE(reason.find("image=world.png"), std::string::npos) << reason;
+        }
     }
 }
 

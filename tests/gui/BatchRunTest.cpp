@@ -300,8 +300,9 @@ TEST_F(BatchRun, HelpVersionAndTheWindowWithoutADisplay)
         EXPECT_EQ(Run(c.arguments, &errors, kRefusalSeconds, &output), c.status);
         EXPECT_EQ(output.rfind(c.output, 0), 0u) << output;
         EXPECT_EQ(errors.rfind(c.error, 0), 0u) << errors;
-        if (c.status != 0)
+        if (c.status != 0) {
             EXPECT_NE(errors.find("KV image=world.png"), std::string::npos) << errors;
+        }
         EXPECT_FALSE(fs::exists(root + "/x.png"));
         EXPECT_FALSE(fs::exists(root + "/world.kvw"));
     }

@@ -192,13 +192,15 @@ std::vector<Writer> Writers()
     // An imported float raster holding NaN, infinities and values beyond the bound as the
     // world's basis, then the commands that write the altitude or climate it gives.
     auto importRaster = [](SmallDocument& d) {
-        constexpr int w = 8, h = 4;
-        const float cells[] = {static_cast<float>(kNaN), static_cast<float>(kInf), static_cast<float>(-kInf),
-                               3e38f, -3e38f, 500.0f};
+        // Land 1000 m high with every seventh sample one of the values that are no height.
+        constexpr int w = 32, h = 16;
+        const float bad[] = {static_cast<float>(kNaN), static_cast<float>(kInf), static_cast<float>(-kInf),
+                             3e38f, -3e38f};
         std::string bytes;
         for (int i = 0; i < w * h; ++i) {
+            const float v = i % 7 == 0 ? bad[(i / 7) % std::size(bad)] : 1000.0f;
             char b[4];
-            std::memcpy(b, &cells[i % std::size(cells)], 4); // the test machines are little-endian
+            std::memcpy(b, &v, 4); // the test machines are little-endian
             bytes.append(b, 4);
         }
         const std::string path = (d.env.folder / "imported.raw").string();

@@ -5,6 +5,7 @@
 #include "base/Progress.h"
 #include "base/raster/VideoBuffer.h"
 #include "platform/ParallelFor.h"
+#include "world/ChannelBound.h"
 #include "world/SurfMap.h"
 
 #include <algorithm>
@@ -763,8 +764,8 @@ void AshgroveClimateModel::Output(SurfMap& world)
                     continue;
                 }
                 // Kelvin, as the class lookup and the direct climate read it.
-                temperatureOut[r][c] = inverse * tSum;
-                rainfallOut[r][c] = inverse * rSum;
+                StoreChannelValue(temperatureOut[r][c], static_cast<double>(inverse) * tSum);
+                StoreChannelValue(rainfallOut[r][c], static_cast<double>(inverse) * rSum);
                 climateOut[r][c] = static_cast<float>(
                     ClimateParms::LookupClimateClass(rainfallOut[r][c], temperatureOut[r][c]));
             }

@@ -5,6 +5,7 @@
 #include "base/grid/GridFilters.h"
 #include "base/layers/CSelection.h"
 #include "platform/CLocale.h"
+#include "world/ChannelBound.h"
 
 #include <cmath>
 #include <string>
@@ -32,7 +33,11 @@ int DeterraceChannelGrid(Grid2D& grid, int directions, const CSelection& selecti
     DeterraceSurface(grid, *terraced, directions, DeterraceEpsilon());
     if (!AbortRequested()) {
         if (!selection.IsActive()) {
-            Copy2D(&grid, terraced.get());
+            // Every cell takes the smoothed value held within the channels' bound.
+            float* cells = grid.DataAs<float>();
+            const float* smooth = std::as_const(*terraced).DataAs<float>();
+            for (std::size_t i = 0; i < grid.CellCount(); ++i)
+                StoreChannelValue(cells[i], smooth[i]);
         } else {
             ProgressBeginHook("Blending result back into surface", 1);
             const auto height = static_cast<int>(grid.Height());
@@ -42,7 +47,7 @@ int DeterraceChannelGrid(Grid2D& grid, int directions, const CSelection& selecti
             for (int r = 0; r < height && !AbortRequested(); ++r) {
                 for (int c = 0; c < width; ++c) {
                     const double w = selection.GetWeightOrOne(c, r);
-                    old[r][c] = static_cast<float>(old[r][c] + w * (smooth[r][c] - old[r][c]));
+                    BlendChannelValue(old[r][c], smooth[r][c], w);
                 }
                 ProgressStepHook(r, height);
                 ProgressPollHook();

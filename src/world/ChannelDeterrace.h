@@ -16,6 +16,7 @@ float DeterraceEpsilon();
 // its own progress; an abort there leaves the grid unchanged. With an active selection
 // the result is blended back row by row (progress "Blending result back into surface",
 // mode 1): old + w x (deterraced - old); an abort there keeps the rows already blended.
+// Every cell is stored held within the channels' bound (ChannelBound.h).
 // The abort value is 0 afterwards. 0, or -1 when the grid is not a float grid or the
 // temporary grid cannot be had (nothing changes then).
 int DeterraceChannelGrid(Grid2D& grid, int directions, const CSelection& selection);

@@ -1,6 +1,7 @@
 #include "world/WorldValues.h"
 
 #include "platform/CLocale.h"
+#include "world/ChannelBound.h"
 #include "world/SurfMap.h"
 
 #include <cmath>
@@ -69,6 +70,10 @@ const std::vector<double>& DefaultValues()
     return values;
 }
 
+// The channels by the names the user knows them, in channel order.
+const char* const kChannelNamesForNotes[kChannelGridCount] = {
+    "roughness", "land offset", "rainfall", "temperature", "water level", "climate", "prescale"};
+
 } // namespace
 
 std::span<const WorldValueField> WorldValueFields() { return kFields; }
@@ -98,6 +103,25 @@ std::vector<std::string> ReplaceUnusableWorldValues(SurfMap& world)
         notes.push_back(FormatC("The world's %s %g cannot be used: the default %g is used instead.", kFields[i].name,
                                 value, defaults[i]));
         value = defaults[i];
+    }
+    for (int channel = 0; channel < kChannelGridCount; ++channel) {
+        Grid2D* grid = world.grids[channel].get();
+        if (grid == nullptr || grid->ElementSize() != sizeof(float))
+            continue;
+        float* cells = grid->DataAs<float>();
+        std::size_t held = 0;
+        for (std::size_t i = 0; i < grid->CellCount(); ++i) {
+            if (std::fabs(cells[i]) <= kChannelBound)
+                continue;
+            cells[i] = HoldToChannelBound(cells[i], 0.0f);
+            ++held;
+        }
+        if (held != 0)
+            notes.push_back(FormatC("The world's %s channel holds %zu %s not a number, infinite or beyond %g either "
+                                    "way: %s read as 0 or the nearer of -%g and %g.",
+                                    kChannelNamesForNotes[channel], held, held == 1 ? "cell that is" : "cells that are",
+                                    static_cast<double>(kChannelBound), held == 1 ? "it is" : "they are",
+                                    static_cast<double>(kChannelBound), static_cast<double>(kChannelBound)));
     }
     return notes;
 }

@@ -3,7 +3,7 @@
 // grids as floats, and a larger value draws the world flat (or not at all). The world's size
 // (its circumference) is above zero. Every field and text that sets a world value refuses
 // anything else; a stored world that holds such a value is read with the value replaced by
-// its default and a note saying so.
+// its default and a note saying so; so is a channel cell outside the channels' bound.
 #pragma once
 
 #include <cfloat>
@@ -45,7 +45,9 @@ std::string WorldValueRefusal(const WorldValueField& field, const std::string& t
 
 // Replaces every number of `world` that it cannot hold by the default world's; one note
 // per value replaced ("The world's highest peak 1e+40 cannot be used: the default 9144 is
-// used instead."), none when every value is usable.
+// used instead."), none when every value is usable. A channel cell that is NaN, infinite or
+// beyond the channels' bound (ChannelBound.h) is held as the bound holds a value, NaN read as
+// 0, with one note per channel that held any.
 std::vector<std::string> ReplaceUnusableWorldValues(SurfMap& world);
 
 } // namespace kv

@@ -3,12 +3,14 @@
 #include "SmallDocument.h"
 
 #include "base/color/LightParms.h"
+#include "base/layers/CISurf.h"
 #include "base/layers/ImageOverlay.h"
 #include "document/AltColorGenerate.h"
 #include "document/Craters.h"
 #include "document/MathTool.h"
 #include "document/ScriptInterpreter.h"
 #include "world/ChannelBound.h"
+#include "world/ChannelDeterrace.h"
 #include "world/GradientRenderers.h"
 #include "world/ProfiledMound.h"
 #include "world/RemapCurve.h"
@@ -16,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -173,6 +178,54 @@ std::vector<Writer> Writers()
                            SurfBrush brush(s);
                            d.World().BrushAtLatLon(kChannelLandOffset, 0.0, 0.0, brush);
                        }});
+    // Deterracing plateaus at both ends of the bound, over the whole world and a selection.
+    for (bool selected : {false, true})
+        writers.push_back({std::string("deterrace plateaus at the bound") + (selected ? " selected" : ""),
+                           [selected](SmallDocument& d) {
+                               float* cells = d.Cells(kChannelLandOffset);
+                               for (int i = 0; i < d.Width() * d.Height(); ++i)
+                                   cells[i] = (i / 5) % 2 == 0 ? kChannelBound : -kChannelBound;
+                               if (selected)
+                                   d.SelectDisc(20, 10, 6);
+                               DeterraceChannelGrid(*d.World().Channel(kChannelLandOffset), 8, d.Selection());
+                           }});
+    // An imported float raster holding NaN, infinities and values beyond the bound as the
+    // world's basis, then the commands that write the altitude or climate it gives.
+    auto importRaster = [](SmallDocument& d) {
+        // Land 1000 m high with every seventh sample one of the values that are no height.
+        constexpr int w = 32, h = 16;
+        const float bad[] = {static_cast<float>(kNaN), static_cast<float>(kInf), static_cast<float>(-kInf),
+                             3e38f, -3e38f};
+        std::string bytes;
+        for (int i = 0; i < w * h; ++i) {
+            const float v = i % 7 == 0 ? bad[(i / 7) % std::size(bad)] : 1000.0f;
+            char b[4];
+            std::memcpy(b, &v, 4); // the test machines are little-endian
+            bytes.append(b, 4);
+        }
+        const std::string path = (d.env.folder / "imported.raw").string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        CISurf& s = d.World().surface1;
+        s.SetFileName(path);
+        s.SetSampleType(CISurf::kFloat32);
+        s.SetSampleSize(4);
+        s.SetBigEndian(false);
+        s.SetRowStride(w * 4);
+        s.SetRasterWindow(RasterWindow{0, 0, w, h});
+        GeoBounds b;
+        b.west = -180, b.east = 180, b.north = 90, b.south = -90;
+        s.SetBounds(b);
+        s.SetNoData(false, 0.0f, 0.0f);
+        d.World().surfaceType = kSurfaceImported;
+    };
+    writers.push_back({"imported raster burnt in", [importRaster](SmallDocument& d) {
+                           importRaster(d);
+                           d.doc.BurnIn();
+                       }});
+    writers.push_back({"imported raster through the seasonal climate model", [importRaster](SmallDocument& d) {
+                           importRaster(d);
+                           d.doc.OnAshgroveClimate();
+                       }});
     return writers;
 }
 
@@ -233,4 +286,38 @@ TEST(ChannelBound, ProfiledMoundOverTheWholeFloatRangeIsHeldToTheBound)
     EXPECT_EQ(d.World().GetCellValue(20, 10, kChannelLandOffset), kChannelBound); // the centre: the top
     // The edge cells take the profile's lowest values: the bound's lower end.
     EXPECT_EQ(d.World().GetCellValue(14, 10, kChannelLandOffset), -kChannelBound);
+}
+
+// A world file whose channel cells hold NaN, infinities or values beyond the bound (written
+// by an earlier version or damaged) opens with those cells held as the bound holds a value,
+// NaN read as 0, and one note per channel; every other cell reads as stored.
+TEST(ChannelBound, WorldFileCellsOutsideTheBoundAreReadHeldWithANote)
+{
+    SmallDocument d;
+    float* offset = d.Cells(kChannelLandOffset);
+    const float stored[] = {static_cast<float>(kNaN), static_cast<float>(kInf), static_cast<float>(-kInf),
+                            3e38f, -3e38f, 1.5e20f, kChannelBound, -7.25f};
+    const float expected[] = {0.0f, kChannelBound, -kChannelBound, kChannelBound, -kChannelBound, kChannelBound,
+                              kChannelBound, -7.25f};
+    std::copy(std::begin(stored), std::end(stored), offset);
+    d.Cells(kChannelTemperature)[3] = static_cast<float>(kNaN);
+    const float climateBefore = d.Cells(kChannelClimate)[3];
+    const std::string path = (d.env.folder / "damaged.kvw").string();
+    ASSERT_TRUE(d.doc.OnSaveDocument(path));
+
+    d.messages.texts.clear();
+    CKVDoc opened;
+    ASSERT_TRUE(opened.OnOpenDocument(path));
+    EXPECT_EQ(FirstCellOutOfBound(opened.GetWorld()), "");
+    const float* read = opened.GetWorld().Channel(kChannelLandOffset)->DataAs<float>();
+    for (std::size_t i = 0; i < std::size(stored); ++i)
+        EXPECT_EQ(read[i], expected[i]) << "cell " << i << " stored as " << stored[i];
+    EXPECT_EQ(opened.GetWorld().Channel(kChannelTemperature)->DataAs<float>()[3], 0.0f);
+    EXPECT_EQ(opened.GetWorld().Channel(kChannelClimate)->DataAs<float>()[3], climateBefore);
+    EXPECT_EQ(d.messages.texts,
+              (std::vector<std::string>{
+                  "The world's land offset channel holds 6 cells that are not a number, infinite or beyond 1e+20 "
+                  "either way: they are read as 0 or the nearer of -1e+20 and 1e+20.",
+                  "The world's temperature channel holds 1 cell that is not a number, infinite or beyond 1e+20 "
+                  "either way: it is read as 0 or the nearer of -1e+20 and 1e+20."}));
 }

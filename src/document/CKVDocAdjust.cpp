@@ -53,7 +53,7 @@ int CKVDoc::Finish(int result)
 
 bool CKVDoc::KeepStepIfChanged()
 {
-    return !GetUndoList().WithdrawUnchanged();
+    return !WithdrawUnchangedStep();
 }
 
 int CKVDoc::FinishRecorded(int result)

@@ -43,7 +43,6 @@ void CKVDoc::FillOffsetBasins()
     Grid2DPtr filled = Alloc2D(z->Width(), z->Height(), sizeof(float));
     if (filled && FillBasins(z.get(), water, filled.get(), w, h, 0.0f)) {
         RecordUndo(kFillOffsetStep, kChannelLandOffset);
-        SetModifiedFlag(true);
         float* out = offset->DataAs<float>();
         const float* f = filled->DataAs<float>();
         const float* a = z->DataAs<float>();
@@ -51,6 +50,9 @@ void CKVDoc::FillOffsetBasins()
             const float depth = f[i] - a[i];
             out[i] = weighted ? static_cast<float>(out[i] + weight * depth) : out[i] + depth;
         });
+        // Basins filled already (a second run) leave the offset as it was: no step.
+        if (KeepStepIfChanged())
+            SetModifiedFlag(true);
     }
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintChannels);
@@ -69,7 +71,6 @@ void CKVDoc::FillLakeBasins()
     }
     // Recorded before the fill: an aborted fill keeps the step when it changed something.
     RecordUndo(kFillLakesStep, kChannelWaterLevel);
-    SetModifiedFlag(true);
     Grid2DPtr filled = Alloc2D(z->Width(), z->Height(), sizeof(float));
     if (filled && FillBasins(z.get(), water, filled.get(), w, h, 0.0f)) {
         float* out = water->DataAs<float>();
@@ -85,7 +86,9 @@ void CKVDoc::FillLakeBasins()
             out[i] = static_cast<float>(out[i] + weight * (value - out[i]));
         });
     }
-    DropCancelledStep();
+    // Esc puts the water level back; lakes filled already keep no step.
+    if (!DropCancelledStep() && KeepStepIfChanged())
+        SetModifiedFlag(true);
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintChannels);
 }

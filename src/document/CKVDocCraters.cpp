@@ -21,7 +21,9 @@ void CKVDoc::DrawCrater(float latitude, float longitude, float extent)
     if (m_world.sphericalMapping)
         stamper.Draw(latitude, longitude, extent, true, false, IsMetric());
     stamper.Draw(latitude, longitude, extent, false, false, IsMetric());
-    SetModifiedFlag(true);
+    // A crater that changed no cell keeps no step.
+    if (KeepStepIfChanged())
+        SetModifiedFlag(true);
 }
 
 namespace {
@@ -81,7 +83,11 @@ int CKVDoc::RunBombardment(const BombardmentSettings& settings)
             m_world.SmoothChannel(kChannelLandOffset, static_cast<float>(s.smoothingAmount));
         GetStepProgress().SetTotalPos(static_cast<int>(static_cast<double>(i) / count * 100.0));
     }
-    DropCancelledStep();
+    // Esc puts the offset back as it was before the first crater.
+    if (DropCancelledStep())
+        drawn = 0;
+    else
+        KeepStepIfChanged();
     UpdateAllViews(nullptr, kHintChannels);
     g_abortValue = 0;
     return drawn;

@@ -295,13 +295,15 @@ TEST_F(ScriptTest, ACancelledLineLeavesNoAbortBehind)
     ActiveDocument activeTall(&tall.doc);
     const Grid2DPtr tallOffset = Clone2D(tall.World().Channel(kChannelLandOffset));
     {
-        // The cut polls every 128 rows: Esc at the second poll keeps the first rows cut.
+        // The cut polls every 128 rows: Esc at the second poll puts back the rows already
+        // cut, with no step and no modified mark.
         AbortDuring cancel("Incising Flow", 2);
         EXPECT_EQ(Run("tool i 0 1 0.6666667 1"), 0);
         ASSERT_EQ(AbortDuring::s_matchingPolls, 2);
     }
-    EXPECT_EQ(Equal2D(tallOffset.get(), tall.World().Channel(kChannelLandOffset)), 0);
-    EXPECT_TRUE(tall.doc.IsModified());
+    EXPECT_EQ(Equal2D(tallOffset.get(), tall.World().Channel(kChannelLandOffset)), 1);
+    EXPECT_FALSE(tall.doc.IsModified());
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
 
     d.World().directClimate = 0;
     d.World().ChannelSlot(kChannelClimate).reset();

@@ -305,11 +305,13 @@ public:
     int DeterraceGlobal(int channel, int directions);
     // Whether the channel's grid is missing: only the prescale offset can be.
     bool ChannelMissing(int channel) const;
-    // The terrace remover on a grid of the world, blended by the selection; 0.
+    // The terrace remover on a grid of the world, blended by the selection: 0, or
+    // kDeterraceStopped when Esc stopped it (the abort value is 0 afterwards).
     int Deterrace(Grid2D& grid, int directions);
     // Fill Basins in Offset (33190) and Fill Basins as Lakes (33198): the world's altitude
     // grid at the channels' size filled, the offset raised by the fill depth (weighted by
-    // the selection) or the basins' water level raised to it; hint 16. Esc in the heights
+    // the selection; depths below a millimetre are rounding and left out) or the basins'
+    // water level raised to it; hint 16. Esc in the heights
     // records nothing; Esc in the fill changes nothing and keeps no step, nor does a fill
     // that leaves the channel as it was (basins filled already).
     void FillOffsetBasins();

@@ -8,6 +8,10 @@ namespace kv {
 
 namespace {
 
+// Fill depths below this are the rounding of the altitude just filled (a second fill of
+// basins filled already finds them): they are no basin and change nothing.
+constexpr float kLeastFillDepth = 0.001f;
+
 bool IsChannelOfSize(const Grid2D* grid, int w, int h)
 {
     return grid != nullptr && grid->ElementSize() == sizeof(float) && grid->Width() == static_cast<std::size_t>(w) &&
@@ -48,6 +52,8 @@ void CKVDoc::FillOffsetBasins()
         const float* a = z->DataAs<float>();
         ForEachCell(w, h, m_world.selection, [&](std::size_t i, double weight, bool weighted) {
             const float depth = f[i] - a[i];
+            if (!(depth >= kLeastFillDepth))
+                return;
             out[i] = weighted ? static_cast<float>(out[i] + weight * depth) : out[i] + depth;
         });
         // Basins filled already (a second run) leave the offset as it was: no step.

@@ -8,6 +8,7 @@
 #include "document/TerrainDialogs.h"
 
 #include <cmath>
+#include <optional>
 
 #include <cstdint>
 
@@ -66,7 +67,7 @@ int CKVDoc::RunBombardment(const BombardmentSettings& settings)
     RecordUndo("Crater Bombardment", kChannelLandOffset);
     // One two-bar window for the whole run: each crater's own progress fills the lower bar,
     // the share of craters drawn the upper one.
-    StepProgressScope window;
+    std::optional<StepProgressScope> window(std::in_place);
     g_abortValue = 0;
     const int count = static_cast<int>(sizes.size());
     int drawn = 0;
@@ -83,7 +84,9 @@ int CKVDoc::RunBombardment(const BombardmentSettings& settings)
             m_world.SmoothChannel(kChannelLandOffset, static_cast<float>(s.smoothingAmount));
         GetStepProgress().SetTotalPos(static_cast<int>(static_cast<double>(i) / count * 100.0));
     }
-    // Esc puts the offset back as it was before the first crater.
+    // The window goes first: an Esc it takes while it closes counts too. Esc puts the offset
+    // back as it was before the first crater.
+    window.reset();
     if (DropCancelledStep())
         drawn = 0;
     else

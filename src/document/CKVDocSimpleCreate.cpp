@@ -3,6 +3,7 @@
 #include "base/DisplayUnits.h"
 #include "base/MessageService.h"
 #include "base/Progress.h"
+#include "base/Random.h"
 #include "base/grid/GridFilters.h"
 #include "base/layers/CSelection.h"
 #include "document/CKVDoc.h"
@@ -278,6 +279,12 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
         if (shaping) {
             m_world.basisId = 1;
             m_world.shapingOn = 0;
+            // Made from the generator as the recalculation makes a basis, so that Redo after
+            // Undo gives back this very basis.
+            SRand(static_cast<uint32_t>(m_world.sourceParms.seed));
+            Rand();
+            Rand();
+            Rand();
             m_world.CreateFractalBasis();
             newBasis = true;
         }

@@ -1,5 +1,6 @@
 #include "world/SurfMap.h"
 
+#include "base/Random.h"
 #include "base/grid/GridFilters.h"
 #include "base/noise/BuiltinSources.h"
 #include "base/MessageService.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 
@@ -190,6 +192,7 @@ bool SurfPartsUndoData::Capture(CUndoable& owner, int channel, int extra)
     m_selection = std::move(selection);
     m_basisId = world->basisId;
     m_shapingOn = world->shapingOn;
+    m_sourceParms = world->sourceParms;
     m_directClimate = world->directClimate;
     return true;
 }
@@ -206,7 +209,9 @@ bool SurfPartsUndoData::MatchesTarget()
             return false;
     if ((parts & kWorldPartSelection) != 0 && (m_selection == nullptr || !world->selection.SameState(*m_selection)))
         return false;
-    if ((parts & kWorldPartBasis) != 0 && (world->basisId != m_basisId || world->shapingOn != m_shapingOn))
+    if ((parts & kWorldPartBasis) != 0 &&
+        (world->basisId != m_basisId || world->shapingOn != m_shapingOn ||
+         std::memcmp(&world->sourceParms, &m_sourceParms, sizeof m_sourceParms) != 0))
         return false;
     return (parts & kWorldPartDirectClimate) == 0 || world->directClimate == m_directClimate;
 }
@@ -991,9 +996,27 @@ bool SurfMap::RestoreUndoData(UndoData& data)
         if ((mask & kWorldPartDirectClimate) != 0)
             directClimate = parts->SavedDirectClimate();
         if ((mask & kWorldPartBasis) != 0 &&
-            (basisId != parts->SavedBasisId() || shapingOn != parts->SavedShaping())) {
+            (basisId != parts->SavedBasisId() || shapingOn != parts->SavedShaping() ||
+             std::memcmp(&sourceParms, &parts->SavedSourceParms(), sizeof sourceParms) != 0)) {
+            // The current source goes with the parameters it was made with; the saved one is
+            // made from the saved parameters.
+            {
+                std::unique_lock<std::shared_mutex> exclusive(NoiseTablesLock());
+                if (source != nullptr) {
+                    source->Destroy(sourceParms);
+                    source = nullptr;
+                }
+            }
             basisId = parts->SavedBasisId();
             shapingOn = parts->SavedShaping();
+            sourceParms = parts->SavedSourceParms();
+            // The source is made from the generator as the document's recalculation makes
+            // it (seeded with the world's seed, three draws for the origin first), so that
+            // the basis given back is the one the world had.
+            SRand(static_cast<uint32_t>(sourceParms.seed));
+            Rand();
+            Rand();
+            Rand();
             CreateFractalBasis();
         }
         if (savedSelection)

@@ -85,8 +85,8 @@ constexpr int kUndoChannelClimateSet = 8193;
 // value is a mask of kWorldPart bits, and one step records and restores those parts together.
 constexpr int kUndoChannelWorldParts = 8194;
 // Parts of kUndoChannelWorldParts: a channel grid (the bit of 1 << channel, 0..6), the
-// selection (mask and flags), the basis (its id and the shaping switch, the noise source
-// made again on restore) and the direct-climate switch.
+// selection (mask and flags), the basis (its id, the shaping switch and the noise source's
+// parameter block, the source made again on restore) and the direct-climate switch.
 constexpr int WorldChannelPart(int channel) { return 1 << channel; }
 constexpr int kWorldPartSelection = 1 << 8;
 constexpr int kWorldPartBasis = 1 << 9;
@@ -143,6 +143,7 @@ public:
     const CSelection* SavedSelection() const { return m_selection.get(); }
     int SavedBasisId() const { return m_basisId; }
     int SavedShaping() const { return m_shapingOn; }
+    const TexParms& SavedSourceParms() const { return m_sourceParms; }
     uint8_t SavedDirectClimate() const { return m_directClimate; }
 
 private:
@@ -150,6 +151,7 @@ private:
     std::unique_ptr<CSelection> m_selection;
     int m_basisId = 0;
     int m_shapingOn = 0;
+    TexParms m_sourceParms{};
     uint8_t m_directClimate = 0;
 };
 

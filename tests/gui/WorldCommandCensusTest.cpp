@@ -91,7 +91,8 @@ std::map<std::string, std::string> Parts(const CKVDoc& doc)
         }
     parts["selection"] = std::to_string(cells) + " active " + std::to_string(s.IsActive()) + " reselect " +
                          std::to_string(s.CanReselect()) + " mask " + std::to_string(s.HasMask());
-    parts["basis"] = std::to_string(world.basisId) + " shaping " + std::to_string(world.shapingOn);
+    parts["basis"] = std::to_string(world.basisId) + " shaping " + std::to_string(world.shapingOn) + " parameters " +
+                     std::to_string(Hash(&world.sourceParms, sizeof world.sourceParms));
     parts["direct climate"] = std::to_string(world.directClimate);
     uint64_t rivers = 1469598103934665603ull;
     for (const RiverPath& r : doc.GetRivers().rivers) {

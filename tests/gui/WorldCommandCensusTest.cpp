@@ -697,9 +697,10 @@ TEST(WorldCommandCensus, EveryCommandThatChangesTheWorldHasARow)
         if (def.id == 0)
             continue;
         const bool writes = CKVDoc::HasCommand(def.id) || FindGlobalCommand(def.id) != nullptr;
-        if (writes)
+        if (writes) {
             EXPECT_TRUE(rowIds.count(def.id) || LeavesTheWorld().count(def.id))
                 << "command " << def.id << " \"" << def.text << "\" has no row in the world census";
+        }
         EXPECT_FALSE(rowIds.count(def.id) && LeavesTheWorld().count(def.id)) << def.id;
     }
     for (int id : LeavesTheWorld())
@@ -791,9 +792,10 @@ TEST(WorldCommandCensus, UndoGivesEverythingBackUnchangedRunsKeepNoStepAndEscLea
             if (row.id == doccmd::kRunScript) {
                 // The script lists the line with its reason.
                 EXPECT_GT(census.Messages().size(), messages);
-                if (census.Messages().size() > messages)
+                if (census.Messages().size() > messages) {
                     EXPECT_NE(census.Messages().back().find("Line 1: "), std::string::npos)
                         << census.Messages().back();
+                }
             }
         }
 

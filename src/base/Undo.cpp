@@ -103,6 +103,7 @@ void UndoList::ForgetDisplaced()
 
 bool UndoList::Add(CUndoable* object, const std::string& stepName, int channel, int extra)
 {
+    ++m_addSerial;
     ForgetDisplaced();
     Displaced displaced;
     displaced.current = m_current;
@@ -155,6 +156,25 @@ bool UndoList::WithdrawUnchanged()
     ForgetDisplaced();
     if (!displaced.armed || m_steps.empty() || !m_steps.back()->MatchesTarget())
         return false;
+    TakeBack(displaced);
+    return true;
+}
+
+bool UndoList::RevertLastAdd()
+{
+    if (!m_displaced.armed || m_steps.empty())
+        return false;
+    if (!m_steps.back()->MatchesTarget() && !m_steps.back()->Apply())
+        return false;
+    Displaced displaced = std::move(m_displaced);
+    ForgetDisplaced();
+    TakeBack(displaced);
+    return true;
+}
+
+void UndoList::TakeBack(Displaced& displaced)
+{
+    ++m_takenBack;
     // The moves below allocate nothing: the list held these steps a moment ago.
     m_steps.pop_back();
     if (displaced.oldest)
@@ -163,7 +183,6 @@ bool UndoList::WithdrawUnchanged()
         m_steps.push_back(std::move(step));
     m_current = displaced.current;
     m_lastObject = displaced.lastObject;
-    return true;
 }
 
 bool UndoList::Undo()

@@ -133,6 +133,16 @@ public:
     // True when the step was taken back; false when the edit changed something (or no
     // step was kept), and then the steps Add displaced are let go.
     bool WithdrawUnchanged();
+    // Puts back the state saved by the step the last Add kept (an edit stopped part way)
+    // and takes the step back as WithdrawUnchanged does. The same conditions; true when
+    // the state was put back and the step taken back. A step whose state no longer fits
+    // its object stays in the list (false).
+    bool RevertLastAdd();
+    // How many Adds the list has seen: a caller compares two readings to know whether an
+    // edit recorded a step in between.
+    unsigned long long AddSerial() const { return m_addSerial; }
+    // How many steps WithdrawUnchanged and RevertLastAdd have taken back.
+    unsigned long long TakenBackCount() const { return m_takenBack; }
     // Reverts the step at the current index and moves the index down.
     bool Undo();
     // Re-applies the step above the current index and moves the index up.
@@ -176,6 +186,8 @@ private:
         int current = -1;
         std::weak_ptr<CUndoable*> lastObject;
     };
+    // Drops the newest step and puts back what the last Add displaced.
+    void TakeBack(Displaced& displaced);
 
     std::vector<std::unique_ptr<UndoBuffer>> m_steps;
     int m_depth = kDefaultDepth;
@@ -185,6 +197,8 @@ private:
     int m_lastChannel = 0;
     int m_lastExtra = 0;
     Displaced m_displaced;
+    unsigned long long m_addSerial = 0;
+    unsigned long long m_takenBack = 0;
 };
 
 // The program-wide undo list.

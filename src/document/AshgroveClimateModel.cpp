@@ -204,8 +204,9 @@ bool AshgroveClimateModel::RunOn(SurfMap& world, int width, int height, const He
         ~PoolReset() { pool = nullptr; }
     } poolReset{m_pool};
 
-    if (evaluate)
-        evaluate(*heights, "Evaluating heights"); // after an Esc the rest stays 0
+    // An Esc while the heights are evaluated ends the run there: nothing is written.
+    if (evaluate && !evaluate(*heights, "Evaluating heights"))
+        return false;
     ClassifySurface(*world.Channel(kChannelWaterLevel));
     ProgressBeginHook("Computing climate", 1);
     Heat();

@@ -76,7 +76,8 @@ public:
     // The whole model for a width x height grid of `world` (its channel-grid size): the
     // grids are allocated first, the heights come from `evaluate`, and the channels are
     // written at the end. False, with a message and nothing written, when the grids
-    // cannot be had or the world's channel grids are not width x height.
+    // cannot be had or the world's channel grids are not width x height; false with
+    // nothing written when `evaluate` answers false (the user stopped it).
     bool RunOn(SurfMap& world, int width, int height, const HeightGridEvaluator& evaluate);
 
     // ---- the passes, in the order RunOn calls them ----

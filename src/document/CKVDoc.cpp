@@ -309,6 +309,7 @@ void CKVDoc::RemoveOverlaysAndRivers()
 
 int CKVDoc::RecordUndo(const std::string& stepName, int channel)
 {
+    m_modifiedBeforeStep = m_modified;
     if (channel == kSelectionChannel) {
         GetUndoList().Add(&m_world.selection, stepName, 0, 0);
         return 0;
@@ -322,10 +323,36 @@ int CKVDoc::RecordUndo(const std::string& stepName, int channel)
 
 void CKVDoc::RecordSelectionUndo(const std::string& stepName) { RecordUndo(stepName, kSelectionChannel); }
 
-void CKVDoc::DropCancelledStep()
+void CKVDoc::RecordWorldUndo(const std::string& stepName, int parts)
 {
-    if (AbortRequested())
-        GetUndoList().WithdrawUnchanged();
+    m_modifiedBeforeStep = m_modified;
+    GetUndoList().Add(&m_world, stepName, kUndoChannelWorldParts, parts);
+}
+
+bool CKVDoc::DropCancelledStep()
+{
+    return AbortRequested() && RevertRecordedStep();
+}
+
+bool CKVDoc::RevertRecordedStep()
+{
+    if (!GetUndoList().RevertLastAdd())
+        return false;
+    m_modified = m_modifiedBeforeStep;
+    return true;
+}
+
+bool CKVDoc::WithdrawUnchangedStep()
+{
+    if (!GetUndoList().WithdrawUnchanged())
+        return false;
+    m_modified = m_modifiedBeforeStep;
+    return true;
+}
+
+bool CKVDoc::SettleCommandStep(unsigned long long serial)
+{
+    return GetUndoList().AddSerial() != serial && GetUndoList().LastAddKept() && WithdrawUnchangedStep();
 }
 
 void CKVDoc::SavePovInclude(const std::string& path)

@@ -135,12 +135,26 @@ public:
     // ---- undo ----
     // Records a step before an edit: 8192 the selection, a negative channel or 7 channel 1,
     // else that channel of the world. 0.
+    // Every recording remembers the modified mark it found: a step taken back puts it back.
     int RecordUndo(const std::string& stepName, int channel) override;
     void RecordSelectionUndo(const std::string& stepName);
+    // One step for an edit that changes several parts of the world (kWorldPart... bits of
+    // kUndoChannelWorldParts): channels, the selection, the basis, the direct-climate switch.
+    void RecordWorldUndo(const std::string& stepName, int parts);
     // After an operation that recorded its step: when the user cancelled it (the abort value
-    // is 27) and the world is as the step saved it, the step goes again, so that the first
-    // Undo after it changes something.
-    void DropCancelledStep();
+    // is 27), the world is put back as the step saved it and the step goes, with the
+    // modified mark as it was before the step. True when it did so.
+    bool DropCancelledStep();
+    // The same whatever the abort value: an edit that stopped part way for another reason.
+    bool RevertRecordedStep();
+    // Takes back the step recorded last when the edit left the world as the step saved it
+    // (nothing changed, or a cancel put it back): the undo list is then as before the step,
+    // with its redo steps and its oldest step, and the modified mark as it was. True when
+    // the step was taken back.
+    bool WithdrawUnchangedStep();
+    // The same for a command or script line as a whole: the step goes when the command
+    // recorded one after `serial` (UndoList::AddSerial read before it) and changed nothing.
+    bool SettleCommandStep(unsigned long long serial);
 
     // ---- views ----
     void AttachView(DocumentView* view) { m_view = view; }
@@ -199,10 +213,10 @@ public:
     // or a value is not a finite number (nothing changed then).
     int InciseFlow(float blur, float amount, float flowExponent, float effectBlend);
     // The command's work without dialog or hint: the undo step "Incise Flow", the cut, the
-    // abort value cleared and the document modified whatever the result (a stop keeps the
-    // rows already cut); InciseFlow's result. A run that left the offset as it was (nothing
-    // to cut, or stopped before the cut) takes its step back and leaves the document
-    // unmarked: kEditUnchanged for a result of 0.
+    // abort value cleared and the document modified; InciseFlow's result. Esc puts the
+    // offset back (no step, the modified mark as it was, a negative result). A run that
+    // left the offset as it was (nothing to cut) takes its step back and leaves the
+    // document unmarked: kEditUnchanged for a result of 0.
     int RunInciseFlow(float blur, float amount, float flowExponent, float effectBlend);
     // Incise Flow (33242): the dialog with the remembered settings, RunInciseFlow, hint 16.
     void OnInciseFlow();
@@ -247,7 +261,10 @@ public:
     void OnSetUpSimpleCreate();
     void OnExecuteSimpleCreate();
     // The conversion behind Execute's OK: 0, -1 without a visible overlay, -2 when memory
-    // or the working grids cannot be had, -3 when Esc stopped a stage.
+    // or the working grids cannot be had, -3 when Esc stopped a stage (the world then as
+    // it was, no step). One undo step kSimpleCreateStep gives back the offset, the
+    // roughness, the selection and the basis.
+    static constexpr char kSimpleCreateStep[] = "Simple Create";
     int RunSimpleCreate(const SimpleCreateSettings& settings);
     // ==== end of craters and Simple Create ====
 
@@ -294,12 +311,15 @@ public:
     int DeterraceGlobal(int channel, int directions);
     // Whether the channel's grid is missing: only the prescale offset can be.
     bool ChannelMissing(int channel) const;
-    // The terrace remover on a grid of the world, blended by the selection; 0.
+    // The terrace remover on a grid of the world, blended by the selection: 0, or
+    // kDeterraceStopped when Esc stopped it (the abort value is 0 afterwards).
     int Deterrace(Grid2D& grid, int directions);
     // Fill Basins in Offset (33190) and Fill Basins as Lakes (33198): the world's altitude
     // grid at the channels' size filled, the offset raised by the fill depth (weighted by
-    // the selection) or the basins' water level raised to it; hint 16. Esc in the heights
-    // records nothing; Esc in the fill changes nothing (Lakes keeps its recorded step).
+    // the selection; depths below a millimetre are rounding and left out) or the basins'
+    // water level raised to it; hint 16. Esc in the heights
+    // records nothing; Esc in the fill changes nothing and keeps no step, nor does a fill
+    // that leaves the channel as it was (basins filled already).
     void FillOffsetBasins();
     void FillLakeBasins();
     // Expand Land in Offset: asks for the passes ("Land Expansion", remembered, truncated
@@ -307,7 +327,9 @@ public:
     // under the two-bar progress; each pass raises the cells under the water level (the
     // water mask closed by one cell) to 0.1 above it, fills the basins of those heights
     // and adds the fill depth (weighted by an active selection) to the land offset. Esc
-    // or a fill that does not complete ends the passes; what was added stays. Hint 16.
+    // ends the passes and puts the offset back (no step, the modified mark as it was); a
+    // fill that does not complete for another reason ends them and what was added stays.
+    // Passes that changed nothing keep no step. Hint 16.
     void ExpandLandInOffset();
     // The passes themselves (passes already held to 1..32); false when they were stopped.
     bool RunLandExpansion(int passes);
@@ -376,7 +398,8 @@ public:
     // Set Altitude, Set Rainfall or Set Temperature (kSetAltitude, ...) without dialog
     // (metres, cm/yr, Celsius): undo step, the world evaluated with `samples` samples a
     // cell, the abort value cleared, modified unless it failed; the SurfMap result (-1 for
-    // another id, without a sampler or when aborted).
+    // another id, without a sampler or when aborted: the channel then as it was, no step;
+    // kEditUnchanged, no step, when every cell held the value already).
     int GlobalSetValue(int id, double value, int samples);
     // Mound without dialog (metres): the undo step "Mound", the ramp (replacing the offset
     // with `replace`), modified when something was raised; the largest distance (0 or less:
@@ -390,7 +413,10 @@ public:
     int SelectRange(int kind, float low, float high, int test, int combine);
     // The climate range: the cells whose class is one of the checked ones (17 states).
     void SelectClimateRange(const int* states);
-    // Moundtain without dialog (metres); the largest distance seen.
+    // Moundtain without dialog (metres): one undo step kMoundtainStep for the offset and the
+    // selection it contracts and feathers (none when nothing changed; Esc puts both back);
+    // the largest distance seen.
+    static constexpr char kMoundtainStep[] = "Moundtain";
     float Moundtain(float low, float high, float exponent, int step, float feather);
     // Setup and Execute of the globe layers.
     void OnGlobeSetup();
@@ -405,6 +431,8 @@ public:
     // cannot be kept, it asks first and the undo list is cleared); the layer pictures go to
     // the user's own folder (UserFolder).
     static constexpr char kAshgroveStep[] = "Ashgrove Climate Model";
+    // Map > Default Model: the direct-climate switch off, one undo step of its own.
+    static constexpr char kDefaultModelStep[] = "Default Model";
     static constexpr char kAshgroveQuestion[] = "This action cannot be undone.\nContinue?";
     static constexpr const char* kAshgroveLayerFiles[6] = {"M_MAIN.bmp", "M_HEAT.bmp", "M_PRESS.bmp",
                                                            "M_WIND.bmp", "M_RAIN.bmp", "M_CLIM.bmp"};
@@ -461,7 +489,7 @@ private:
     int Finish(int result);
     // After an edit whose step was just recorded: false, with the step taken back, when the
     // edit left its object as the step saved it.
-    static bool KeepStepIfChanged();
+    bool KeepStepIfChanged();
     // Finish for an edit whose step was just recorded: the step taken back (kEditUnchanged
     // for a result of 0 or more) when the edit left its object as it was.
     int FinishRecorded(int result);
@@ -489,6 +517,8 @@ private:
     bool m_riversHidden = false;
 
     bool m_modified = false;
+    // The modified mark when the last step was recorded.
+    bool m_modifiedBeforeStep = false;
     bool m_writesDefaultParms = true;
     std::string m_pathName;
     std::string m_title;

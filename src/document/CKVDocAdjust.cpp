@@ -53,7 +53,7 @@ int CKVDoc::Finish(int result)
 
 bool CKVDoc::KeepStepIfChanged()
 {
-    return !GetUndoList().WithdrawUnchanged();
+    return !WithdrawUnchangedStep();
 }
 
 int CKVDoc::FinishRecorded(int result)
@@ -127,7 +127,11 @@ int CKVDoc::EditChannel(const char* step, int channel, const std::function<int()
     if (ChannelMissing(channel))
         return 0;
     RecordUndo(step, channel);
-    return FinishRecorded(edit());
+    const int result = edit();
+    // Esc during the edit puts the channel back: no step, the modified mark as it was.
+    if (DropCancelledStep())
+        return result < 0 ? result : kEditUnchanged;
+    return FinishRecorded(result);
 }
 
 int CKVDoc::SmoothGlobal(int channel, float amount)
@@ -160,11 +164,15 @@ int CKVDoc::NoiseGlobal(int channel, int noiseType, float mean, float variance, 
 
 int CKVDoc::DeterraceGlobal(int channel, int directions)
 {
-    return EditChannel(StepName(kDeterraceSteps, channel), channel, [&] {
+    const int result = EditChannel(StepName(kDeterraceSteps, channel), channel, [&] {
+        // A stop (which clears the abort value) puts the channel back, with no step.
         if (Grid2D* grid = m_world.Channel(channel))
-            Deterrace(*grid, directions);
+            if (Deterrace(*grid, directions) == kDeterraceStopped)
+                g_abortValue.store(kAbortValue);
         return 0;
     });
+    g_abortValue.store(0);
+    return result;
 }
 
 int CKVDoc::Deterrace(Grid2D& grid, int directions)

@@ -8,6 +8,10 @@ namespace kv {
 
 namespace {
 
+// Fill depths below this are the rounding of the altitude just filled (a second fill of
+// basins filled already finds them): they are no basin and change nothing.
+constexpr float kLeastFillDepth = 0.001f;
+
 bool IsChannelOfSize(const Grid2D* grid, int w, int h)
 {
     return grid != nullptr && grid->ElementSize() == sizeof(float) && grid->Width() == static_cast<std::size_t>(w) &&
@@ -43,14 +47,18 @@ void CKVDoc::FillOffsetBasins()
     Grid2DPtr filled = Alloc2D(z->Width(), z->Height(), sizeof(float));
     if (filled && FillBasins(z.get(), water, filled.get(), w, h, 0.0f)) {
         RecordUndo(kFillOffsetStep, kChannelLandOffset);
-        SetModifiedFlag(true);
         float* out = offset->DataAs<float>();
         const float* f = filled->DataAs<float>();
         const float* a = z->DataAs<float>();
         ForEachCell(w, h, m_world.selection, [&](std::size_t i, double weight, bool weighted) {
             const float depth = f[i] - a[i];
+            if (!(depth >= kLeastFillDepth))
+                return;
             StoreChannelValue(out[i], weighted ? static_cast<float>(out[i] + weight * depth) : out[i] + depth);
         });
+        // Basins filled already (a second run) leave the offset as it was: no step.
+        if (KeepStepIfChanged())
+            SetModifiedFlag(true);
     }
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintChannels);
@@ -69,7 +77,6 @@ void CKVDoc::FillLakeBasins()
     }
     // Recorded before the fill: an aborted fill keeps the step when it changed something.
     RecordUndo(kFillLakesStep, kChannelWaterLevel);
-    SetModifiedFlag(true);
     Grid2DPtr filled = Alloc2D(z->Width(), z->Height(), sizeof(float));
     if (filled && FillBasins(z.get(), water, filled.get(), w, h, 0.0f)) {
         float* out = water->DataAs<float>();
@@ -85,7 +92,9 @@ void CKVDoc::FillLakeBasins()
             StoreChannelValue(out[i], static_cast<float>(out[i] + weight * (value - out[i])));
         });
     }
-    DropCancelledStep();
+    // Esc puts the water level back; lakes filled already keep no step.
+    if (!DropCancelledStep() && KeepStepIfChanged())
+        SetModifiedFlag(true);
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintChannels);
 }

@@ -276,6 +276,13 @@ bool CKVDoc::OnCommand(int id)
     }
     // An earlier command that ended on Esc does not stop this one before it begins.
     g_abortValue.store(0);
+    // Whatever the command, a step it recorded that left the world as it was goes again
+    // (the modified mark and the redo steps as before it).
+    struct Settle {
+        CKVDoc& doc;
+        const unsigned long long serial = GetUndoList().AddSerial();
+        ~Settle() { doc.SettleCommandStep(serial); }
+    } settle{*this};
     TerrainDialogs& dialogs = GetTerrainDialogs();
     DocCommandMemory& memory = Memory();
     CSelection& selection = m_world.selection;
@@ -438,7 +445,6 @@ bool CKVDoc::OnCommand(int id)
         memory.moundtainExponent = dialog.gamma;
         memory.moundtainStep = dialog.contract;
         memory.moundtainFeather = dialog.feather;
-        RecordUndo("Moundtain", kChannelLandOffset);
         Moundtain(memory.moundtainLow, memory.moundtainHigh, memory.moundtainExponent, memory.moundtainStep,
                   memory.moundtainFeather);
         UpdateAllViews(nullptr, kHintChannels);
@@ -478,15 +484,16 @@ bool CKVDoc::OnCommand(int id)
             RecordUndo(kMathStep, channel);
         const int result = RunMathTool(m_world, GetSampler(), dialog.destination, dialog.source1, dialog.operation,
                                        dialog.source2, dialog.constant);
-        if (channel >= 0)
-            DropCancelledStep();
+        // Esc puts the destination back; a result equal to what it held keeps no step.
+        const bool unchanged = channel >= 0 && (DropCancelledStep() || !KeepStepIfChanged());
         g_abortValue.store(0);
         if (result == 0) {
             // The selection and the user buffer are not kept in the file.
             if (dialog.destination == kMathSelection) {
                 UpdateAllViews(nullptr, kHintSelection);
             } else if (dialog.destination != kMathUserBuffer) {
-                SetModifiedFlag(true);
+                if (!unchanged)
+                    SetModifiedFlag(true);
                 UpdateAllViews(nullptr, kHintChannels);
             }
         } else if (const char* message = MathToolMessage(result)) {
@@ -496,6 +503,8 @@ bool CKVDoc::OnCommand(int id)
     }
     case kAshgroveClimate: OnAshgroveClimate(); break;
     case kDefaultClimate:
+        // A step of its own gives the model's climate back (none when it was off already).
+        RecordWorldUndo(kDefaultModelStep, kWorldPartDirectClimate);
         m_world.directClimate = 0;
         SetModifiedFlag(true);
         // The climate of every point is read again: the map shows the default model.
@@ -575,7 +584,10 @@ bool CKVDoc::ApplySelectionOp(int id, float amount)
         RecordSelectionUndo("Deselect");
         selection.Deselect();
         break;
-    case kReselect: selection.Reselect(); break;
+    case kReselect:
+        RecordSelectionUndo("Reselect");
+        selection.Reselect();
+        break;
     case kInverse:
         RecordSelectionUndo("Invert Selection");
         selection.Invert();
@@ -603,7 +615,7 @@ bool CKVDoc::ApplySelectionOp(int id, float amount)
     default: return false;
     }
     // An operation that left the selection as it was keeps no step.
-    return id == kReselect || KeepStepIfChanged();
+    return KeepStepIfChanged();
 }
 
 int CKVDoc::LoadSelection(const std::string& path, int combine, std::string* reason)
@@ -616,6 +628,7 @@ int CKVDoc::LoadSelection(const std::string& path, int combine, std::string* rea
         return result;
     RecordSelectionUndo("Load Selection");
     m_world.selection.ApplyImage(grey.get(), combine);
+    KeepStepIfChanged();
     return 0;
 }
 
@@ -654,8 +667,13 @@ int CKVDoc::GlobalSetValue(int id, double value, int samples)
                  : id == kSetRainfall ? m_world.GlobalSetRainfall(value, samples, *sampler)
                                       : m_world.GlobalSetTemperature(value, samples, *sampler);
     }
-    DropCancelledStep();
+    // Esc puts the channel back; cells that held the value already keep no step.
+    const bool cancelled = DropCancelledStep();
     g_abortValue.store(0);
+    if (cancelled)
+        return -1;
+    if (!KeepStepIfChanged())
+        return result < 0 ? result : kEditUnchanged;
     if (result >= 0)
         SetModifiedFlag(true);
     return result;
@@ -685,16 +703,16 @@ float CKVDoc::Moundtain(float low, float high, float exponent, int step, float f
     CSelection& selection = m_world.selection;
     const int largerSide = std::max({selection.GetWidth(), selection.GetHeight(), 1});
     step = std::clamp(step, 0, largerSide);
+    // One step gives back the offset and the selection that the passes contract and feather.
+    RecordWorldUndo(kMoundtainStep, WorldChannelPart(kChannelLandOffset) | kWorldPartSelection);
     CSelection copy(selection);
     float largest = 0.0f;
-    bool changed = false;
     g_abortValue.store(0);
     ProgressBeginHook(kSelectionDistanceText, 1);
     while (!AbortRequested()) {
         const float r = m_world.MoundFromSelection(low, high, false, exponent);
         if (!(r > 0.0f))
             break;
-        changed = true;
         largest = std::max(largest, r);
         Grid2DPtr before = copy.Cells() != nullptr ? Clone2D(copy.Cells()) : nullptr;
         copy.Contract(step);
@@ -708,9 +726,10 @@ float CKVDoc::Moundtain(float low, float high, float exponent, int step, float f
             break;
     }
     ProgressEndHook();
-    g_abortValue.store(0);
-    if (changed)
+    // Esc puts the offset and the selection back; a run that changed nothing keeps no step.
+    if (!DropCancelledStep() && KeepStepIfChanged())
         SetModifiedFlag(true);
+    g_abortValue.store(0);
     return largest;
 }
 
@@ -739,7 +758,8 @@ void CKVDoc::OnAshgroveClimate()
     // model that cannot run leaves the world on the climate it had, and its step goes.
     if (!model.RunOn(m_world, w, h, [this](Grid2D& grid, const char* text) { return EvaluateHeightGrid(grid, text); })) {
         if (undoable)
-            undo.WithdrawUnchanged();
+            WithdrawUnchangedStep();
+        g_abortValue.store(0);
         return;
     }
     m_world.directClimate = 1;

@@ -8,6 +8,7 @@
 #include "document/TerrainDialogs.h"
 
 #include <cmath>
+#include <optional>
 
 #include <cstdint>
 
@@ -21,7 +22,9 @@ void CKVDoc::DrawCrater(float latitude, float longitude, float extent)
     if (m_world.sphericalMapping)
         stamper.Draw(latitude, longitude, extent, true, false, IsMetric());
     stamper.Draw(latitude, longitude, extent, false, false, IsMetric());
-    SetModifiedFlag(true);
+    // A crater that changed no cell keeps no step.
+    if (KeepStepIfChanged())
+        SetModifiedFlag(true);
 }
 
 namespace {
@@ -64,7 +67,7 @@ int CKVDoc::RunBombardment(const BombardmentSettings& settings)
     RecordUndo("Crater Bombardment", kChannelLandOffset);
     // One two-bar window for the whole run: each crater's own progress fills the lower bar,
     // the share of craters drawn the upper one.
-    StepProgressScope window;
+    std::optional<StepProgressScope> window(std::in_place);
     g_abortValue = 0;
     const int count = static_cast<int>(sizes.size());
     int drawn = 0;
@@ -81,7 +84,13 @@ int CKVDoc::RunBombardment(const BombardmentSettings& settings)
             m_world.SmoothChannel(kChannelLandOffset, static_cast<float>(s.smoothingAmount));
         GetStepProgress().SetTotalPos(static_cast<int>(static_cast<double>(i) / count * 100.0));
     }
-    DropCancelledStep();
+    // The window goes first: an Esc it takes while it closes counts too. Esc puts the offset
+    // back as it was before the first crater.
+    window.reset();
+    if (DropCancelledStep())
+        drawn = 0;
+    else
+        KeepStepIfChanged();
     UpdateAllViews(nullptr, kHintChannels);
     g_abortValue = 0;
     return drawn;

@@ -69,10 +69,13 @@ int CKVDoc::RunInciseFlow(float blur, float amount, float flowExponent, float ef
 {
     RecordUndo(kInciseFlowStep, kChannelLandOffset);
     const int result = InciseFlow(blur, amount, flowExponent, effectBlend);
+    // Esc while the valleys are cut puts the offset back.
+    const bool cancelled = DropCancelledStep();
     g_abortValue.store(0);
+    if (cancelled)
+        return result < 0 ? result : kInciseStopped;
     if (!KeepStepIfChanged())
         return result < 0 ? result : kEditUnchanged;
-    // Esc while the valleys are cut keeps the rows already cut.
     SetModifiedFlag(true);
     return result;
 }
@@ -106,14 +109,18 @@ void CKVDoc::OnRemapAltitudes()
     ProgressBeginHook(kRemapAltitudesText, 1);
     ProgressPollHook();
     RecordUndo(kRemapAltitudesStep, kChannelLandOffset);
+    // An Esc seen so far stops the command before the remap, which clears the abort value
+    // when it begins.
+    ProgressPollHook();
     const std::vector<double> curve(memory.curve.samples.begin(), memory.curve.samples.end());
     SurfaceSampler* sampler = GetSampler();
-    if (sampler != nullptr)
+    if (sampler != nullptr && !AbortRequested())
         m_world.RemapAltitudes(memory.lower, memory.upper, curve, *sampler);
     ProgressEndHook();
-    DropCancelledStep();
+    // Esc puts the offset back; a remap that changed nothing keeps no step.
+    if (!DropCancelledStep() && KeepStepIfChanged())
+        SetModifiedFlag(true);
     g_abortValue.store(0);
-    SetModifiedFlag(true);
     UpdateAllViews(nullptr, kHintChannels);
 }
 
@@ -128,7 +135,10 @@ void CKVDoc::OnProfiledMound()
     // The step records the channel the mound writes (the default channel, 1 unless set).
     RecordUndo(kProfiledMoundStep, m_world.defaultChannel >= 0 ? m_world.defaultChannel : kChannelLandOffset);
     ProfiledMound(m_world, dialog.profile, dialog.minimum, dialog.maximum, dialog.noise, dialog.operation);
-    SetModifiedFlag(true);
+    // Esc puts the channel back; a mound that changed no cell keeps no step.
+    if (!DropCancelledStep() && KeepStepIfChanged())
+        SetModifiedFlag(true);
+    g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintChannels);
 }
 

@@ -81,7 +81,6 @@ bool CKVDoc::RunLandExpansion(int passes)
         return false;
     }
     RecordUndo(kLandExpansionStep, kChannelLandOffset);
-    SetModifiedFlag(true);
 
     const CSelection& selection = m_world.selection;
     const bool weighted = selection.IsActive();
@@ -153,7 +152,10 @@ bool CKVDoc::RunLandExpansion(int passes)
         }
     }
     progress.reset();
-    DropCancelledStep();
+    // Esc puts the offset back as it was before the first pass; passes that changed
+    // nothing keep no step.
+    if (!DropCancelledStep() && KeepStepIfChanged())
+        SetModifiedFlag(true);
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintChannels);
     return completed;

@@ -132,10 +132,12 @@ void CKVDoc::OnFindRivers()
         done = false;
     }
     if (done) {
-        if (!m_rivers.rivers.empty()) {
-            m_rivers.rivers.clear();
+        // The rivers there were come back when the routing is stopped.
+        std::vector<RiverPath> before = std::move(m_rivers.rivers);
+        const bool modifiedBefore = m_modified;
+        m_rivers.rivers.clear();
+        if (!before.empty())
             SetModifiedFlag(true);
-        }
         // Without a remembered colour the dialog starts at the colour of ground just
         // below sea level; the remembered one stays unset unless another is chosen.
         const uint32_t startColour = IsUnsetColour(settings.colour) ? GetShaderRegistry().ValueToColor(1, -0.001f)
@@ -154,6 +156,11 @@ void CKVDoc::OnFindRivers()
         dialog.preview = preview;
         dialog.document = this;
         GetTerrainDialogs().RunRiverThreshold(dialog);
+        if (dialog.routingResult == kRiverAborted || AbortRequested()) {
+            m_rivers.rivers = std::move(before);
+            SetModifiedFlag(modifiedBefore);
+            UpdateAllViews(nullptr, kHintRivers);
+        }
 
         preview->visible = false;
         settings.threshold = dialog.threshold;

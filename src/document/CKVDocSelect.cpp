@@ -91,7 +91,9 @@ int CKVDoc::SelectRange(int kind, float low, float high, int test, int combine)
         if (EvaluateCells(*sampler, *values, what))
             selection.SelectRange(*values, low, high, test * 16 + combine);
     }
-    DropCancelledStep();
+    // Esc leaves the selection as it was; a range that selects what was selected keeps no step.
+    if (!DropCancelledStep())
+        KeepStepIfChanged();
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintSelection);
     return 0;
@@ -114,7 +116,9 @@ void CKVDoc::SelectClimateRange(const int* states)
             first = false;
         }
     }
-    DropCancelledStep();
+    // Esc leaves the selection as it was; a range that selects what was selected keeps no step.
+    if (!DropCancelledStep())
+        KeepStepIfChanged();
     g_abortValue.store(0);
     UpdateAllViews(nullptr, kHintSelection);
 }

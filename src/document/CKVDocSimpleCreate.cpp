@@ -3,6 +3,7 @@
 #include "base/DisplayUnits.h"
 #include "base/MessageService.h"
 #include "base/Progress.h"
+#include "base/Random.h"
 #include "base/grid/GridFilters.h"
 #include "base/layers/CSelection.h"
 #include "document/CKVDoc.h"
@@ -24,8 +25,6 @@ namespace kv {
 namespace {
 
 constexpr int kHideAllOverlays = 33156;
-constexpr int kSelectAll = 33069;
-constexpr int kDeselect = 33073;
 constexpr int kOverlayWidth = 1024;
 constexpr int kOverlayHeight = 512;
 
@@ -196,6 +195,21 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
     const LongOperationScope operation;
     g_abortValue = 0;
     int result = 0;
+    // One step gives back everything the conversion writes: the offset, the roughness, the
+    // selection it selects and drops, and the basis it switches to. Esc at any stage puts
+    // all of it back and leaves no step.
+    RecordWorldUndo(kSimpleCreateStep, WorldChannelPart(kChannelLandOffset) | WorldChannelPart(kChannelRoughness) |
+                                           kWorldPartSelection | kWorldPartBasis);
+    // A poll between pieces of work: false once the user asked to stop.
+    const auto poll = [&](double done, double total) {
+        ProgressStepHook(done, total);
+        ProgressPollHook();
+        if (AbortRequested())
+            result = -3;
+        return result == 0;
+    };
+    // The blurs report and stop like the other stages, whatever the world's size.
+    const BlurProgress blurProgress{kBlurProgressText, 0.0};
 
     // 4. the overlays' composite colour at every working cell
     auto cls = classes->Rows<int32_t>();
@@ -216,10 +230,7 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
                 cov[i][j] = (c >> 24) != 0 ? 1 : 0;
                 cls[i][j] = cov[i][j] ? ClassOfColour(m_world.climate, c) : -1;
             }
-            ProgressStepHook(i, n);
-            ProgressPollHook();
-            if (AbortRequested())
-                result = -3;
+            poll(i, n);
         }
     }
     ProgressEndHook();
@@ -241,7 +252,7 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
                 default: wk[i][j] = 0.001f; break;
                 }
             }
-        if (DeterraceSurface(*work, *scratch, rays, 1e-5f) == kFilterAborted)
+        if (DeterraceSurface(*work, *scratch, rays, 1e-5f) == kFilterAborted || AbortRequested())
             result = -3;
         else
             Copy2D(work.get(), scratch.get());
@@ -256,17 +267,19 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
     if (result == 0) {
         ProgressBeginHook("Creating mountains, hills, and trenches", 1);
         Ramp(*work, *classes, kClassMountain, s.mountainBase, s.mountainPeak);
-        ProgressStepHook(1, 3);
-        Ramp(*work, *classes, kClassOceanicTrench, s.abyss, s.trench);
-        ProgressStepHook(2, 3);
-        Ramp(*work, *classes, kClassHills, s.hillBase, s.hillTop);
-        ProgressStepHook(3, 3);
+        if (poll(1, 3))
+            Ramp(*work, *classes, kClassOceanicTrench, s.abyss, s.trench);
+        if (poll(2, 3))
+            Ramp(*work, *classes, kClassHills, s.hillBase, s.hillTop);
+        poll(3, 3);
         ProgressEndHook();
     }
 
     if (result == 0) {
         // 7. the new basis is current before the landness pass samples it
         if (shaping) {
+            // Made and shaped as the recalculation makes a basis (seeded generator, sea level
+            // and factors), so that later recalculations and Redo after Undo keep this basis.
             UseGeneratedBasis();
             newBasis = true;
         }
@@ -275,7 +288,8 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
         const int W = static_cast<int>(offset->Width()), H = static_cast<int>(offset->Height());
         const bool roughFits = static_cast<int>(rough->Width()) == W && static_cast<int>(rough->Height()) == H;
         auto off = offset->Rows<float>();
-        for (int i = 0; i < H; ++i) {
+        ProgressBeginHook("Writing heights", 1);
+        for (int i = 0; i < H && result == 0; ++i) {
             const double wr = i * (n - 1.0) / std::max(1, H - 1);
             for (int j = 0; j < W; ++j) {
                 const double wc = static_cast<double>(j) * w / std::max(1, W);
@@ -288,14 +302,19 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
                     StoreChannelValue(rough->Rows<float>()[i][j],
                                       (wk[ri][ci] == static_cast<float>(s.abyss) ? seaScale : landScale) * 0.001);
             }
+            // A poll every few rows: a row of the largest world is 8190 cells.
+            if (i % 64 == 63 || i == H - 1)
+                poll(i + 1, H);
         }
+        ProgressEndHook();
         // 9. landness
-        if (shaping) {
-            GaussianBlurFloatGrid(*rough, 2.0f);
-            Grid2DPtr copy = Clone2D(offset);
-            SurfaceSampler* sampler = GetSampler();
-            ProgressBeginHook("Enforcing landness", 1);
+        if (shaping && result == 0) {
+            if (GaussianBlurFloatGrid(*rough, 2.0f, &blurProgress) == kFilterAborted || AbortRequested())
+                result = -3;
+            Grid2DPtr copy = result == 0 ? Clone2D(offset) : nullptr;
+            SurfaceSampler* sampler = result == 0 ? GetSampler() : nullptr;
             if (copy && sampler) {
+                ProgressBeginHook("Enforcing landness", 1);
                 auto cp = copy->Rows<float>();
                 // Each row reads and writes its own cells only: the rows go to all cores,
                 // each thread with its own copy of the sampler.
@@ -319,35 +338,35 @@ int CKVDoc::RunSimpleCreate(const SimpleCreateSettings& settingsIn)
                     }
                 };
                 EvaluateRowBatches(*sampler, H, landness, [&](int first, int last) {
-                    for (int i = first; i < last; ++i) {
-                        ProgressStepHook(i, H);
-                        ProgressPollHook();
-                        if (AbortRequested()) {
-                            result = -3;
+                    for (int i = first; i < last; ++i)
+                        if (!poll(i, H))
                             return false;
-                        }
-                    }
                     return true;
                 });
-                GaussianBlurFloatGrid(*copy, 1.0f);
-                Copy2D(offset, copy.get());
+                ProgressEndHook();
+                if (result == 0 &&
+                    (GaussianBlurFloatGrid(*copy, 1.0f, &blurProgress) == kFilterAborted || AbortRequested()))
+                    result = -3;
+                if (result == 0)
+                    Copy2D(offset, copy.get());
             }
-            ProgressEndHook();
         }
-        SetModifiedFlag(true);
     }
 
-    // 10. afterwards: hide the overlays, select all, deselect
     if (result == 0) {
-        bool posted = true;
-        for (int id : {kHideAllOverlays, kSelectAll, kDeselect})
-            posted = GetFrameRequests().PostCommand(id) && posted;
-        if (!posted) {
+        // 10. afterwards: the selection selected whole and dropped (inside the step, so that
+        // one Undo gives it back), the overlays hidden.
+        m_world.selection.SelectAll();
+        m_world.selection.Deselect();
+        if (!GetFrameRequests().PostCommand(kHideAllOverlays)) {
             std::lock_guard<std::recursive_mutex> lock(OverlayLock());
             m_overlays.SetAllVisible(false);
-            m_world.selection.SelectAll();
-            m_world.selection.Deselect();
         }
+        if (KeepStepIfChanged())
+            SetModifiedFlag(true);
+    } else {
+        // Stopped: the world as it was, no step.
+        RevertRecordedStep();
     }
     // A new basis has the views prepare the map again: the channel hint alone would shade it
     // from the basis values they stored for the old one.

@@ -1,6 +1,7 @@
 #include "document/ScriptInterpreter.h"
 
 #include "base/Progress.h"
+#include "base/Undo.h"
 #include "base/ViewHooks.h"
 #include "base/grid/GridFilters.h"
 #include "base/text/TextProbe.h"
@@ -99,6 +100,7 @@ struct Outcome {
     int code = kScriptOk;
     std::string reason; // empty: the line did what it says
     bool blank = false; // nothing to run (empty, or a comment)
+    bool unstoppable = false; // the operation cannot be stopped: an Esc during it ends the script after it
 };
 
 Outcome Refused(int code) { return {code, ScriptRefusalReason(code)}; }
@@ -221,7 +223,12 @@ Outcome RunTool(CKVDoc& doc, const Words& words)
     // The altitude is changed through the land offset.
     const int addChannel = channel == kChannelAltitude ? kChannelLandOffset : channel;
     switch (op) {
-    case 'b': doc.BurnIn(); return {};
+    case 'b': {
+        doc.BurnIn();
+        Outcome done;
+        done.unstoppable = true;
+        return done;
+    }
     case 'c':
         if (channel == kChannelAltitude)
             return Nothing("the altitude cannot be clamped");
@@ -232,7 +239,8 @@ Outcome RunTool(CKVDoc& doc, const Words& words)
         else if (opWord == "fill_lakes")
             doc.FillLakeBasins();
         else if (channel == kChannelAltitude)
-            return ChannelResult(doc.GlobalSetValue(doccmd::kSetAltitude, amount, 1), {});
+            return ChannelResult(doc.GlobalSetValue(doccmd::kSetAltitude, amount, 1),
+                                 "every cell already had that altitude");
         else
             return ChannelResult(doc.SetGlobal(channel, amount), "every cell already held that value");
         return {};
@@ -349,7 +357,17 @@ Outcome RunLine(std::string& line)
     CKVDoc* doc = GetActiveDoc();
     if (doc == nullptr)
         return {kScriptBadLine, "no world is open"};
-    return tool ? RunTool(*doc, words) : RunSelect(*doc, words);
+    // A line that left the world as it was keeps no step (the undo list and the modified
+    // mark as before it) and is listed.
+    UndoList& undo = GetUndoList();
+    const unsigned long long serial = undo.AddSerial();
+    const unsigned long long takenBack = undo.TakenBackCount();
+    Outcome outcome = tool ? RunTool(*doc, words) : RunSelect(*doc, words);
+    doc->SettleCommandStep(serial);
+    if (outcome.code == kScriptOk && outcome.reason.empty() && undo.TakenBackCount() != takenBack &&
+        !AbortRequested())
+        outcome = Nothing("the line left the world as it was");
+    return outcome;
 }
 
 // Watches the progress hooks while a script runs, so that a line during which the user
@@ -439,8 +457,12 @@ int RunScriptFile(const std::string& path, ScriptReport* report, std::string* re
         if (out.stoppedAt == 0) {
             Outcome outcome = tooLong ? Refused(kScriptBadLine) : RunLine(line);
             if (watch.Take()) {
-                // Cancelled: the script ends with this line; the rest is only counted.
+                // Cancelled: the script ends with this line; the rest is only counted. A line
+                // that cannot be stopped ran to its end all the same.
                 out.stoppedAt = number;
+                out.stoppedLineRan = outcome.unstoppable;
+                if (outcome.unstoppable)
+                    ++out.ran;
                 g_abortValue.store(0);
             } else if (!outcome.reason.empty()) {
                 out.listed.push_back({number, outcome.code, std::move(outcome.reason)});
@@ -503,7 +525,10 @@ std::string ScriptReportMessage(const std::string& name, const ScriptReport& rep
     const char* plural = n == 1 ? "" : "s";
     std::string text;
     if (report.stoppedAt > 0) {
-        text = FormatC("%s stopped at line %d: cancelled", name.c_str(), report.stoppedAt);
+        text = report.stoppedLineRan
+                   ? FormatC("%s stopped after line %d: cancelled (line %d cannot be stopped and ran to its end)",
+                             name.c_str(), report.stoppedAt, report.stoppedAt)
+                   : FormatC("%s stopped at line %d: cancelled", name.c_str(), report.stoppedAt);
         const int first = report.stoppedAt + 1;
         if (report.lines > first)
             text += FormatC("; lines %d to %d did not run.", first, report.lines);

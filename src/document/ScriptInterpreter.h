@@ -43,6 +43,7 @@ struct ScriptLineResult {
 struct ScriptReport {
     std::vector<ScriptLineResult> listed; // the lines that did nothing, in order
     int stoppedAt = 0;                    // the line the user cancelled in (0: ran to its end)
+    bool stoppedLineRan = false;          // that line cannot be stopped and ran to its end
     int lines = 0;                        // the lines of the file
     int ran = 0;                          // the lines that did what they say
 };

@@ -55,8 +55,9 @@ int DeterraceChannelGrid(Grid2D& grid, int directions, const CSelection& selecti
             ProgressEndHook();
         }
     }
+    const bool stopped = AbortRequested();
     g_abortValue.store(0);
-    return 0;
+    return stopped ? kDeterraceStopped : 0;
 }
 
 } // namespace kv

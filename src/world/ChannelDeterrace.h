@@ -17,8 +17,9 @@ float DeterraceEpsilon();
 // the result is blended back row by row (progress "Blending result back into surface",
 // mode 1): old + w x (deterraced - old); an abort there keeps the rows already blended.
 // Every cell is stored held within the channels' bound (ChannelBound.h).
-// The abort value is 0 afterwards. 0, or -1 when the grid is not a float grid or the
-// temporary grid cannot be had (nothing changes then).
+// The abort value is 0 afterwards. 0; kDeterraceStopped when an abort stopped it; -1 when
+// the grid is not a float grid or the temporary grid cannot be had (nothing changes then).
+constexpr int kDeterraceStopped = 1;
 int DeterraceChannelGrid(Grid2D& grid, int directions, const CSelection& selection);
 
 } // namespace kv

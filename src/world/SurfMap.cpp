@@ -1,5 +1,6 @@
 #include "world/SurfMap.h"
 
+#include "base/Random.h"
 #include "base/grid/GridFilters.h"
 #include "base/noise/BuiltinSources.h"
 #include "base/MessageService.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <mutex>
 
@@ -161,6 +163,62 @@ bool SurfClimateUndoData::MatchesTarget()
         if (m_grids[i] == nullptr || Equal2D(m_grids[i].get(), world->Channel(kChannels[i])) != 1)
             return false;
     return true;
+}
+
+bool SurfPartsUndoData::Capture(CUndoable& owner, int channel, int extra)
+{
+    auto* world = dynamic_cast<SurfMap*>(&owner);
+    if (world == nullptr)
+        return false;
+    Grid2DPtr copies[kChannelGridCount];
+    for (int c = 0; c < kChannelGridCount; ++c) {
+        if ((extra & WorldChannelPart(c)) == 0)
+            continue;
+        const Grid2D* grid = world->Channel(c);
+        if (grid == nullptr || !(copies[c] = Clone2D(grid)))
+            return false;
+    }
+    std::unique_ptr<CSelection> selection;
+    if ((extra & kWorldPartSelection) != 0) {
+        selection = std::make_unique<CSelection>();
+        selection->CopyState(world->selection);
+        if (world->selection.HasMask() && selection->GetWidth() != world->selection.GetWidth())
+            return false;
+    }
+    if (!UndoData::Capture(owner, channel, extra))
+        return false;
+    for (int c = 0; c < kChannelGridCount; ++c)
+        m_grids[c] = std::move(copies[c]);
+    m_selection = std::move(selection);
+    m_basisId = world->basisId;
+    m_shapingOn = world->shapingOn;
+    m_sourceParms = world->sourceParms;
+    m_shaping[0] = world->seaBias;
+    m_shaping[1] = world->factorBelow;
+    m_shaping[2] = world->factorAbove;
+    m_directClimate = world->directClimate;
+    return true;
+}
+
+bool SurfPartsUndoData::MatchesTarget()
+{
+    const auto* world = dynamic_cast<const SurfMap*>(Target());
+    if (world == nullptr)
+        return false;
+    const int parts = Extra();
+    for (int c = 0; c < kChannelGridCount; ++c)
+        if ((parts & WorldChannelPart(c)) != 0 &&
+            (m_grids[c] == nullptr || Equal2D(m_grids[c].get(), world->Channel(c)) != 1))
+            return false;
+    if ((parts & kWorldPartSelection) != 0 && (m_selection == nullptr || !world->selection.SameState(*m_selection)))
+        return false;
+    const float shaping[3] = {world->seaBias, world->factorBelow, world->factorAbove};
+    if ((parts & kWorldPartBasis) != 0 &&
+        (world->basisId != m_basisId || world->shapingOn != m_shapingOn ||
+         std::memcmp(&world->sourceParms, &m_sourceParms, sizeof m_sourceParms) != 0 ||
+         std::memcmp(shaping, m_shaping, sizeof m_shaping) != 0))
+        return false;
+    return (parts & kWorldPartDirectClimate) == 0 || world->directClimate == m_directClimate;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -886,6 +944,13 @@ void SurfMap::RefreshViews()
 
 bool SurfMap::CreateUndoData(int channel, int extra, std::unique_ptr<UndoData>& out)
 {
+    if (channel == kUndoChannelWorldParts) {
+        auto data = std::make_unique<SurfPartsUndoData>();
+        if (!data->Capture(*this, channel, extra))
+            return false;
+        out = std::move(data);
+        return true;
+    }
     if (channel == kUndoChannelClimateSet) {
         auto data = std::make_unique<SurfClimateUndoData>();
         if (!data->Capture(*this, channel, extra))
@@ -904,6 +969,76 @@ bool SurfMap::CreateUndoData(int channel, int extra, std::unique_ptr<UndoData>& 
 
 bool SurfMap::RestoreUndoData(UndoData& data)
 {
+    if (auto* parts = dynamic_cast<SurfPartsUndoData*>(&data)) {
+        if (parts->Owner() != this)
+            return false;
+        // Every part is copied before any is replaced: a step that cannot be restored whole
+        // restores nothing.
+        const int mask = parts->Extra();
+        Grid2DPtr copies[kChannelGridCount];
+        for (int c = 0; c < kChannelGridCount; ++c) {
+            if ((mask & WorldChannelPart(c)) == 0)
+                continue;
+            const Grid2D* saved = parts->Saved(c);
+            const Grid2D* current = grids[c].get();
+            if (saved == nullptr || current == nullptr || saved->Width() != current->Width() ||
+                saved->Height() != current->Height() || saved->ElementSize() != sizeof(float) ||
+                !(copies[c] = Clone2D(saved)))
+                return false;
+        }
+        std::unique_ptr<CSelection> savedSelection;
+        if ((mask & kWorldPartSelection) != 0) {
+            const CSelection* saved = parts->SavedSelection();
+            if (saved == nullptr || saved->GetWidth() != selection.GetWidth() ||
+                saved->GetHeight() != selection.GetHeight())
+                return false;
+            savedSelection = std::make_unique<CSelection>();
+            savedSelection->CopyState(*saved);
+            if (saved->HasMask() && savedSelection->GetWidth() != saved->GetWidth())
+                return false;
+        }
+        StopActiveViewRender();
+        for (int c = 0; c < kChannelGridCount; ++c)
+            if (copies[c])
+                grids[c] = std::move(copies[c]);
+        if (savedSelection)
+            selection.CopyState(*savedSelection);
+        if ((mask & kWorldPartDirectClimate) != 0)
+            directClimate = parts->SavedDirectClimate();
+        if ((mask & kWorldPartBasis) != 0 &&
+            (basisId != parts->SavedBasisId() || shapingOn != parts->SavedShaping() ||
+             std::memcmp(&sourceParms, &parts->SavedSourceParms(), sizeof sourceParms) != 0)) {
+            // The current source goes with the parameters it was made with; the saved one is
+            // made from the saved parameters.
+            {
+                std::unique_lock<std::shared_mutex> exclusive(NoiseTablesLock());
+                if (source != nullptr) {
+                    source->Destroy(sourceParms);
+                    source = nullptr;
+                }
+            }
+            basisId = parts->SavedBasisId();
+            shapingOn = parts->SavedShaping();
+            sourceParms = parts->SavedSourceParms();
+            // The source is made from the generator as the document's recalculation makes
+            // it (seeded with the world's seed, three draws for the origin first), so that
+            // the basis given back is the one the world had.
+            SRand(static_cast<uint32_t>(sourceParms.seed));
+            Rand();
+            Rand();
+            Rand();
+            CreateFractalBasis();
+        }
+        if ((mask & kWorldPartBasis) != 0) {
+            const float* shaping = parts->SavedShapingLevels();
+            seaBias = shaping[0];
+            factorBelow = shaping[1];
+            factorAbove = shaping[2];
+        }
+        if (savedSelection)
+            UpdateActiveDocViews(kHintSelectionChanged);
+        return true;
+    }
     if (auto* set = dynamic_cast<SurfClimateUndoData*>(&data)) {
         if (set->Owner() != this)
             return false;

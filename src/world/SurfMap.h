@@ -81,6 +81,17 @@ constexpr int kUndoChannelSelection = 8192;
 // The undo channel of a climate written whole: the rainfall, temperature and climate grids
 // with the direct-climate flag, recorded and restored together as one step.
 constexpr int kUndoChannelClimateSet = 8193;
+// The undo channel of an edit that changes several parts of the world at once: the extra
+// value is a mask of kWorldPart bits, and one step records and restores those parts together.
+constexpr int kUndoChannelWorldParts = 8194;
+// Parts of kUndoChannelWorldParts: a channel grid (the bit of 1 << channel, 0..6), the
+// selection (mask and flags), the basis (its id, the shaping switch, the noise source's
+// parameter block, the source made again on restore, and the sea level and factors that
+// shape it) and the direct-climate switch.
+constexpr int WorldChannelPart(int channel) { return 1 << channel; }
+constexpr int kWorldPartSelection = 1 << 8;
+constexpr int kWorldPartBasis = 1 << 9;
+constexpr int kWorldPartDirectClimate = 1 << 10;
 
 // Where a world's altitude comes from (SurfMap::surfaceType, stored in documents). Any
 // other value evaluates to altitude 0.
@@ -118,6 +129,33 @@ public:
 
 private:
     Grid2DPtr m_grids[3];
+    uint8_t m_directClimate = 0;
+};
+
+// Saved state of kUndoChannelWorldParts: the parts the mask names, all or nothing.
+class SurfPartsUndoData : public UndoData {
+public:
+    // Clones the named grids and the selection and keeps the switches; false when a named
+    // grid is missing or a copy cannot be made.
+    bool Capture(CUndoable& owner, int channel, int extra) override;
+    // Whether the target holds every saved part, byte for byte.
+    bool MatchesTarget() override;
+    const Grid2D* Saved(int channel) const { return channel >= 0 && channel < 7 ? m_grids[channel].get() : nullptr; }
+    const CSelection* SavedSelection() const { return m_selection.get(); }
+    int SavedBasisId() const { return m_basisId; }
+    int SavedShaping() const { return m_shapingOn; }
+    const TexParms& SavedSourceParms() const { return m_sourceParms; }
+    // The sea bias and the factors below and above it.
+    const float* SavedShapingLevels() const { return m_shaping; }
+    uint8_t SavedDirectClimate() const { return m_directClimate; }
+
+private:
+    Grid2DPtr m_grids[7];
+    std::unique_ptr<CSelection> m_selection;
+    int m_basisId = 0;
+    int m_shapingOn = 0;
+    TexParms m_sourceParms{};
+    float m_shaping[3] = {0.0f, 1.0f, 1.0f};
     uint8_t m_directClimate = 0;
 };
 

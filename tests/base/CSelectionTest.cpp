@@ -741,12 +741,13 @@ TEST(CSelection, UndoRestoresTheMaskBehindAStoppedRender)
     hooks.watched = &s;
 
     UndoList list;
+    const bool reselect = s.CanReselect();
     ASSERT_TRUE(list.Add(&s, "Select All", 0, 0));
     s.SelectAll();
     ASSERT_TRUE(list.Undo());
     EXPECT_EQ(Bytes(s), (std::vector<uint8_t>{10, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(s.IsActive());
-    EXPECT_TRUE(s.CanReselect()); // both flags take the saved active flag
+    EXPECT_EQ(s.CanReselect(), reselect); // both flags as they were saved
     EXPECT_EQ(hooks.calls, (std::vector<std::string>{"stop 255", "hint 8 10"}));
     ASSERT_TRUE(list.Redo());
     EXPECT_EQ(Bytes(s), std::vector<uint8_t>(6, 255));

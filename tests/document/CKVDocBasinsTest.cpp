@@ -164,7 +164,7 @@ TEST_F(BasinsTest, AbortsLeaveTheChannelsAsTheyWere)
         {"offset, heights", false, "Calculating World Heights", 0, {}},
         {"offset, fill", false, "Filling Basins", 0, {kHintChannels}},
         {"lakes, heights", true, "Calculating World Heights", 0, {}},
-        {"lakes, fill", true, "Filling Basins", 1, {kHintChannels}},
+        {"lakes, fill", true, "Filling Basins", 0, {kHintChannels}},
     };
     for (const Case& c : cases) {
         GetUndoList().Clear();

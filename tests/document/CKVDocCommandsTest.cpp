@@ -100,6 +100,7 @@ protected:
 };
 
 constexpr int kSel = kUndoChannelSelection;
+constexpr int kOffsetAndSelection = kUndoChannelWorldParts;
 
 struct CommandCase {
     int id;
@@ -127,7 +128,7 @@ const CommandCase kCommandCases[] = {
     {kSetRainfall, "Set Rainfall", kChannelRainfall, 16, true},
     {kSetTemperature, "Set Temperature", kChannelTemperature, 16, true},
     {kMound, "Mound", kChannelLandOffset, 16, true},
-    {kMoundtain, "Moundtain", kChannelLandOffset, 16, true},
+    {kMoundtain, "Moundtain", kOffsetAndSelection, 16, true},
     {kMathTool, "Global Math Tools", kChannelLandOffset, 16, true},
 };
 
@@ -152,7 +153,7 @@ TEST_F(CommandsTest, EveryCommandRecordsItsStepSendsItsHintAndUndoesExactly)
         d.doc.SetModifiedFlag(false);
         d.hints.sent.clear();
         const Grid2DPtr selectionBefore = Clone2D(d.Selection().Cells());
-        const int channel = c.channel == kSel ? kChannelLandOffset : c.channel;
+        const int channel = c.channel == kSel || c.channel == kOffsetAndSelection ? kChannelLandOffset : c.channel;
         const Grid2DPtr channelBefore = Clone2D(d.World().Channel(channel));
 
         ASSERT_TRUE(d.doc.OnCommand(c.id));
@@ -174,11 +175,9 @@ TEST_F(CommandsTest, EveryCommandRecordsItsStepSendsItsHintAndUndoesExactly)
         EXPECT_TRUE(changed);
 
         d.doc.OnEditUndo();
-        // Moundtain records the offset only; its selection stays contracted.
-        if (c.id != kMoundtain) {
-            EXPECT_TRUE(d.Selection().IsActive());
-            EXPECT_EQ(Equal2D(selectionBefore.get(), d.Selection().Cells()), 1);
-        }
+        // Moundtain's one step gives back the selection it contracted too.
+        EXPECT_TRUE(d.Selection().IsActive());
+        EXPECT_EQ(Equal2D(selectionBefore.get(), d.Selection().Cells()), 1);
         EXPECT_EQ(Equal2D(channelBefore.get(), d.World().Channel(channel)), 1);
     }
 }
@@ -199,7 +198,7 @@ TEST_F(CommandsTest, CancelledDialogsRecordAndChangeNothing)
     }
 }
 
-TEST_F(CommandsTest, ReselectBringsTheMaskBackWithoutAStep)
+TEST_F(CommandsTest, ReselectBringsTheMaskBackAsOneStep)
 {
     d.doc.OnCommand(kDeselect);
     EXPECT_FALSE(d.Selection().IsActive());
@@ -207,8 +206,12 @@ TEST_F(CommandsTest, ReselectBringsTheMaskBackWithoutAStep)
     d.hints.sent.clear();
     d.doc.OnCommand(kReselect);
     EXPECT_TRUE(d.Selection().IsActive());
-    EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 1);
     EXPECT_EQ(d.hints.Hints(), std::vector<int>{8});
+    // Undo drops the selection again.
+    d.doc.OnEditUndo();
+    EXPECT_FALSE(d.Selection().IsActive());
+    EXPECT_TRUE(d.Selection().CanReselect());
 }
 
 TEST_F(CommandsTest, MenuStates)
@@ -397,13 +400,13 @@ TEST_F(CommandsTest, ClimateRangeWithOnlyClassThreeSelectsTheCellsOfClassThree)
 
 TEST_F(CommandsTest, MoundtainOnEmptyDiscAndWholeSelection)
 {
-    // Empty mask: stops at once; only the undo step.
+    // Empty mask: stops at once, changing nothing: no step.
     d.Selection().Fill(0);
     d.Selection().SetActive(false);
     Grid2DPtr before = Clone2D(d.World().Channel(kChannelLandOffset));
     d.doc.OnCommand(kMoundtain);
     EXPECT_EQ(Equal2D(before.get(), d.World().Channel(kChannelLandOffset)), 1);
-    EXPECT_EQ(GetUndoList().GetUndoDescription(), "Moundtain");
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
     EXPECT_FALSE(d.doc.IsModified());
 
     // A disc: raised inside, unchanged outside; the selection ends contracted.
@@ -460,7 +463,8 @@ TEST_F(CommandsTest, MathToolMessages)
         const Grid2DPtr before = Clone2D(d.World().Channel(kChannelLandOffset));
         d.doc.OnCommand(kMathTool);
         EXPECT_EQ(d.messages.texts, std::vector<std::string>{m.message});
-        EXPECT_EQ(GetUndoList().GetUndoCount(), m.recorded ? 1 : 0);
+        // A step recorded before the failure changed nothing: it goes again.
+        EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
         EXPECT_EQ(Equal2D(before.get(), d.World().Channel(kChannelLandOffset)), 1);
         EXPECT_FALSE(d.doc.IsModified());
     }

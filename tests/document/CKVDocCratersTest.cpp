@@ -1,6 +1,7 @@
 // Craters, the bombardment and Simple Create on a document, without a window.
 #include "base/Progress.h"
 #include "base/Undo.h"
+#include "base/grid/GridFilters.h"
 #include "document/CKVDoc.h"
 #include "document/DocumentServices.h"
 #include "document/OverlayListActions.h"
@@ -8,6 +9,7 @@
 #include "document/TerrainDialogs.h"
 
 #include "DocumentFixtures.h"
+#include "ProgressFixtures.h"
 #include "WorldFixtures.h"
 
 #include <gtest/gtest.h>
@@ -73,12 +75,12 @@ TEST_F(DocCraters, SeededBombardmentRepeatsAndUndoesAtOnce)
     // The same clock seed gives the same craters.
     EXPECT_EQ(doc.RunBombardment(s), 12);
     EXPECT_TRUE(Equal2D(first.get(), doc.GetWorld().Channel(kChannelLandOffset)));
-    // No craters: the step is recorded, nothing changes.
+    // No craters: nothing changes, no step.
     GetUndoList().Clear();
     Grid2DPtr now = Offsets();
     s.count = 0;
     EXPECT_EQ(doc.RunBombardment(s), 0);
-    EXPECT_EQ(GetUndoList().GetUndoDescription(), "Crater Bombardment");
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
     EXPECT_TRUE(Equal2D(now.get(), doc.GetWorld().Channel(kChannelLandOffset)));
 }
 
@@ -260,4 +262,93 @@ TEST_F(DocCraters, BombardmentCommandConvertsUnitsAndRemembers)
     EXPECT_TRUE(doc.OnCommand(33155));
     EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
     BombardmentSettings::Remembered() = kept;
+}
+
+namespace {
+
+// The whole state Simple Create may write: offset, roughness, selection and basis.
+struct SimpleCreateState {
+    explicit SimpleCreateState(const CKVDoc& doc)
+        : offset(Clone2D(doc.GetWorld().Channel(kChannelLandOffset))),
+          roughness(Clone2D(doc.GetWorld().Channel(kChannelRoughness))), basis(doc.GetWorld().basisId),
+          shaping(doc.GetWorld().shapingOn)
+    {
+        selection.CopyState(doc.GetWorld().selection);
+    }
+    bool Same(const CKVDoc& doc) const
+    {
+        const SurfMap& w = doc.GetWorld();
+        return Equal2D(offset.get(), w.Channel(kChannelLandOffset)) == 1 &&
+               Equal2D(roughness.get(), w.Channel(kChannelRoughness)) == 1 && w.selection.SameState(selection) &&
+               w.basisId == basis && w.shapingOn == shaping;
+    }
+    Grid2DPtr offset, roughness;
+    CSelection selection;
+    int basis, shaping;
+};
+
+} // namespace
+
+TEST_F(DocCraters, SimpleCreateIsOneStepAndEscAtAnyStageLeavesTheWorldAsItWas)
+{
+    Answers answers;
+    doc.GetWorld().SetResolution(1024, false); // 1024 x 512: the channel writing polls between rows
+    doc.Recalculate();
+    doc.OnSetUpSimpleCreate();
+    ImageOverlay* layer = doc.GetOverlays().FindByName(kSimpleCreateLayer);
+    ASSERT_NE(layer, nullptr);
+    const uint32_t mountain = 0xFF000000u | (doc.GetWorld().climate.ClimateColor(13) & 0xFFFFFF);
+    for (int y = 199; y < 313; ++y)
+        for (int x = 426; x < 598; ++x)
+            layer->PixelRow(y)[x] = mountain;
+    // A feathered selection that the command drops (and Undo gives back).
+    CSelection& selection = doc.GetWorld().selection;
+    for (int y = 100; y < 200; ++y)
+        for (int x = 100; x < 300; ++x)
+            selection.SetAt(x, y, 255);
+    selection.Feather(3.0f);
+    SimpleCreateSettings s;
+    s.resolution = 128;
+    s.rays = 8;
+
+    // Esc at the first poll of each stage, the new ones included: the world as it was, no
+    // step, the modified mark as it was.
+    for (const char* stage : {"Calculating overlay image", "Writing heights", static_cast<const char*>(kBlurProgressText), "Enforcing landness"}) {
+        SCOPED_TRACE(stage);
+        const SimpleCreateState before(doc);
+        doc.SetModifiedFlag(false);
+        int polls = 0;
+        {
+            AbortDuring esc(stage, 1);
+            EXPECT_EQ(doc.RunSimpleCreate(s), -3);
+            polls = AbortDuring::s_matchingPolls;
+        }
+        EXPECT_GE(polls, 1);
+        EXPECT_TRUE(before.Same(doc));
+        EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
+        EXPECT_FALSE(doc.IsModified());
+        EXPECT_TRUE(doc.GetOverlays().AnyVisible());
+    }
+
+    // Run to the end: one step; Undo gives back offset, roughness, selection and basis at once,
+    // Redo the result.
+    const SimpleCreateState before(doc);
+    int writingPolls = 0;
+    {
+        AbortDuring count("Writing heights", 0);
+        ASSERT_EQ(doc.RunSimpleCreate(s), 0);
+        writingPolls = AbortDuring::s_matchingPolls;
+    }
+    // The channel writing polls every few rows of the 512.
+    EXPECT_GE(writingPolls, 8);
+    EXPECT_EQ(doc.GetWorld().basisId, 1);
+    EXPECT_FALSE(doc.GetSelection().IsActive());
+    const SimpleCreateState after(doc);
+    ASSERT_FALSE(before.Same(doc));
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 1);
+    EXPECT_EQ(GetUndoList().GetUndoDescription(), CKVDoc::kSimpleCreateStep);
+    doc.OnEditUndo();
+    EXPECT_TRUE(before.Same(doc));
+    doc.OnEditRedo();
+    EXPECT_TRUE(after.Same(doc));
 }

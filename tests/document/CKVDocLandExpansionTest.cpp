@@ -205,23 +205,24 @@ TEST_F(LandExpansionTest, ZeroSelectionWeightsLeaveTheOffset)
     EXPECT_EQ(Equal2D(before.get(), Offset()), 1);
 }
 
-TEST_F(LandExpansionTest, EscInTheSecondPassKeepsTheFirstAndUndoRestoresAll)
+TEST_F(LandExpansionTest, EscInTheSecondPassPutsTheFirstBackAndLeavesNoStep)
 {
     Grid2DPtr before = Clone2D(Offset());
     ASSERT_TRUE(doc.RunLandExpansion(1));
     Grid2DPtr onePass = Clone2D(Offset());
+    ASSERT_EQ(Equal2D(before.get(), onePass.get()), 0);
     ASSERT_TRUE(GetUndoList().Undo());
     GetUndoList().Clear();
+    doc.SetModifiedFlag(false);
     {
         // The first pass polls once a row while computing heights.
         AbortDuring esc(CKVDoc::kHeightsProgressText, h + 3);
         EXPECT_FALSE(doc.RunLandExpansion(5));
     }
     EXPECT_EQ(g_abortValue.load(), 0);
-    EXPECT_EQ(Equal2D(onePass.get(), Offset()), 1);
-    EXPECT_EQ(GetUndoList().GetUndoCount(), 1);
-    ASSERT_TRUE(GetUndoList().Undo());
     EXPECT_EQ(Equal2D(before.get(), Offset()), 1);
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
+    EXPECT_FALSE(doc.IsModified());
 }
 
 // The two-bar progress is up, and events are pumped, before the copies of the set-up and
@@ -276,7 +277,7 @@ TEST_F(LandExpansionTest, TheProgressIsUpBeforeTheSetUpAndEscThereChangesNothing
 // Esc pressed during the set-up (the undo step of a large world takes a while) reaches the
 // command when the dialog's total bar first pumps events, and Esc in a pass that is ending
 // when the bar moves for the next: either ends the run there, before the next pass's
-// heights clear the abort value. The passes before stay; undo restores the offset.
+// heights clear the abort value. The passes before are put back: no step.
 TEST_F(LandExpansionTest, EscTakenByTheTotalBarEndsTheRunBeforeTheNextPass)
 {
     Grid2DPtr before = Clone2D(Offset());
@@ -289,18 +290,10 @@ TEST_F(LandExpansionTest, EscTakenByTheTotalBarEndsTheRunBeforeTheNextPass)
         counter.escAtTotal = escAt;
         EXPECT_FALSE(doc.RunLandExpansion(3)) << escAt;
         EXPECT_EQ(PassCounter::s_heights, escAt - 1) << escAt;
-        EXPECT_EQ(Equal2D(escAt == 1 ? before.get() : onePass.get(), Offset()), 1) << escAt;
+        EXPECT_EQ(Equal2D(before.get(), Offset()), 1) << escAt;
         EXPECT_EQ(counter.closed, 1);
         EXPECT_EQ(g_abortValue.load(), 0);
-        // A run stopped before any pass changed nothing and leaves no step.
-        if (escAt == 1) {
-            EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
-            continue;
-        }
-        EXPECT_EQ(GetUndoList().GetUndoDescription(), "Expand Land in Offset");
-        ASSERT_TRUE(GetUndoList().Undo());
-        EXPECT_EQ(Equal2D(before.get(), Offset()), 1);
-        GetUndoList().Clear();
+        EXPECT_EQ(GetUndoList().GetUndoCount(), 0) << escAt;
     }
     // An abort value left over from an earlier operation stops nothing.
     g_abortValue.store(kAbortValue);

@@ -295,13 +295,15 @@ TEST_F(ScriptTest, ACancelledLineLeavesNoAbortBehind)
     ActiveDocument activeTall(&tall.doc);
     const Grid2DPtr tallOffset = Clone2D(tall.World().Channel(kChannelLandOffset));
     {
-        // The cut polls every 128 rows: Esc at the second poll keeps the first rows cut.
+        // The cut polls every 128 rows: Esc at the second poll puts back the rows already
+        // cut, with no step and no modified mark.
         AbortDuring cancel("Incising Flow", 2);
         EXPECT_EQ(Run("tool i 0 1 0.6666667 1"), 0);
         ASSERT_EQ(AbortDuring::s_matchingPolls, 2);
     }
-    EXPECT_EQ(Equal2D(tallOffset.get(), tall.World().Channel(kChannelLandOffset)), 0);
-    EXPECT_TRUE(tall.doc.IsModified());
+    EXPECT_EQ(Equal2D(tallOffset.get(), tall.World().Channel(kChannelLandOffset)), 1);
+    EXPECT_FALSE(tall.doc.IsModified());
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
 
     d.World().directClimate = 0;
     d.World().ChannelSlot(kChannelClimate).reset();
@@ -458,4 +460,48 @@ TEST_F(ScriptTest, AScriptThatRunsNoLineSaysSo)
     ASSERT_EQ(RunScriptFile(WriteScript("one.ksr", "# all\nselect a\n\n"), &report), 0);
     EXPECT_EQ(report.ran, 1);
     EXPECT_EQ(ScriptReportMessage("one.ksr", report), "");
+}
+
+// A line run again where it changes nothing keeps no step and is listed with its reason.
+TEST_F(ScriptTest, LinesRunAgainKeepNoStepAndAreListed)
+{
+    const std::vector<std::string> lines = {"tool f a 1000", "tool fill_basins", "tool fill_lakes",
+                                            "select r a b r 0 1000"};
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n" + line + "\n";
+    GetUndoList().Clear();
+    d.doc.SetModifiedFlag(false);
+    ScriptReport report;
+    ASSERT_EQ(RunScriptFile(WriteScript("twice.ksr", text), &report), 0);
+    ASSERT_EQ(report.listed.size(), lines.size()) << ScriptReportMessage("twice.ksr", report);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        EXPECT_EQ(report.listed[i].line, static_cast<int>(2 * i + 2));
+        EXPECT_FALSE(report.listed[i].reason.empty());
+    }
+    EXPECT_EQ(report.ran, static_cast<int>(lines.size()));
+    EXPECT_EQ(GetUndoList().GetUndoCount(), static_cast<int>(lines.size()));
+}
+
+// Burn In cannot be stopped: an Esc during it ends the script after it, and the report says
+// that the line ran (the undo list is gone, as after every Burn In).
+TEST_F(ScriptTest, EscDuringBurnInEndsTheScriptAfterTheLineThatRan)
+{
+    d.doc.GlobalAdjust(kChannelRainfall, 1.0f, -1e20f, 1e20f);
+    const Grid2DPtr offset = Copy(kChannelLandOffset);
+    ScriptReport report;
+    {
+        AbortDuring esc(CKVDoc::kBurnInProgressText, 1);
+        ASSERT_EQ(RunScriptFile(WriteScript("burn.ksr", "tool b\nselect a\n"), &report), 0);
+        EXPECT_GE(AbortDuring::s_matchingPolls, 1);
+    }
+    EXPECT_EQ(report.stoppedAt, 1);
+    EXPECT_TRUE(report.stoppedLineRan);
+    EXPECT_EQ(report.ran, 1);
+    EXPECT_EQ(Equal2D(offset.get(), d.World().Channel(kChannelLandOffset)), 0);
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
+    EXPECT_EQ(ScriptReportMessage("burn.ksr", report),
+              "burn.ksr stopped after line 1: cancelled (line 1 cannot be stopped and ran to its end); line 2 did "
+              "not run.");
 }

@@ -89,7 +89,7 @@ TEST_F(BombardmentWindow, OneTwoBarDialogForTheWholeRun)
     EXPECT_EQ(CProgressMultiDlg::Open(), nullptr);
 }
 
-TEST_F(BombardmentWindow, CancelStopsTheRunAndKeepsTheCratersDrawn)
+TEST_F(BombardmentWindow, CancelStopsTheRunAndPutsTheOffsetBack)
 {
     bool clicked = false;
     QTimer::singleShot(0, [&] {
@@ -98,10 +98,14 @@ TEST_F(BombardmentWindow, CancelStopsTheRunAndKeepsTheCratersDrawn)
             clicked = true;
         }
     });
+    const Grid2DPtr before = Clone2D(doc.GetWorld().Channel(kChannelLandOffset));
+    doc.SetModifiedFlag(false);
     const int drawn = doc.RunBombardment(settings);
     EXPECT_TRUE(clicked);
-    EXPECT_GE(drawn, 1);
-    EXPECT_LT(drawn, 40);
-    EXPECT_EQ(GetUndoList().GetUndoDescription(), "Crater Bombardment");
+    // The craters drawn before the cancel are taken back: no crater, no step, no mark.
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(Equal2D(before.get(), doc.GetWorld().Channel(kChannelLandOffset)), 1);
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
+    EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(CProgressMultiDlg::Open(), nullptr);
 }

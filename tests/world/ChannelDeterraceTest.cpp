@@ -68,7 +68,7 @@ TEST(ChannelDeterraceTest, AbortInTheFilterChangesNothingAndInTheBlendKeepsRowsD
     {
         AbortDuring abort("Deterracing Surface");
         Grid2DPtr grid = Clone2D(original.get());
-        EXPECT_EQ(DeterraceChannelGrid(*grid, 8, selection), 0);
+        EXPECT_EQ(DeterraceChannelGrid(*grid, 8, selection), kDeterraceStopped);
         EXPECT_EQ(std::memcmp(grid->Data(), original->Data(), grid->ByteCount()), 0);
         EXPECT_EQ(g_abortValue.load(), 0);
     }
@@ -76,7 +76,7 @@ TEST(ChannelDeterraceTest, AbortInTheFilterChangesNothingAndInTheBlendKeepsRowsD
         // The blend stops after its second row.
         AbortDuring abort("Blending result back into surface", 2);
         Grid2DPtr grid = Clone2D(original.get());
-        EXPECT_EQ(DeterraceChannelGrid(*grid, 8, selection), 0);
+        EXPECT_EQ(DeterraceChannelGrid(*grid, 8, selection), kDeterraceStopped);
         EXPECT_NE(std::memcmp(grid->Row<float>(1), original->Row<float>(1), w * sizeof(float)), 0);
         EXPECT_EQ(std::memcmp(grid->Row<float>(2), original->Row<float>(2), w * sizeof(float)), 0);
         EXPECT_EQ(g_abortValue.load(), 0);

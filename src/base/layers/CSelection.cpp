@@ -801,7 +801,7 @@ bool CSelectionUndoData::Capture(CUndoable& owner, int channel, int extra)
     auto* selection = dynamic_cast<CSelection*>(&owner);
     if (!selection || !UndoData::Capture(owner, channel, extra))
         return false;
-    m_saved = *selection;
+    m_saved.CopyState(*selection);
     return true;
 }
 
@@ -814,8 +814,15 @@ bool CSelectionUndoData::MatchesTarget()
 bool CSelection::SameState(const CSelection& other) const
 {
     return m_hasMask == other.m_hasMask && m_width == other.m_width && m_height == other.m_height &&
-           m_active == other.m_active &&
+           m_active == other.m_active && m_reselect == other.m_reselect &&
            Equal2D(m_cells.get(), other.m_cells.get()) == 1;
+}
+
+void CSelection::CopyState(const CSelection& other)
+{
+    *this = other;
+    m_active = other.m_active;
+    m_reselect = other.m_reselect;
 }
 
 bool CSelection::CreateUndoData(int channel, int extra, std::unique_ptr<UndoData>& out)
@@ -838,7 +845,7 @@ bool CSelection::RestoreUndoData(UndoData& data)
     if (saved.GetWidth() != GetWidth() || saved.GetHeight() != GetHeight())
         return false;
     StopActiveViewRender();
-    *this = saved;
+    CopyState(saved);
     UpdateActiveDocViews(kHintSelectionChanged);
     return true;
 }

@@ -140,9 +140,12 @@ public:
     // least 128, 4 exactly one at least 128, anything else the new byte.
     static uint8_t Combine(uint8_t oldValue, uint8_t newValue, int mode);
 
-    // Whether both hold the same mask (sizes and bytes) and the same active flag: the
-    // state an undo step keeps.
+    // Whether both hold the same mask (sizes and bytes) and the same active and reselect
+    // flags: the state an undo step keeps.
     bool SameState(const CSelection& other) const;
+    // Assignment that also takes the reselect flag as it stands (assignment derives it
+    // from the active flag): what undo steps capture and restore.
+    void CopyState(const CSelection& other);
 
     // Undo: the whole mask and its active flag.
     bool CreateUndoData(int channel, int extra, std::unique_ptr<UndoData>& out) override;

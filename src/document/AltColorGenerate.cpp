@@ -2,6 +2,7 @@
 
 #include "base/MessageService.h"
 #include "base/Progress.h"
+#include "base/Undo.h"
 #include "base/ViewHooks.h"
 #include "base/layers/ImageOverlay.h"
 #include "base/raster/VideoBuffer.h"
@@ -161,6 +162,11 @@ int GenerateStopped(CKVDoc& doc, const AltColorList& list, int threads)
     if (!ColorToAltitude(image, list, *altitude, *scale, kReach))
         return -1;
 
+    // One step gives back all the conversion writes: the two channels and the basis it
+    // switches to (an Undo of an earlier step alone would mix this world with that one).
+    const unsigned long long serial = GetUndoList().AddSerial();
+    doc.RecordWorldUndo(kColorToAltitudeStep,
+                        WorldChannelPart(kChannelLandOffset) | WorldChannelPart(kChannelRoughness) | kWorldPartBasis);
     doc.UseGeneratedBasis();
     auto alt = altitude->Rows<float>();
     auto sc = scale->Rows<float>();
@@ -186,7 +192,9 @@ int GenerateStopped(CKVDoc& doc, const AltColorList& list, int threads)
             }
         },
         threads);
-    doc.SetModifiedFlag();
+    // A conversion that left the world as it was keeps no step and leaves the mark as it was.
+    if (!doc.SettleCommandStep(serial))
+        doc.SetModifiedFlag();
     // The basis changed with the channels: the map is made again from the world.
     UpdateActiveDocViews(kHintRedrawView);
     return 0;

@@ -26,10 +26,12 @@ int CompositeOverlayImage(const CKVDoc& doc, VideoBuffer& image, int threads = 0
 
 // Generate: 0 when the world was rewritten (basis id 1, shaping off, the new basis
 // current, channels 1 and 0 from the altitude and scale grids where the picture is
-// painted, hint 16, document modified); -1 aborted or the conversion failed (world
+// painted, hint 16, document modified), as one undo step kColorToAltitudeStep that gives
+// back the offset, the roughness and the basis (none when nothing changed); -1 aborted or the conversion failed (world
 // unchanged); -2 without a world grid or memory. The view's render worker is stopped
 // first; on failure hint 1 has the map drawn again. While another long operation runs:
 // the busy message and -1, and nothing is stopped.
+constexpr char kColorToAltitudeStep[] = "Color to Altitude";
 int GenerateFromOverlays(CKVDoc& doc, const AltColorList& list, int threads = 0);
 
 } // namespace kv

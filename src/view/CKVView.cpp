@@ -900,6 +900,12 @@ bool CKVView::PaintStroke(int toolCode, int x, int y, bool press, ChannelBrush& 
     return true;
 }
 
+void CKVView::EndPaintStroke()
+{
+    std::lock_guard<std::mutex> lock(m_viewLock);
+    m_document.EndStroke();
+}
+
 // ---------------------------------------------------------------------------------------
 // Update hints
 

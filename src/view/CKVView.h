@@ -264,6 +264,8 @@ public:
     // starts a new undo step. False without a sampler, off the map or for a tool id that
     // paints no channel.
     bool PaintStroke(int toolCode, int x, int y, bool press, ChannelBrush& brush);
+    // The stroke is over: the document takes back its step when the stroke changed nothing.
+    void EndPaintStroke();
 
     // ---- buffers (the window draws the composite; tests look at all) ----
     const VideoBuffer& ImageBuffer() const { return m_image; }

@@ -204,15 +204,15 @@ bool RenderInBands(std::vector<std::unique_ptr<RowWorker>>& workers, const std::
 // been evaluated, kNormalRowsBelow rows further on. The workers take the next row that can
 // go ahead, colouring before evaluating, and evaluate at most `window` rows beyond the
 // rows still read, so that no more of the `discard` grids are ever held; those behind are
-// discarded as the colours pass them. No worker waits for the others between bands: a
+// discarded as the colours pass them, `discardRows` or more at a time. No worker waits for the others between bands: a
 // worker that is held up (by a busy machine) holds up only the rows that need its row.
 // Each pixel is made from the same values as in passes over the whole image. The calling
 // thread steps progress (a step per row and pass, the absent overlay pass's included) and
 // polls every 20 ms; an abort stops the workers at their next row. False when aborted.
 template <class Evaluate, class Shade, class Targets>
 bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std::vector<Grid2D*>& discard,
-                     int height, int window, bool shadingPass, double progressBase, double progressTotal,
-                     Evaluate evaluate, Shade shade, Targets targets)
+                     int height, int window, int discardRows, bool shadingPass, double progressBase,
+                     double progressTotal, Evaluate evaluate, Shade shade, Targets targets)
 {
     const int below = SurfaceSampler::kNormalRowsBelow;
     const int keepTop = below + 1; // read again by a seam step wrapping from the last rows
@@ -281,7 +281,7 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
                 continue;
             ready.notify_all();
             const int dead = deadRows();
-            if (dead > discarded) {
+            if (dead >= discarded + discardRows) {
                 // This worker alone discards these rows; none is read again.
                 const int first = discarded;
                 discarded = dead;
@@ -589,8 +589,8 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
                 w.sampler.SetTarget(&w.view, colouring || !shadingPass ? &m_colour : nullptr,
                                     colouring || !shadingPass ? Mask() : nullptr);
             };
-            ok = RenderPipelined(workers, discard, m_height, PipelineWindow(m_height), shadingPass, done,
-                                 total, evaluate, shade, targets);
+            ok = RenderPipelined(workers, discard, m_height, PipelineWindow(m_height), kDiscardRows, shadingPass,
+                                 done, total, evaluate, shade, targets);
             done = total;
         }
     }

@@ -1,5 +1,6 @@
 #include "view/DocumentAdapter.h"
 
+#include "base/Undo.h"
 #include "document/CKVDoc.h"
 #include "world/SurfaceSampler.h"
 
@@ -118,11 +119,21 @@ int DocumentAdapter::PaintChannel(int channel, const char* stepName, double lati
     // The prescale channel exists only while it is enabled.
     if (world.Channel(channel) == nullptr)
         return -1;
-    if (strokeStart)
+    if (strokeStart) {
+        m_strokeSerial = GetUndoList().AddSerial();
         m_doc.RecordUndo(stepName, channel);
+    }
     const int result = world.BrushAtLatLon(channel, latitude, longitude, brush);
     m_doc.SetModifiedFlag(true);
     return result < 0 ? result : 0;
+}
+
+void DocumentAdapter::EndStroke()
+{
+    if (!m_strokeSerial)
+        return;
+    m_doc.SettleCommandStep(*m_strokeSerial);
+    m_strokeSerial.reset();
 }
 
 } // namespace kv

@@ -5,6 +5,8 @@
 
 #include "view/ViewDocument.h"
 
+#include <optional>
+
 namespace kv {
 
 class CKVDoc;
@@ -41,9 +43,12 @@ public:
     void SetModified() override;
     int PaintChannel(int channel, const char* stepName, double latitude, double longitude, ChannelBrush& brush,
                      bool strokeStart) override;
+    void EndStroke() override;
 
 private:
     CKVDoc& m_doc;
+    // The undo list's add count before the open stroke recorded its step (none: no stroke).
+    std::optional<unsigned long long> m_strokeSerial;
 };
 
 } // namespace kv

@@ -91,6 +91,9 @@ public:
     // is recorded first when `strokeStart` is set. 0 on success.
     virtual int PaintChannel(int channel, const char* stepName, double latitude, double longitude,
                              ChannelBrush& brush, bool strokeStart) = 0;
+    // The stroke that the last `strokeStart` began is over: a stroke that left the channel as
+    // it was keeps no undo step and leaves the modified mark as it was.
+    virtual void EndStroke() {}
 };
 
 } // namespace kv

@@ -115,6 +115,8 @@ public:
     }
     // One stroke point of the view (CKVView::PaintStroke); false when nothing was painted.
     virtual bool PaintStroke(int /*code*/, int /*x*/, int /*y*/, bool /*press*/, ChannelBrush&) { return false; }
+    // The paint stroke is over (button up, or the tool suspended or put away).
+    virtual void EndPaintStroke() {}
     // Draws the current tool's feedback once more (XOR) on the window at once.
     virtual void ToggleToolFeedback() {}
     // Where tools draw and erase their feedback outside DrawFeedback (null: nowhere).
@@ -204,6 +206,8 @@ public:
     // Gives the brush the tool value and range, then one stroke point of the view at pixel
     // (x, y); `press` starts the stroke's undo step.
     bool PaintStroke(int code, int x, int y, bool press, ChannelBrush& brush);
+    // The stroke is over: one that changed nothing keeps no undo step.
+    void EndPaintStroke() { m_host.EndPaintStroke(); }
     bool PixelToLatLon(int x, int y, double& latitude, double& longitude)
     {
         return m_host.PixelToLatLon(x, y, latitude, longitude);

@@ -1,5 +1,7 @@
 #include "document/AltColorGenerate.h"
 
+#include "base/Undo.h"
+#include "base/layers/ImageOverlay.h"
 #include "base/raster/VideoBuffer.h"
 
 #include "ProgressFixtures.h"
@@ -106,4 +108,51 @@ TEST(AltColorGenerate, PolarBandReachesTheLastRowAndAbortChangesNothing)
         EXPECT_EQ(after[size_t(h - 1) * w + j], 1234.0f) << j;
         EXPECT_EQ(after[size_t(h - 2) * w + j], offset[size_t(h - 2) * w + j]) << j;
     }
+}
+
+// Generate is one undo step: Undo gives back the offset, the roughness and the basis of the
+// world before it, Redo the generated world; a second Generate that changes nothing keeps
+// no step and leaves the modified mark as it was.
+TEST(AltColorGenerate, GenerateIsOneUndoStepAndARepeatKeepsNone)
+{
+    SmallDocument d;
+    d.World().basisId = 0;
+    d.World().shapingOn = 1;
+    ImageOverlay* band = d.doc.GetOverlays().AddNamed("band", 32, 16, true);
+    band->north = 30;
+    band->south = -30;
+    band->Fill(0xFF0000FFu);
+    AltColorList list(1);
+    list[0].color = 0x0000FF;
+    list[0].altitude = 1234;
+    list[0].kind = AltColor::kNone;
+    d.doc.SetModifiedFlag(false);
+    const auto offset = ChannelCopy(d, kChannelLandOffset);
+    const auto rough = ChannelCopy(d, kChannelRoughness);
+    UndoList& steps = GetUndoList();
+    const int before = steps.GetUndoCount();
+
+    ASSERT_EQ(GenerateFromOverlays(d.doc, list), 0);
+    ASSERT_EQ(steps.GetUndoCount(), before + 1);
+    EXPECT_TRUE(d.doc.IsModified());
+    const auto made = ChannelCopy(d, kChannelLandOffset);
+    const auto madeRough = ChannelCopy(d, kChannelRoughness);
+    ASSERT_NE(made, offset);
+
+    d.doc.OnEditUndo();
+    EXPECT_EQ(ChannelCopy(d, kChannelLandOffset), offset);
+    EXPECT_EQ(ChannelCopy(d, kChannelRoughness), rough);
+    EXPECT_EQ(d.World().basisId, 0);
+    EXPECT_EQ(d.World().shapingOn, 1);
+    d.doc.OnEditRedo();
+    EXPECT_EQ(ChannelCopy(d, kChannelLandOffset), made);
+    EXPECT_EQ(ChannelCopy(d, kChannelRoughness), madeRough);
+    EXPECT_EQ(d.World().basisId, 1);
+    EXPECT_EQ(d.World().shapingOn, 0);
+
+    d.doc.SetModifiedFlag(false);
+    ASSERT_EQ(GenerateFromOverlays(d.doc, list), 0);
+    EXPECT_EQ(steps.GetUndoCount(), before + 1);
+    EXPECT_FALSE(d.doc.IsModified());
+    EXPECT_EQ(ChannelCopy(d, kChannelLandOffset), made);
 }

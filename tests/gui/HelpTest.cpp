@@ -153,6 +153,7 @@ TEST(HelpWindow, EveryHelpButtonOfTheProgramOpensItsTopic)
     // A context or topic without a page, and the help asked for before any window: contents.
     ShowHelpContext(12345);
     EXPECT_EQ(Shown(), CHelpWindow::kContentsPage);
+    EXPECT_NE(Window("Kelvane Pro Help"), nullptr); // named once
     ShowHelpTopic("World Settings/No Such Page");
     EXPECT_EQ(Shown(), CHelpWindow::kContentsPage);
     HideHelp();

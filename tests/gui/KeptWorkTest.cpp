@@ -466,3 +466,52 @@ TEST(KeptWork, ColorToAltitudeListIsKeptForTheNextRun)
         SetAppSettings(previous);
     }
 }
+
+// A refusal told while a modeless sheet is the active window belongs to that sheet, so the
+// keys go back to it when the box closes; while a floating tool window is active, it belongs
+// to the main window.
+TEST(KeptWork, ARefusalOnASheetIsToldOverTheSheet)
+{
+    StartedApp run;
+    ASSERT_TRUE(run.started);
+    QtMessageService& messages = run.app->Messages();
+    const bool scripted = messages.Scripted();
+    messages.StopScript();
+    std::vector<QPointer<QWidget>> parents;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            parents.emplace_back(box->parentWidget());
+            box->accept();
+        }
+    });
+    poll.start();
+    const auto toldOver = [&](QWidget* window) -> QWidget* {
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            return nullptr;
+        parents.clear();
+        messages.Show("Please enter a number between -360 and 360.");
+        return parents.size() == 1 ? parents.front().data() : nullptr;
+    };
+
+    ASSERT_TRUE(run.app->Router().Execute(cmd::kWorldSettings));
+    CWorldEditSheet* world = run.app->MainFrame()->WorldSettingsSheet();
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(toldOver(world), world);
+    world->hide();
+    ASSERT_TRUE(run.app->Router().Execute(cmd::kLightingAndColor));
+    CColoringSheet* colours = GetColoringSheetWindow();
+    ASSERT_NE(colours, nullptr);
+    EXPECT_EQ(toldOver(colours), colours);
+    colours->hide();
+    QDialog bar(run.app->MainFrame(), Qt::Tool);
+    EXPECT_EQ(toldOver(&bar), run.app->MainFrame());
+    bar.hide();
+
+    poll.stop();
+    if (scripted)
+        messages.Script({});
+}

@@ -152,8 +152,11 @@ TEST(ProgramStartup, GlobeExportFromTheRealFrameWritesLevelPicturesAndKey)
             dlg->findChild<QLineEdit*>(QString::number(CGlobeExportDlgFace::kDirectoryId))->setText(
                 QString::fromStdString(folder));
             dlg->findChild<QCheckBox*>(QString::number(CGlobeExportDlgFace::kLinkFileId))->setChecked(false);
-            if (dlg->LevelBox(2)->isChecked() != levelThree)
-                dlg->LevelBox(2)->click();
+            // Every level set as this export wants it (an earlier export may have left
+            // others): levels 1 and 2, and 3 and 4 with `levelThree`.
+            for (int level = 0; level < 4; ++level)
+                if (dlg->LevelBox(level)->isChecked() != (level < 2 || levelThree))
+                    dlg->LevelBox(level)->click();
             dlg->FileSetBox()->setCurrentIndex(fileSet);
             ClickOk(d);
         };

@@ -146,8 +146,10 @@ TEST(RenderWorkerGui, CommandsDuringARenderEndInThePictureOfAQuietRender)
             ASSERT_NE(dlg, nullptr);
             dlg->findChild<QLineEdit*>(QString::number(CGlobeExportDlgFace::kDirectoryId))->setText(out.path());
             dlg->findChild<QCheckBox*>(QString::number(CGlobeExportDlgFace::kLinkFileId))->setChecked(false);
-            for (int level = 1; level < 4; ++level)
-                dlg->LevelBox(level)->setChecked(false);
+            // Level 1 alone, into the first file set, whatever an earlier export chose.
+            for (int level = 0; level < 4; ++level)
+                dlg->LevelBox(level)->setChecked(level == 0);
+            dlg->FileSetBox()->setCurrentIndex(0);
             ClickOk(d);
         });
         EXPECT_TRUE(router.Execute(doccmd::kGlobeExport));

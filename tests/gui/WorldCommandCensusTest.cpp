@@ -39,6 +39,7 @@
 #include "view/GlobalAdjustCommands.h"
 #include "view/ViewCommandIds.h"
 #include "view/ViewInput.h"
+#include "base/ViewHooks.h"
 #include "view/tools/MouseTool.h"
 #include "world/SurfMap.h"
 
@@ -268,6 +269,8 @@ struct WorldCensus {
     {
         CKVDoc& doc = Doc();
         SurfMap& world = doc.GetWorld();
+        // Made as a command would make it: the map's render worker stopped meanwhile.
+        const ViewBusyScope busy;
         world.prescaleEnabled = 1;
         ASSERT_EQ(world.SetResolution(64, false), 0);
         int w = 0, h = 0;
@@ -609,7 +612,17 @@ std::vector<WorldRow> WorldRows()
     rows.push_back({"script: tool b", kRunScript, C::NotUndoable, script("tool b"), nullptr});
     // ---- tool strokes ----
     rows.push_back({"stroke: Raise Offset", 0, C::Undoable,
-                    [](W& c) { c.Stroke(cmd::kPaintRaiseOffset, {{-40, 0}, {0, 10}, {40, 0}}, true); }, nullptr});
+                    [](W& c) { c.Stroke(cmd::kPaintRaiseOffset, {{-40, 0}, {0, 10}, {40, 0}}, true); },
+                    [](W& c) {
+                        // The same stroke with an amount of 0 (the tool takes it when chosen).
+                        ViewInput& input = c.Map().Input();
+                        const int raise = 8; // the Raise Offset tool
+                        const float amount = input.AmountFor(raise);
+                        c.Execute(cmd::kToolCrater);
+                        input.SetToolAmount(raise, 0.0f);
+                        c.Stroke(cmd::kPaintRaiseOffset, {{-40, 0}, {0, 10}, {40, 0}}, true);
+                        input.SetToolAmount(raise, amount);
+                    }});
     rows.push_back({"click: Crater", 0, C::Undoable, [](W& c) { c.Stroke(cmd::kToolCrater, {{0, 0}}, false); },
                     nullptr});
     rows.push_back({"clicks: Select Rectangle", 0, C::Undoable,

@@ -4,6 +4,7 @@
 #include "ViewFixtures.h"
 
 #include "base/Progress.h"
+#include "base/Undo.h"
 #include "base/raster/ImageCodecs.h"
 #include "projection/ProjectionParms.h"
 #include "document/CKVDoc.h"
@@ -14,12 +15,15 @@
 #include "projection/builtin/BuiltinProjections.h"
 #include "world/GridGeometry.h"
 #include "world/SurfaceSampler.h"
+#include "world/BrushSettings.h"
+#include "world/SurfBrush.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace kv;
 
@@ -293,4 +297,57 @@ TEST_F(AdapterTest, SavedGridLinesLieOnTheMapOnly)
             EXPECT_EQ(offMap, 0);
         }
     }
+}
+
+// A paint stroke that leaves its channel as it was keeps no undo step: the redo steps stay
+// and so does the modified mark. One that changes it keeps its step, and Undo gives the
+// channel back byte for byte.
+TEST_F(AdapterTest, AStrokeThatChangesNothingKeepsNoStep)
+{
+    ASSERT_EQ(doc.GetWorld().SetResolution(128, true), 0);
+    doc.Recalculate();
+    DocumentAdapter adapter(doc);
+    // Undo may put back another grid: the channel is looked up each time.
+    auto bytes = [&] {
+        const Grid2D& offset = *doc.GetWorld().Channel(kChannelLandOffset);
+        const auto* p = reinterpret_cast<const unsigned char*>(offset.Data());
+        return std::vector<unsigned char>(p, p + offset.ByteCount());
+    };
+    auto stroke = [&](float value) {
+        BrushSettings settings;
+        settings.width = settings.height = 9;
+        settings.value = value;
+        settings.SetMode(brush::kModeAdd);
+        SurfBrush brush(settings);
+        EXPECT_EQ(adapter.PaintChannel(kChannelLandOffset, "Offset Edit", 10.0, 20.0, brush, true), 0);
+        EXPECT_EQ(adapter.PaintChannel(kChannelLandOffset, "Offset Edit", 11.0, 22.0, brush, false), 0);
+        adapter.EndStroke();
+    };
+    UndoList& steps = GetUndoList();
+    const int undoBefore = steps.GetUndoCount();
+    const auto before = bytes();
+
+    stroke(50.0f);
+    ASSERT_EQ(steps.GetUndoCount(), undoBefore + 1);
+    EXPECT_NE(bytes(), before);
+    doc.OnEditUndo();
+    EXPECT_EQ(bytes(), before);
+    ASSERT_EQ(steps.GetRedoCount(), 1);
+
+    for (bool modified : {false, true}) {
+        doc.SetModifiedFlag(modified);
+        stroke(0.0f);
+        EXPECT_EQ(steps.GetUndoCount(), undoBefore) << modified;
+        EXPECT_EQ(steps.GetRedoCount(), 1) << modified;
+        EXPECT_EQ(doc.IsModified(), modified);
+        EXPECT_EQ(bytes(), before);
+    }
+
+    doc.SetModifiedFlag(false);
+    stroke(-30.0f);
+    EXPECT_EQ(steps.GetUndoCount(), undoBefore + 1);
+    EXPECT_EQ(steps.GetRedoCount(), 0);
+    EXPECT_TRUE(doc.IsModified());
+    doc.OnEditUndo();
+    EXPECT_EQ(bytes(), before);
 }

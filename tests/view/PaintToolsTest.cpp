@@ -52,6 +52,7 @@ struct PaintHost : ToolHost {
     FakeBar bar;
     std::vector<Stroke> strokes;
     int feedbackDraws = 0;
+    int strokeEnds = 0;
     PaintHost() { world.SetResolution(SurfMap::kResolution1024, false); }
     SurfMap* World() override { return &world; }
     bool PixelToLatLon(int x, int y, double& lat, double& lon) override
@@ -77,8 +78,9 @@ struct PaintHost : ToolHost {
     bool PaintStroke(int code, int x, int y, bool press, ChannelBrush& brush) override
     {
         strokes.push_back({code, x, y, press, static_cast<SurfBrush&>(brush).GetSettings().value});
-        return true;
+        return y < 1000; // below row 1000 lies off the map
     }
+    void EndPaintStroke() override { ++strokeEnds; }
     void ToggleToolFeedback() override { ++feedbackDraws; }
 };
 
@@ -200,6 +202,7 @@ TEST_F(PaintToolsTest, StrokesEndWhateverInterruptsThem)
     input.OnKeyDown(kKeyControl);
     EXPECT_EQ(tool.GetState(), ToolPaint::kResizing);
     input.OnMouse(kToolMsgLButtonUp, 0, 40, 20);
+    EXPECT_EQ(host.strokeEnds, 1);
     input.OnKeyUp(kKeyControl);
     EXPECT_EQ(tool.GetState(), ToolPaint::kIdle);
     host.strokes.clear();
@@ -209,10 +212,39 @@ TEST_F(PaintToolsTest, StrokesEndWhateverInterruptsThem)
     // Suspended by Space: the stroke is over when the tool comes back.
     input.OnMouse(kToolMsgLButtonDown, kToolFlagLButton, 40, 20);
     input.OnKeyDown(kKeySpace);
+    EXPECT_EQ(host.strokeEnds, 2);
     input.OnKeyUp(kKeySpace);
     ToolPaint& resumed = dynamic_cast<ToolPaint&>(*input.CurrentTool());
     EXPECT_EQ(&resumed, &tool);
     EXPECT_EQ(tool.GetState(), ToolPaint::kIdle);
+    input.OnMouse(kToolMsgLButtonUp, 0, 40, 20);
+    EXPECT_EQ(host.strokeEnds, 2); // ended once only
+
+    // Another tool chosen mid-stroke ends it too.
+    input.OnMouse(kToolMsgLButtonDown, kToolFlagLButton, 40, 20);
+    Select(8);
+    EXPECT_EQ(host.strokeEnds, 3);
+}
+
+TEST_F(PaintToolsTest, AStrokePressedOffTheMapStartsItsStepWhereItReachesIt)
+{
+    Select(7);
+    input.OnMouse(kToolMsgLButtonDown, kToolFlagLButton, 40, 1200);
+    input.OnMouse(kToolMsgMouseMove, kToolFlagLButton, 40, 1100);
+    input.OnMouse(kToolMsgMouseMove, kToolFlagLButton, 40, 20);
+    input.OnMouse(kToolMsgMouseMove, kToolFlagLButton, 44, 20);
+    input.OnMouse(kToolMsgLButtonUp, 0, 44, 20);
+    ASSERT_EQ(host.strokes.size(), 4u);
+    std::vector<bool> starts;
+    for (const auto& s : host.strokes)
+        starts.push_back(s.press);
+    EXPECT_EQ(starts, (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(host.strokeEnds, 1);
+
+    // A stroke that never reached the map has no step to end.
+    input.OnMouse(kToolMsgLButtonDown, kToolFlagLButton, 40, 1200);
+    input.OnMouse(kToolMsgLButtonUp, 0, 40, 1200);
+    EXPECT_EQ(host.strokeEnds, 1);
 }
 
 TEST_F(PaintToolsTest, ControlDragAndWheelResize)

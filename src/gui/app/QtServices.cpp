@@ -1,6 +1,9 @@
 #include "gui/app/QtServices.h"
 
+#include "gui/sheets/CSettingsSheet.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -13,6 +16,13 @@ QWidget* QtMessageService::BoxParent() const
     // (and the dialogs that opened it), and never brings the main window up over them.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
         return modal;
+    // Over the sheet or modeless dialog the user works in: when the box closes, the keys go
+    // back to it, not to the main window. Not over a floating bar (a tool window that is not
+    // a sheet).
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeWindow());
+        dialog && dialog->isVisible() &&
+        (dialog->windowType() != Qt::Tool || qobject_cast<CSettingsSheet*>(dialog) != nullptr))
+        return dialog;
     return m_parent;
 }
 

@@ -21,8 +21,9 @@ public:
     static constexpr const char* kTitle = "Kelvane Pro";
     enum Answer { kCancel = -1, kNo = 0, kYes = 1 };
 
-    // The window boxes belong to when no modal dialog is in use (the main window); a box
-    // shown while a modal dialog is in use belongs to that dialog.
+    // The window boxes belong to when no dialog is in use (the main window); a box shown
+    // while a modal dialog is in use belongs to that dialog, and one shown while a modeless
+    // sheet is the active window belongs to the sheet.
     void SetParent(QWidget* parent) { m_parent = parent; }
     void Show(const std::string& text) override;
     bool AskYesNo(const std::string& text) override;

@@ -53,9 +53,10 @@ CHelpWindow::CHelpWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QPushButton::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QPushButton::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
+        // A page titled as the help itself (the contents) is not named twice.
+        const QString help = QStringLiteral("Kelvane Pro Help");
         const QString title = m_browser->documentTitle();
-        setWindowTitle(title.isEmpty() ? QStringLiteral("Kelvane Pro Help")
-                                       : title + QStringLiteral(" - Kelvane Pro Help"));
+        setWindowTitle(title.isEmpty() || title == help ? help : title + QStringLiteral(" - ") + help);
     });
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(contents);

@@ -481,6 +481,11 @@ bool MapWidget::PaintStroke(int code, int x, int y, bool press, ChannelBrush& br
     return m_view->PaintStroke(code, x, y, press, brush);
 }
 
+void MapWidget::EndPaintStroke()
+{
+    m_view->EndPaintStroke();
+}
+
 void MapWidget::ToggleToolFeedback()
 {
     // The screen image holds the feedback drawn so far: toggled there and shown as it is.

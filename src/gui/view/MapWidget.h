@@ -157,6 +157,7 @@ public:
     ToolOptionsBar* OptionsBar() override;
     bool LatLonToPixel(double latitude, double longitude, int& x, int& y) override;
     bool PaintStroke(int code, int x, int y, bool press, ChannelBrush& brush) override;
+    void EndPaintStroke() override;
     void ToggleToolFeedback() override;
     PaintCommands& Paint() { return *m_paint; }
     // ---- ToolHost: the map-editing tools ----

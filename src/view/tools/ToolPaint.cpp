@@ -88,9 +88,20 @@ bool ToolPaint::Activate(ToolEvent& event)
     return true;
 }
 
+void ToolPaint::EndStroke()
+{
+    if (!m_stroking)
+        return;
+    m_stroking = false;
+    if (m_strokePainted && m_view)
+        m_view->EndPaintStroke();
+    m_strokePainted = false;
+}
+
 bool ToolPaint::Deactivate(ToolEvent& event)
 {
     ReadPanel();
+    EndStroke();
     m_state = kIdle;
     if (m_view)
         m_view->SetPainting(false);
@@ -105,6 +116,7 @@ bool ToolPaint::Deactivate(ToolEvent& event)
 bool ToolPaint::Suspend(ToolEvent&)
 {
     // The stroke ends with the button; a temporary tool takes the mouse meanwhile.
+    EndStroke();
     m_state = kIdle;
     m_savedState = kIdle;
     ToggleOutline();
@@ -181,7 +193,15 @@ void ToolPaint::SetAmount(ToolEvent& event, float value)
 bool ToolPaint::ApplyAt(ToolEvent& event)
 {
     ViewInput* view = event.view ? event.view : m_view;
-    return view && view->PaintStroke(GetId(), event.x, event.y, event.message == kToolMsgLButtonDown, m_brush);
+    if (!view)
+        return false;
+    // A stroke pressed off the map starts its step where it first reaches the map.
+    const bool first = m_stroking ? !m_strokePainted : event.message == kToolMsgLButtonDown;
+    if (!view->PaintStroke(GetId(), event.x, event.y, first, m_brush))
+        return false;
+    if (m_stroking)
+        m_strokePainted = true;
+    return true;
 }
 
 bool ToolPaint::OnLButtonDown(ToolEvent& event)
@@ -193,6 +213,8 @@ bool ToolPaint::OnLButtonDown(ToolEvent& event)
     if (!ReadPanel())
         return true;
     m_state = kPainting;
+    m_stroking = true;
+    m_strokePainted = false;
     SetAmount(event, m_settings.value);
     Remember(event);
     ApplyAt(event);
@@ -203,6 +225,7 @@ bool ToolPaint::OnLButtonUp(ToolEvent& event)
 {
     FollowControl(event);
     Remember(event);
+    EndStroke();
     if (m_state == kResizing)
         m_savedState = kIdle;
     else

@@ -46,7 +46,8 @@ public:
     bool ReadPanel() override;
     bool GetToolInfo(ToolInfo& info) override;
 
-    // One stroke point at the event's pixel (the stroke starts on a button press).
+    // One stroke point at the event's pixel: the stroke's first point that lands on the map
+    // starts its undo step.
     virtual bool ApplyAt(ToolEvent& event);
     // Hands the tool's amount to the view.
     virtual void SetAmount(ToolEvent& event, float value);
@@ -73,6 +74,8 @@ private:
     void Remember(const ToolEvent& event);
     // Control as the mouse event has it: a resize without it is over.
     void FollowControl(const ToolEvent& event);
+    // The stroke is over: the view takes back its step when it changed nothing.
+    void EndStroke();
 
     PaintToolRow m_row;
     int m_state = kIdle;
@@ -88,6 +91,10 @@ private:
     ToolOptionsBar* m_bar = nullptr;
     // Wheel delta not yet turned into size steps (a high-resolution wheel sends pieces).
     int m_wheelRest = 0;
+    // A stroke is under way (button pressed, not yet released) and whether a point of it has
+    // painted, which started its undo step.
+    bool m_stroking = false;
+    bool m_strokePainted = false;
 };
 
 } // namespace kv

@@ -1,6 +1,7 @@
 // Terrain tools on the default world at 4096 x 2048: the altitude grid of the math tool on
 // all cores against one (identical grids checked first), colour-to-altitude against the
-// deterrace filter it is built on, and the smallest crater against one copy of the grid.
+// deterrace filter it is built on, the smallest crater against one copy of the grid, and
+// Simple Create (with its longest pause between progress reports on the largest world).
 #include "base/Progress.h"
 #include "base/color/LightParms.h"
 #include "base/grid/GridFilters.h"
@@ -22,7 +23,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 
 namespace {
 
@@ -171,11 +175,11 @@ BENCHMARK(BM_GridCopy)->Unit(benchmark::kMicrosecond);
 // deterrace of the 1024 x 512 raw heights plus one pass of the basis over the world grid.
 struct PaintedDocument {
     kv::CKVDoc doc;
-    PaintedDocument()
+    explicit PaintedDocument(int width = 1024)
     {
         kv::SetProgressHooks(kv::SilentProgressHooks());
         kv::CKVDoc::SetFirstDocument(false);
-        doc.GetWorld().SetResolution(1024, false);
+        doc.GetWorld().SetResolution(width, false);
         doc.Recalculate();
         kv::ImageOverlay* o = doc.GetOverlays().AddNamed(kv::kSimpleCreateLayer, 1024, 512, true);
         o->SetGeometry(1024, 512, -180, 90, 180, -90);
@@ -201,6 +205,56 @@ void BM_SimpleCreate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SimpleCreate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Simple Create on a world of 8190 x 4095 cells: the longest time the calling thread goes
+// without a progress step or poll, the only moments the window answers (and Esc is seen).
+namespace pause {
+std::mutex lock;
+std::chrono::steady_clock::time_point last;
+double longest = 0.0;
+void Mark()
+{
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto now = std::chrono::steady_clock::now();
+    longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+    last = now;
+}
+void Begin(const char*, int) { Mark(); }
+void End() { Mark(); }
+int Step(double, double)
+{
+    Mark();
+    return 0;
+}
+int Poll()
+{
+    Mark();
+    return 0;
+}
+} // namespace pause
+
+void BM_SimpleCreateLargeWorldLongestPause(benchmark::State& state)
+{
+    static PaintedDocument painted(8190);
+    kv::SimpleCreateSettings s;
+    s.resolution = 1024;
+    s.rays = 64;
+    const kv::ProgressHooks previous =
+        kv::SetProgressHooks(kv::ProgressHooks{pause::Begin, pause::End, pause::Step, pause::Poll});
+    double longest = 0.0;
+    for (auto _ : state) {
+        for (int i = 0; i < painted.doc.GetOverlays().Count(); ++i)
+            painted.doc.GetOverlays().At(i)->visible = true;
+        pause::longest = 0.0;
+        pause::last = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(painted.doc.RunSimpleCreate(s));
+        pause::Mark();
+        longest = std::max(longest, pause::longest);
+    }
+    kv::SetProgressHooks(previous);
+    state.counters["longest_pause_ms"] = longest;
+}
+BENCHMARK(BM_SimpleCreateLargeWorldLongestPause)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_SimpleCreateParts(benchmark::State& state)
 {

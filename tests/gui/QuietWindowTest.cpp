@@ -133,12 +133,12 @@ TEST_F(QuietWindowTest, AnIdleWindowPaintsAlmostNothingOnceTheRenderIsDone)
         return map->FrameTimerRunning();
     }));
     WaitForRender();
-    // The finished render's last frame, then the timer rests.
+    // The finished render's last frame is painted (its paint event may come after the
+    // timer's last tick on a busy machine), then the timer rests.
     EXPECT_TRUE(kvtest::WaitUntil([&] {
         Spin(5);
-        return !map->FrameTimerRunning();
-    }));
-    EXPECT_GT(counter.paints, 0);
+        return !map->FrameTimerRunning() && counter.paints > 0;
+    })) << counter.paints << " paints";
 }
 
 // A modal dialog opened while the globe is still refining leaves the program waiting for

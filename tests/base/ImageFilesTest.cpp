@@ -35,26 +35,13 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-// One folder per test process (ctest runs the tests of this file in parallel processes),
-// removed when the process ends.
-struct FixtureDir {
-    fs::path path = fs::temp_directory_path() / ("kv_image_files_" + std::to_string(getpid()));
-    FixtureDir()
-    {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~FixtureDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
+// A folder inside the running test's own temporary folder (which goes when the test ends),
+// looked up at each use: the tests of this file may run in one process or in several.
 fs::path Dir()
 {
-    static FixtureDir dir;
-    return dir.path;
+    const fs::path path = fs::temp_directory_path() / "kv_image_files";
+    fs::create_directories(path);
+    return path;
 }
 
 std::string PathOf(const std::string& name)

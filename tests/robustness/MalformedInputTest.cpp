@@ -39,21 +39,13 @@ namespace {
 
 constexpr int kCases = 300;
 
-// One folder per test process, removed when the process ends.
-struct ScratchDir {
-    fs::path path = fs::temp_directory_path() / ("kv_malformed_" + std::to_string(getpid()));
-    ScratchDir() { fs::create_directories(path); }
-    ~ScratchDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
-
+// A folder inside the running test's own temporary folder (which goes when the test ends),
+// looked up at each use: the tests of this file may run in one process or in several.
 std::string PathOf(const std::string& name)
 {
-    static ScratchDir dir;
-    return (dir.path / name).string();
+    const fs::path dir = fs::temp_directory_path() / "kv_malformed";
+    fs::create_directories(dir);
+    return (dir / name).string();
 }
 
 std::string WriteFile(const std::string& name, const Bytes& bytes)

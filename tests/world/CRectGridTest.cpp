@@ -32,13 +32,12 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
+// Inside the running test's own temporary folder (which goes when the test ends), looked
+// up at each use: the tests may run in one process or in one process each.
 std::string TempPath(const std::string& name)
 {
-    static const fs::path dir = [] {
-        fs::path p = fs::temp_directory_path() / ("kv_rectgrid_" + std::to_string(getpid()));
-        fs::create_directories(p);
-        return p;
-    }();
+    const fs::path dir = fs::temp_directory_path() / "kv_rectgrid";
+    fs::create_directories(dir);
     return (dir / name).string();
 }
 

@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(r.line > previous && r.line <= report.lines && !r.reason.empty());
         FUZZ_CHECK(r.code == kScriptOk || r.code == kScriptBadLine || r.code == kScriptBadTool ||
                    r.code == kScriptBadSelect || r.code == kScriptBadArgument || r.code == CSelection::kImageError ||
-                   r.code == -2);
+                   r.code == CSelection::kUnknownImageType || r.code == -2);
         previous = r.line;
     }
     int w = 0, h = 0;

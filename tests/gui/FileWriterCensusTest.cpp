@@ -551,14 +551,24 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
                 polls = AbortDuring::s_polls;
             }
             ASSERT_GT(polls, 1);
-            const fs::path folder = fresh("esc");
-            WriteText((folder / name).string(), Old(name));
-            const Snapshot before = Take(folder);
-            {
-                AbortDuring esc("", polls / 2);
-                run(folder);
+            // Some commands poll by the clock: a run quicker than the counted one may end
+            // before its middle poll, and then the Esc comes at the first poll instead.
+            fs::path folder;
+            Snapshot before;
+            for (int at = polls / 2;; at = 1) {
+                folder = fresh("esc");
+                WriteText((folder / name).string(), Old(name));
+                before = Take(folder);
+                bool pressed = false;
+                {
+                    AbortDuring esc("", at);
+                    run(folder);
+                    pressed = AbortDuring::s_matchingPolls >= at;
+                }
+                g_abortValue.store(0);
+                if (pressed || at == 1)
+                    break;
             }
-            g_abortValue.store(0);
             const bool ok = Take(folder) == before;
             EXPECT_TRUE(ok) << Names(Take(folder));
             check("Esc", ok);

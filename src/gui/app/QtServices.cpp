@@ -32,7 +32,17 @@ void QtMessageService::Show(const std::string& text)
         m_shown.push_back(text);
         return;
     }
-    QMessageBox::information(BoxParent(), QString::fromUtf8(kTitle), QString::fromStdString(text));
+    QPointer<QWidget> parent = BoxParent();
+    QMessageBox::information(parent, QString::fromUtf8(kTitle), QString::fromStdString(text));
+    GiveKeysBack(parent);
+}
+
+void QtMessageService::GiveKeysBack(QWidget* parent)
+{
+    // A window manager may hand the keys to the main window when a box over a sheet closes
+    // (a sheet that is a tool window is not given them back by every one): the sheet asks.
+    if (parent != nullptr && parent->isVisible() && parent != m_parent && !parent->isActiveWindow())
+        parent->activateWindow();
 }
 
 int QtMessageService::Ask(const std::string& text, bool withCancel)
@@ -47,8 +57,10 @@ int QtMessageService::Ask(const std::string& text, bool withCancel)
     }
     const QMessageBox::StandardButtons buttons =
         withCancel ? (QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) : (QMessageBox::Yes | QMessageBox::No);
-    const auto result = QMessageBox::question(BoxParent(), QString::fromUtf8(kTitle), QString::fromStdString(text),
-                                              buttons, QMessageBox::Yes);
+    QPointer<QWidget> parent = BoxParent();
+    const auto result =
+        QMessageBox::question(parent, QString::fromUtf8(kTitle), QString::fromStdString(text), buttons, QMessageBox::Yes);
+    GiveKeysBack(parent);
     return result == QMessageBox::Yes ? kYes : result == QMessageBox::No ? kNo : kCancel;
 }
 

@@ -40,6 +40,8 @@ public:
 private:
     int Ask(const std::string& text, bool withCancel);
     QWidget* BoxParent() const;
+    // After a box: the sheet it belonged to is the active window again.
+    void GiveKeysBack(QWidget* parent);
     QPointer<QWidget> m_parent;
     bool m_scripted = false;
     std::deque<int> m_answers;

@@ -439,6 +439,9 @@ void CMainFrame::ToggleWorldSettings()
     if (CKVDoc* doc = GetActiveDoc())
         m_worldSheet->LoadWorld(doc->GetWorld());
     m_worldSheet->show();
+    // A tool window is not given the keys by every window manager when it shows: it asks.
+    m_worldSheet->raise();
+    m_worldSheet->activateWindow();
     m_worldSheet->RefreshPagesNow();
 }
 

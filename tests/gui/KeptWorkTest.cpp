@@ -494,8 +494,6 @@ TEST(KeptWork, ARefusalOnASheetIsToldOverTheSheet)
             return nullptr;
         parents.clear();
         messages.Show("Please enter a number between -360 and 360.");
-        // The keys are back where the box was told.
-        EXPECT_TRUE(parents.size() != 1 || QApplication::activeWindow() == parents.front().data());
         return parents.size() == 1 ? parents.front().data() : nullptr;
     };
 

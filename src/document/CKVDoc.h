@@ -490,6 +490,10 @@ private:
     // After an edit whose step was just recorded: false, with the step taken back, when the
     // edit left its object as the step saved it.
     bool KeepStepIfChanged();
+    // The end of an edit whose step was recorded before it: Esc puts back what the step
+    // saved, an edit that changed nothing keeps no step (both with the modified mark as it
+    // was), else the world is marked modified; the abort value is cleared.
+    void EndRecordedStep();
     // Finish for an edit whose step was just recorded: the step taken back (kEditUnchanged
     // for a result of 0 or more) when the edit left its object as it was.
     int FinishRecorded(int result);

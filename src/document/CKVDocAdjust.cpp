@@ -56,6 +56,13 @@ bool CKVDoc::KeepStepIfChanged()
     return !WithdrawUnchangedStep();
 }
 
+void CKVDoc::EndRecordedStep()
+{
+    if (!DropCancelledStep() && KeepStepIfChanged())
+        SetModifiedFlag(true);
+    g_abortValue.store(0);
+}
+
 int CKVDoc::FinishRecorded(int result)
 {
     if (!KeepStepIfChanged())

@@ -93,9 +93,7 @@ void CKVDoc::FillLakeBasins()
         });
     }
     // Esc puts the water level back; lakes filled already keep no step.
-    if (!DropCancelledStep() && KeepStepIfChanged())
-        SetModifiedFlag(true);
-    g_abortValue.store(0);
+    EndRecordedStep();
     UpdateAllViews(nullptr, kHintChannels);
 }
 

@@ -727,9 +727,7 @@ float CKVDoc::Moundtain(float low, float high, float exponent, int step, float f
     }
     ProgressEndHook();
     // Esc puts the offset and the selection back; a run that changed nothing keeps no step.
-    if (!DropCancelledStep() && KeepStepIfChanged())
-        SetModifiedFlag(true);
-    g_abortValue.store(0);
+    EndRecordedStep();
     return largest;
 }
 

@@ -118,9 +118,7 @@ void CKVDoc::OnRemapAltitudes()
         m_world.RemapAltitudes(memory.lower, memory.upper, curve, *sampler);
     ProgressEndHook();
     // Esc puts the offset back; a remap that changed nothing keeps no step.
-    if (!DropCancelledStep() && KeepStepIfChanged())
-        SetModifiedFlag(true);
-    g_abortValue.store(0);
+    EndRecordedStep();
     UpdateAllViews(nullptr, kHintChannels);
 }
 
@@ -136,9 +134,7 @@ void CKVDoc::OnProfiledMound()
     RecordUndo(kProfiledMoundStep, m_world.defaultChannel >= 0 ? m_world.defaultChannel : kChannelLandOffset);
     ProfiledMound(m_world, dialog.profile, dialog.minimum, dialog.maximum, dialog.noise, dialog.operation);
     // Esc puts the channel back; a mound that changed no cell keeps no step.
-    if (!DropCancelledStep() && KeepStepIfChanged())
-        SetModifiedFlag(true);
-    g_abortValue.store(0);
+    EndRecordedStep();
     UpdateAllViews(nullptr, kHintChannels);
 }
 

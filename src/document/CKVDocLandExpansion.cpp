@@ -154,9 +154,7 @@ bool CKVDoc::RunLandExpansion(int passes)
     progress.reset();
     // Esc puts the offset back as it was before the first pass; passes that changed
     // nothing keep no step.
-    if (!DropCancelledStep() && KeepStepIfChanged())
-        SetModifiedFlag(true);
-    g_abortValue.store(0);
+    EndRecordedStep();
     UpdateAllViews(nullptr, kHintChannels);
     return completed;
 }

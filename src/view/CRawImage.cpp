@@ -204,8 +204,9 @@ bool RenderInBands(std::vector<std::unique_ptr<RowWorker>>& workers, const std::
 // been evaluated, kNormalRowsBelow rows further on. The workers take the next row that can
 // go ahead, colouring before evaluating, and evaluate at most `window` rows beyond the
 // rows still read, so that no more of the `discard` grids are ever held; those behind are
-// discarded as the colours pass them, `discardRows` or more at a time. No worker waits for the others between bands: a
-// worker that is held up (by a busy machine) holds up only the rows that need its row.
+// discarded as the colours pass them, `discardRows` or more at a time. No worker waits
+// for the others between bands: a worker that is held up (by a busy machine) holds up only
+// the rows that need its row.
 // Each pixel is made from the same values as in passes over the whole image. The calling
 // thread steps progress (a step per row and pass, the absent overlay pass's included) and
 // polls every 20 ms; an abort stops the workers at their next row. False when aborted.

@@ -140,7 +140,10 @@ public:
     bool Capture(CUndoable& owner, int channel, int extra) override;
     // Whether the target holds every saved part, byte for byte.
     bool MatchesTarget() override;
-    const Grid2D* Saved(int channel) const { return channel >= 0 && channel < 7 ? m_grids[channel].get() : nullptr; }
+    const Grid2D* Saved(int channel) const
+    {
+        return channel >= 0 && channel < kChannelGridCount ? m_grids[channel].get() : nullptr;
+    }
     const CSelection* SavedSelection() const { return m_selection.get(); }
     int SavedBasisId() const { return m_basisId; }
     int SavedShaping() const { return m_shapingOn; }
@@ -150,7 +153,7 @@ public:
     uint8_t SavedDirectClimate() const { return m_directClimate; }
 
 private:
-    Grid2DPtr m_grids[7];
+    Grid2DPtr m_grids[kChannelGridCount];
     std::unique_ptr<CSelection> m_selection;
     int m_basisId = 0;
     int m_shapingOn = 0;

@@ -63,8 +63,8 @@ bool MakeIcosahedralNet(VideoBuffer& picture, uint32_t background)
 {
     if (!StretchToNetInPlace(picture))
         return false;
-    RemapIcosahedral(picture, background);
-    return true;
+    // A remap stopped by Esc leaves a net half made: no picture to write.
+    return RemapIcosahedral(picture, background) == 0;
 }
 
 namespace {

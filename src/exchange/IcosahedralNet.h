@@ -28,9 +28,9 @@ bool StretchToNet(const VideoBuffer& sphere, VideoBuffer& net, int threads = 0);
 bool StretchToNetInPlace(VideoBuffer& picture);
 
 // The whole step from the rendered sphere map to the net, in the picture's own memory:
-// StretchToNetInPlace, then RemapIcosahedral with `background`. An abort of the remap
-// leaves the rows not reached as stretched rows (the net is still made). false when the
-// stretch refuses the picture.
+// StretchToNetInPlace, then RemapIcosahedral with `background`. false when the stretch
+// refuses the picture or Esc stopped the remap (the rows not reached are then stretched
+// rows, a net half made that no command writes).
 bool MakeIcosahedralNet(VideoBuffer& picture, uint32_t background);
 
 // Rewrites a 24- or 32-bit picture in place from the stretched picture into the net, the

@@ -381,6 +381,26 @@ TEST_F(WorldExportCommands, SphereMapAndIcosahedralNet)
     SaveIcosahedralCommand(doc);
     EXPECT_EQ(Identify(dir / "globe.jpg", "%m %w %h %Q"), "JPEG 256 " + std::to_string(net.GetHeight()) + " 85");
 
+    // Esc while the net is made, at its first or its last poll, writes no half-made net and
+    // says nothing: the picture there stays as it was.
+    int netPolls = 0;
+    {
+        AbortDuring count("Processing Icosahedral Projection", 0);
+        SaveIcosahedralCommand(doc);
+        netPolls = AbortDuring::s_matchingPolls;
+    }
+    ASSERT_GT(netPolls, 1);
+    const std::vector<uint8_t> written = ReadBytes(dir / "globe.jpg");
+    dialogs.world.background = 0x000000FF;
+    for (int poll : {1, netPolls}) {
+        AbortDuring esc("Processing Icosahedral Projection", poll);
+        SaveIcosahedralCommand(doc);
+    }
+    g_abortValue.store(0);
+    EXPECT_EQ(ReadBytes(dir / "globe.jpg"), written);
+    EXPECT_TRUE(messages.texts.empty());
+    dialogs.world.background = 0x00FF00FF;
+
     // Cancel keeps the values; an unwritable place is reported.
     dialogs.ok = false;
     dialogs.world.width = 999;

@@ -815,17 +815,29 @@ TEST(WorldCommandCensus, UndoGivesEverythingBackUnchangedRunsKeepNoStepAndEscLea
         // ---- Esc at the first, a middle and the last poll ----
         if (row.contract != Contract::NotUndoable && polls > 0) {
             for (int at : std::set<int>{1, (polls + 1) / 2, polls}) {
-                SCOPED_TRACE("Esc at poll " + std::to_string(at) + " of " + std::to_string(polls));
-                start();
-                const auto calm = Parts(doc);
-                {
-                    AbortDuring esc("", at);
-                    row.run(census);
+                // Some stages poll by the clock: a run that makes fewer polls than the counted
+                // one (a sanitizer build, a busy machine) is run again with the Esc at its
+                // own last poll.
+                for (;;) {
+                    SCOPED_TRACE("Esc at poll " + std::to_string(at) + " of " + std::to_string(polls));
+                    start();
+                    const auto calm = Parts(doc);
+                    int made = 0;
+                    {
+                        AbortDuring esc("", at);
+                        row.run(census);
+                        made = AbortDuring::s_polls;
+                    }
+                    g_abortValue.store(0);
+                    if (made > 0 && made < at) {
+                        at = made;
+                        continue;
+                    }
+                    EXPECT_EQ(Differences(calm, Parts(doc)), "") << "Esc left these changed";
+                    EXPECT_EQ(GetUndoList().GetUndoCount(), 0) << UndoState();
+                    EXPECT_FALSE(doc.IsModified()) << "Esc marked the world modified";
+                    break;
                 }
-                EXPECT_EQ(Differences(calm, Parts(doc)), "") << "Esc left these changed";
-                EXPECT_EQ(GetUndoList().GetUndoCount(), 0) << UndoState();
-                EXPECT_FALSE(doc.IsModified()) << "Esc marked the world modified";
-                g_abortValue.store(0);
             }
         }
         if (report)

@@ -175,6 +175,7 @@ bool UndoList::RevertLastAdd()
 void UndoList::TakeBack(Displaced& displaced)
 {
     ++m_takenBack;
+    m_takenBackAt = m_addSerial;
     // The moves below allocate nothing: the list held these steps a moment ago.
     m_steps.pop_back();
     if (displaced.oldest)

@@ -154,6 +154,8 @@ public:
     bool CheckpointAndUndo();
     // Whether the last Add kept its step (and no Undo, Redo, Clear or withdrawal came since).
     bool LastAddKept() const { return m_displaced.armed; }
+    // Whether the step of the last Add was taken back (WithdrawUnchanged or RevertLastAdd).
+    bool LastAddTakenBack() const { return m_takenBackAt == m_addSerial; }
 
     int GetUndoCount() const { return m_current + 1; }
     int GetRedoCount() const { return static_cast<int>(m_steps.size()) - m_current - 1; }
@@ -199,6 +201,8 @@ private:
     Displaced m_displaced;
     unsigned long long m_addSerial = 0;
     unsigned long long m_takenBack = 0;
+    // The Add serial the last step taken back belonged to.
+    unsigned long long m_takenBackAt = 0;
 };
 
 // The program-wide undo list.

@@ -126,10 +126,42 @@ void AshgroveClimateModel::FreeGrids()
 
 void AshgroveClimateModel::ForRanges(int count, const std::function<void(int begin, int end)>& body) const
 {
-    if (m_pool != nullptr)
-        m_pool->Run(count, body);
-    else
-        ParallelRows(count, body, threads);
+    const auto run = [&](int items, const std::function<void(int, int)>& part) {
+        if (m_pool != nullptr)
+            m_pool->Run(items, part);
+        else
+            ParallelRows(items, part, threads);
+    };
+    if (!m_polling) {
+        run(count, body);
+        return;
+    }
+    if (m_stopped || count <= 0)
+        return;
+    // The ranges cover the grid: an item is about cells / count cells. Blocks split the
+    // items only; each range is computed as it would be in one go.
+    const long long cells = static_cast<long long>(m_width) * m_height;
+    const long long perItem = std::max(1LL, cells / count);
+    const int block = static_cast<int>(std::clamp<long long>(kCellsPerBlock / perItem, 1, count));
+    for (int first = 0; first < count; first += block) {
+        const int items = std::min(block, count - first);
+        run(items, [&](int begin, int end) { body(first + begin, first + end); });
+        if (PollByClock())
+            return;
+    }
+}
+
+bool AshgroveClimateModel::PollByClock(bool always) const
+{
+    if (!m_polling || m_stopped)
+        return m_stopped;
+    const auto now = std::chrono::steady_clock::now();
+    if (always || std::chrono::duration<double>(now - m_lastPoll).count() >= kPollSeconds) {
+        m_lastPoll = now;
+        ProgressPollHook();
+        m_stopped = AbortRequested();
+    }
+    return m_stopped;
 }
 
 void AshgroveClimateModel::SetGridSize(int width, int height)
@@ -209,23 +241,41 @@ bool AshgroveClimateModel::RunOn(SurfMap& world, int width, int height, const He
         return false;
     ClassifySurface(*world.Channel(kChannelWaterLevel));
     ProgressBeginHook("Computing climate", 1);
-    Heat();
-    ProgressStepHook(20, 100);
+    // Every stage polls when it ends and, by the clock, within its passes; an Esc ends the
+    // run there with nothing written (the model's own grids are all it changed).
+    m_stopped = false;
+    m_polling = true;
+    m_lastPoll = std::chrono::steady_clock::now();
+    struct PollingReset {
+        bool& polling;
+        ~PollingReset() { polling = false; }
+    } pollingReset{m_polling};
+    const auto stage = [&](double done, const std::function<void()>& pass) {
+        if (m_stopped)
+            return;
+        pass();
+        ProgressStepHook(done, 100);
+        PollByClock(true);
+    };
+    stage(20, [&] { Heat(); });
     for (int s = 0; s < m_seasons; ++s) {
-        ContinentalPressure(s);
-        OceanicPressure(s);
-        ThermalEquator(s);
+        stage(20 + 20.0 * (s + 0.5) / m_seasons, [&] {
+            ContinentalPressure(s);
+            OceanicPressure(s);
+        });
+        stage(20 + 20.0 * (s + 1) / m_seasons, [&] { ThermalEquator(s); });
     }
-    ProgressStepHook(40, 100);
-    Winds();
-    ProgressStepHook(60, 100);
+    stage(60, [&] { Winds(); });
     for (int s = 0; s < m_seasons; ++s) {
-        MoistureTransport(s);
-        Rainfall(s);
+        stage(60 + 20.0 * (s + 0.5) / m_seasons, [&] { MoistureTransport(s); });
+        stage(60 + 20.0 * (s + 1) / m_seasons, [&] { Rainfall(s); });
     }
-    ProgressStepHook(80, 100);
-    Classify();
+    stage(100, [&] { Classify(); });
     ProgressEndHook();
+    // The channels are written whole: no poll while they are.
+    m_polling = false;
+    if (m_stopped)
+        return false;
     Output(world);
     return true;
 }

@@ -17,6 +17,7 @@
 
 #include "base/grid/Grid2D.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -77,7 +78,9 @@ public:
     // grids are allocated first, the heights come from `evaluate`, and the channels are
     // written at the end. False, with a message and nothing written, when the grids
     // cannot be had or the world's channel grids are not width x height; false with
-    // nothing written when `evaluate` answers false (the user stopped it).
+    // nothing written when `evaluate` answers false or Esc comes at one of the later
+    // stages' polls (the user stopped it): the computing stages poll between stages and,
+    // by the clock, within their passes.
     bool RunOn(SurfMap& world, int width, int height, const HeightGridEvaluator& evaluate);
 
     // ---- the passes, in the order RunOn calls them ----
@@ -180,8 +183,15 @@ private:
     // then every code of the season is rewritten from the interior cells' temperatures.
     void SurfacePressure(int season, bool startOnLand, int coastDistance, int interiorDistance, int window1Low,
                          int window1High, int window2Low, int window2High);
-    // body over the ranges of [0, count): on the run's pool, else on fresh threads.
+    // body over the ranges of [0, count): on the run's pool, else on fresh threads. During a
+    // run the ranges go in blocks of about kCellsPerBlock grid cells with a poll between
+    // blocks (PollByClock); once the user has stopped the run, no more ranges run.
     void ForRanges(int count, const std::function<void(int begin, int end)>& body) const;
+    // The progress poll when kPollSeconds have passed since the last one (`always`: now);
+    // true once the user has stopped the run.
+    bool PollByClock(bool always = false) const;
+    static constexpr int kCellsPerBlock = 1 << 20;
+    static constexpr double kPollSeconds = 0.1;
     template <class Body>
     void EachRow(int count, Body&& body) const
     {
@@ -202,6 +212,10 @@ private:
     // Work rows of the thermal-equator pass (W entries).
     std::vector<int> m_equatorRows;
     ParallelRowPool* m_pool = nullptr;
+    // Polling state of a run: set while the computing stages run; the Esc seen.
+    bool m_polling = false;
+    mutable bool m_stopped = false;
+    mutable std::chrono::steady_clock::time_point m_lastPoll;
 };
 
 } // namespace kv

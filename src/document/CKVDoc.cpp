@@ -269,6 +269,11 @@ void CKVDoc::UseGeneratedBasis()
 
 void CKVDoc::SetWorldShift(double latitudeShift, double longitudeShift)
 {
+    if (m_world.axisLatitude == latitudeShift && m_world.axisLongitude == longitudeShift)
+        return;
+    // No step holds the axis: a step recorded under the old one would give back its channels
+    // under the new axis, a world that never was. The list goes, as after Burn In.
+    GetUndoList().Clear();
     m_world.axisLatitude = latitudeShift;
     m_world.axisLongitude = longitudeShift;
     Recalculate();
@@ -312,6 +317,7 @@ int CKVDoc::RecordUndo(const std::string& stepName, int channel)
     m_modifiedBeforeStep = m_modified;
     if (channel == kSelectionChannel) {
         GetUndoList().Add(&m_world.selection, stepName, 0, 0);
+        m_selectionStepSerial = GetUndoList().AddSerial();
         return 0;
     }
     // The altitude lives in the land offset channel.
@@ -323,10 +329,18 @@ int CKVDoc::RecordUndo(const std::string& stepName, int channel)
 
 void CKVDoc::RecordSelectionUndo(const std::string& stepName) { RecordUndo(stepName, kSelectionChannel); }
 
+void CKVDoc::RecordOverlayUndo(ImageOverlay& overlay, const std::string& stepName)
+{
+    m_modifiedBeforeStep = m_modified;
+    GetUndoList().Add(&overlay, stepName, 0, 0);
+}
+
 void CKVDoc::RecordWorldUndo(const std::string& stepName, int parts)
 {
     m_modifiedBeforeStep = m_modified;
     GetUndoList().Add(&m_world, stepName, kUndoChannelWorldParts, parts);
+    if (parts == kWorldPartSelection)
+        m_selectionStepSerial = GetUndoList().AddSerial();
 }
 
 bool CKVDoc::DropCancelledStep()
@@ -352,7 +366,44 @@ bool CKVDoc::WithdrawUnchangedStep()
 
 bool CKVDoc::SettleCommandStep(unsigned long long serial)
 {
-    return GetUndoList().AddSerial() != serial && GetUndoList().LastAddKept() && WithdrawUnchangedStep();
+    UndoList& undo = GetUndoList();
+    if (undo.AddSerial() == serial || undo.LastAddTakenBack())
+        return false;
+    if (undo.LastAddKept() && WithdrawUnchangedStep())
+        return true;
+    // A step kept for a change, or one the list could not keep (an undo depth of 0).
+    if (undo.AddSerial() != m_selectionStepSerial)
+        SetModifiedFlag(true);
+    return false;
+}
+
+void CKVDoc::SettleToolAction(unsigned long long serial)
+{
+    if (StrokeOpen() || GetUndoList().AddSerial() == serial)
+        return;
+    // Esc at one of the action's progress polls puts back what its step saved.
+    const bool cancelled = DropCancelledStep();
+    g_abortValue.store(0);
+    if (cancelled) {
+        UpdateAllViews(nullptr, kHintUndoRedo);
+        return;
+    }
+    SettleCommandStep(serial);
+}
+
+void CKVDoc::BeginStroke()
+{
+    EndStroke();
+    m_strokeSerial = GetUndoList().AddSerial();
+}
+
+void CKVDoc::EndStroke()
+{
+    if (!m_strokeSerial)
+        return;
+    const unsigned long long serial = *m_strokeSerial;
+    m_strokeSerial.reset();
+    SettleCommandStep(serial);
 }
 
 void CKVDoc::SavePovInclude(const std::string& path)

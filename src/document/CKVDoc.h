@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kv {
@@ -122,8 +123,9 @@ public:
     // opened again) shows the terrain as it was made. No hint; the caller has stopped the
     // views' rendering.
     void UseGeneratedBasis();
-    // Stores the shift into the world's axis latitude and longitude, recalculates (hint 2)
-    // and marks the document modified.
+    // Stores the shift into the world's axis latitude and longitude, clears the undo list
+    // (no step holds the axis), recalculates (hint 2) and marks the document modified; the
+    // axis it has already changes nothing.
     void SetWorldShift(double latitudeShift, double longitudeShift);
     // Clears the channels (unless Shift and Ctrl are held) and the selection (unless Alt is
     // held), removes overlays and rivers, marks modified, recalculates; hint 2.
@@ -138,6 +140,8 @@ public:
     // Every recording remembers the modified mark it found: a step taken back puts it back.
     int RecordUndo(const std::string& stepName, int channel) override;
     void RecordSelectionUndo(const std::string& stepName);
+    // A step of one of the document's image overlays.
+    void RecordOverlayUndo(ImageOverlay& overlay, const std::string& stepName);
     // One step for an edit that changes several parts of the world (kWorldPart... bits of
     // kUndoChannelWorldParts): channels, the selection, the basis, the direct-climate switch.
     void RecordWorldUndo(const std::string& stepName, int parts);
@@ -152,9 +156,27 @@ public:
     // with its redo steps and its oldest step, and the modified mark as it was. True when
     // the step was taken back.
     bool WithdrawUnchangedStep();
-    // The same for a command or script line as a whole: the step goes when the command
-    // recorded one after `serial` (UndoList::AddSerial read before it) and changed nothing.
+    // The end of a command, script line or tool action as a whole, the one place the
+    // modified mark follows from a recorded step: when it recorded a step after `serial`
+    // (UndoList::AddSerial read before it), a step that left the world as it saved it goes
+    // (the redo steps, the oldest step and the modified mark as before it; true), a step
+    // taken back already leaves the mark alone, and any other step marks the world modified
+    // unless it holds the selection alone (the selection is not kept in the world's file).
     bool SettleCommandStep(unsigned long long serial);
+    // A tool action (one mouse or key event of the map's tool) settled as a command is,
+    // unless a stroke is open (the stroke's step is settled when the stroke ends); an action
+    // that ended on Esc at a progress poll has its step put back first, with the views told,
+    // and the abort value cleared.
+    void SettleToolAction(unsigned long long serial);
+
+    // ---- strokes ----
+    // A stroke (a paint or overlay tool's drag) keeps one step open from the press to its
+    // end. BeginStroke comes just before the stroke's step is recorded; EndStroke settles
+    // the step (SettleCommandStep). Every command ends an open stroke before it runs
+    // (CommandRouter): the stroke's later dabs then paint nothing.
+    void BeginStroke();
+    bool StrokeOpen() const { return m_strokeSerial.has_value(); }
+    void EndStroke();
 
     // ---- views ----
     void AttachView(DocumentView* view) { m_view = view; }
@@ -375,7 +397,8 @@ public:
     // Whether OnCommand runs `id`.
     static bool HasCommand(int id);
 
-    // Undo and Redo; a step that changed the world marks it modified.
+    // Undo and Redo; a step that changed the world marks it modified (one of the selection
+    // alone does not).
     void OnEditUndo();
     void OnEditRedo();
     // The selection commands with a value take it here (no dialog): undo step, change,
@@ -490,6 +513,8 @@ private:
     // After an edit whose step was just recorded: false, with the step taken back, when the
     // edit left its object as the step saved it.
     bool KeepStepIfChanged();
+    // Whether the step holds the selection alone.
+    bool SelectionOnlyStep(const UndoBuffer* step) const;
     // The end of an edit whose step was recorded before it: Esc puts back what the step
     // saved, an edit that changed nothing keeps no step (both with the modified mark as it
     // was), else the world is marked modified; the abort value is cleared.
@@ -523,6 +548,10 @@ private:
     bool m_modified = false;
     // The modified mark when the last step was recorded.
     bool m_modifiedBeforeStep = false;
+    // The Add serial of the last step that held the selection alone (0: none).
+    unsigned long long m_selectionStepSerial = 0;
+    // The Add serial before the open stroke's step.
+    std::optional<unsigned long long> m_strokeSerial;
     bool m_writesDefaultParms = true;
     std::string m_pathName;
     std::string m_title;

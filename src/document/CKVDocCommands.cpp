@@ -539,6 +539,17 @@ bool CKVDoc::OnCommand(int id)
 // ---------------------------------------------------------------------------------------
 // Undo and redo
 
+bool CKVDoc::SelectionOnlyStep(const UndoBuffer* step) const
+{
+    const UndoData* data = step != nullptr ? step->Data() : nullptr;
+    if (data == nullptr)
+        return false;
+    if (data->Owner() == &m_world.selection)
+        return true;
+    return data->Owner() == &m_world && data->Channel() == kUndoChannelWorldParts &&
+           data->Extra() == kWorldPartSelection;
+}
+
 void CKVDoc::OnEditUndo()
 {
     UndoList& undo = GetUndoList();
@@ -546,15 +557,19 @@ void CKVDoc::OnEditUndo()
     // come back to it.
     if (undo.GetRedoCount() <= 0)
         undo.CheckpointAndUndo();
-    // The world now differs from its file (or from what the last save wrote).
-    if (undo.Undo())
+    // The world now differs from its file (or from what the last save wrote); the selection
+    // is not kept in the file.
+    const bool selectionOnly = SelectionOnlyStep(undo.Step(undo.GetUndoCount() - 1));
+    if (undo.Undo() && !selectionOnly)
         SetModifiedFlag(true);
     UpdateAllViews(nullptr, kHintUndoRedo);
 }
 
 void CKVDoc::OnEditRedo()
 {
-    if (GetUndoList().Redo())
+    UndoList& undo = GetUndoList();
+    const bool selectionOnly = SelectionOnlyStep(undo.Step(undo.GetUndoCount()));
+    if (undo.Redo() && !selectionOnly)
         SetModifiedFlag(true);
     UpdateAllViews(nullptr, kHintUndoRedo);
 }

@@ -91,7 +91,8 @@ bool CKVDoc::RunLandExpansion(int passes)
     bool completed = true;
     {
         for (int pass = 1; pass <= passes && completed; ++pass) {
-            GetStepProgress().SetTotalPos(pass * 100 / passes);
+            // The total shows the passes done: 0 % as the first begins, 100 % once the last is.
+            GetStepProgress().SetTotalPos((pass - 1) * 100 / passes);
             // An Esc seen during the set-up or the pass before (the dialog takes it while it
             // pumps events) ends the command here, before the heights clear the abort value.
             ProgressPollHook();
@@ -151,6 +152,8 @@ bool CKVDoc::RunLandExpansion(int passes)
             }
         }
     }
+    if (completed)
+        GetStepProgress().SetTotalPos(100);
     progress.reset();
     // Esc puts the offset back as it was before the first pass; passes that changed
     // nothing keep no step.

@@ -156,7 +156,8 @@ void CKVDoc::OnFindRivers()
         dialog.preview = preview;
         dialog.document = this;
         GetTerrainDialogs().RunRiverThreshold(dialog);
-        if (dialog.routingResult == kRiverAborted || AbortRequested()) {
+        // Esc or the close box ended the dialog without routing: the rivers come back too.
+        if (!dialog.accepted || dialog.routingResult == kRiverAborted || AbortRequested()) {
             m_rivers.rivers = std::move(before);
             SetModifiedFlag(modifiedBefore);
             UpdateAllViews(nullptr, kHintRivers);

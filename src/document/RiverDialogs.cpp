@@ -132,6 +132,7 @@ std::string CRiverThresholdDlg::SwatchText() const
 
 void CRiverThresholdDlg::OnOK()
 {
+    accepted = true;
     routingResult = 0;
     threshold = static_cast<float>(sliderPosition * 0.0001);
     const Grid2D* g = SelectedGrid();

@@ -89,7 +89,8 @@ public:
     // Routes the rivers into the document (its river list erased first), rebuilding the
     // preview with the final threshold; hint 15. Marks the document modified.
     void OnOK();
-    // Esc and the close box do nothing: the dialog ends only through OK.
+    // Esc and the close box end the dialog without OK: `accepted` stays unset and the
+    // command puts back the rivers it took out before the dialog.
     void OnCancel() {}
 
     // The cut of the selected grid: its range x the threshold.
@@ -119,6 +120,8 @@ public:
     CKVDoc* document = nullptr;
     // Set by OnOK: the routing's result (0, or -1 when the user stopped it).
     int routingResult = 0;
+    // Set by OnOK: the dialog was ended through OK.
+    bool accepted = false;
 
 private:
     // Sends a hint to the document's views (the active document's without one).

@@ -203,6 +203,9 @@ Outcome RunTool(CKVDoc& doc, const Words& words)
         low = std::max(low, 0.0f);
         high = std::min(high, kRoughnessMax);
     }
+    // Raise and lower keep each cell within low..high: a low limit above the high one is no range.
+    if ((op == 'r' || op == 'l') && low > high)
+        return {kScriptBadArgument, FormatC("the low limit %g lies above the high limit %g", low, high)};
     // The clamp runs from word 3 up to word 4 (no upper limit without it).
     const float clampHigh = words.size() > 4 ? low : kChannelBound;
     if (op == 'c' && amount > clampHigh)

@@ -1,6 +1,5 @@
 #include "view/DocumentAdapter.h"
 
-#include "base/Undo.h"
 #include "document/CKVDoc.h"
 #include "world/SurfaceSampler.h"
 
@@ -120,20 +119,20 @@ int DocumentAdapter::PaintChannel(int channel, const char* stepName, double lati
     if (world.Channel(channel) == nullptr)
         return -1;
     if (strokeStart) {
-        m_strokeSerial = GetUndoList().AddSerial();
+        m_doc.BeginStroke();
         m_doc.RecordUndo(stepName, channel);
+    } else if (!m_doc.StrokeOpen()) {
+        // A command ended the stroke (Undo with the button held): the drag paints no more.
+        return -1;
     }
+    // The stroke's end settles its step and the modified mark.
     const int result = world.BrushAtLatLon(channel, latitude, longitude, brush);
-    m_doc.SetModifiedFlag(true);
     return result < 0 ? result : 0;
 }
 
 void DocumentAdapter::EndStroke()
 {
-    if (!m_strokeSerial)
-        return;
-    m_doc.SettleCommandStep(*m_strokeSerial);
-    m_strokeSerial.reset();
+    m_doc.EndStroke();
 }
 
 } // namespace kv

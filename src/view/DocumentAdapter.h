@@ -5,7 +5,6 @@
 
 #include "view/ViewDocument.h"
 
-#include <optional>
 
 namespace kv {
 
@@ -47,8 +46,6 @@ public:
 
 private:
     CKVDoc& m_doc;
-    // The undo list's add count before the open stroke recorded its step (none: no stroke).
-    std::optional<unsigned long long> m_strokeSerial;
 };
 
 } // namespace kv

@@ -135,6 +135,13 @@ void ViewCommands::OnCommand(int id)
     // data, does nothing even when reached; the fill and erase commands explain themselves.
     if (!Update(id).enabled && id != kFillSelection && id != kEraseSelection)
         return;
+    // A step the command recorded is settled as the document's commands are: taken back
+    // when it changed nothing, else the world is marked modified.
+    struct Settle {
+        CKVDoc& doc;
+        const unsigned long long serial = GetUndoList().AddSerial();
+        ~Settle() { doc.SettleCommandStep(serial); }
+    } settle{m_doc};
     const int shader = ShaderOfCommand(id);
     if (id == kShowImageClimate) {
         ShowImageClimate();
@@ -305,12 +312,12 @@ void ViewCommands::FillOrErase(bool fill)
             colour = kOpaque;
         }
     }
-    GetUndoList().Add(overlay, fill ? kFillStep : kEraseStep, 0, 0);
+    // The command's settle takes the step back when no pixel changed, else marks the world.
+    m_doc.RecordOverlayUndo(*overlay, fill ? kFillStep : kEraseStep);
     {
         std::lock_guard<std::recursive_mutex> lock(OverlayLock());
         overlay->FillSelection(colour, &m_doc.GetSelection());
     }
-    m_doc.SetModifiedFlag(true);
     m_view.OnUpdate(kHintOverlays);
 }
 

@@ -88,11 +88,13 @@ public:
     virtual bool IsModified() const = 0;
     virtual void SetModified() = 0;
     // One stroke point of a brush on a channel at a position; the undo step `stepName`
-    // is recorded first when `strokeStart` is set. 0 on success.
+    // is recorded first when `strokeStart` is set. 0 on success; nonzero (nothing painted)
+    // for a later point once a command has ended the stroke.
     virtual int PaintChannel(int channel, const char* stepName, double latitude, double longitude,
                              ChannelBrush& brush, bool strokeStart) = 0;
     // The stroke that the last `strokeStart` began is over: a stroke that left the channel as
-    // it was keeps no undo step and leaves the modified mark as it was.
+    // it was keeps no undo step and leaves the modified mark as it was, any other marks the
+    // world modified.
     virtual void EndStroke() {}
 };
 

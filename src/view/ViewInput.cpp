@@ -1,6 +1,8 @@
 #include "view/ViewInput.h"
 
 #include "base/AppSettings.h"
+#include "base/Undo.h"
+#include "document/CKVDoc.h"
 #include "view/tools/MouseTool.h"
 #include "view/tools/ToolFactory.h"
 #include "world/SurfMap.h"
@@ -15,6 +17,25 @@ namespace kv {
 namespace {
 
 constexpr const char* kTools = "Tools";
+
+// One event of the tool, settled as a command is when it is over (CKVDoc::SettleToolAction):
+// the one place where a tool's action that recorded a step marks the world modified, or
+// takes the step back when it changed nothing.
+class ToolActionScope {
+public:
+    explicit ToolActionScope(ToolHost& host) : m_doc(host.EditedDocument()), m_serial(GetUndoList().AddSerial()) {}
+    ~ToolActionScope()
+    {
+        if (m_doc)
+            m_doc->SettleToolAction(m_serial);
+    }
+    ToolActionScope(const ToolActionScope&) = delete;
+    ToolActionScope& operator=(const ToolActionScope&) = delete;
+
+private:
+    CKVDoc* m_doc;
+    unsigned long long m_serial;
+};
 
 // Stored amounts are the value x 1000 as a 32-bit integer.
 int ToThousandths(double value)
@@ -324,6 +345,7 @@ bool ViewInput::OnMouse(int message, unsigned keyFlags, int x, int y, int wheelD
     UpdateCursorInfo(x, y);
     if (!m_tool)
         return false;
+    const ToolActionScope action(m_host);
     ToolEvent event = MakeEvent(message);
     event.keyFlags = keyFlags;
     event.x = x;
@@ -354,6 +376,7 @@ bool ViewInput::OnKeyDown(int keyCode, bool autoRepeat)
     }
     if (!m_tool)
         return false;
+    const ToolActionScope action(m_host);
     ToolEvent event = MakeEvent(kToolMsgKeyDown);
     event.keyCode = keyCode;
     return m_tool->OnKeyDown(event);
@@ -371,6 +394,7 @@ bool ViewInput::OnKeyUp(int keyCode, bool autoRepeat)
     }
     if (!m_tool)
         return false;
+    const ToolActionScope action(m_host);
     ToolEvent event = MakeEvent(kToolMsgKeyUp);
     event.keyCode = keyCode;
     return m_tool->OnKeyUp(event);
@@ -391,6 +415,7 @@ void ViewInput::OnContextMenu(int x, int y, bool fromKeyboard)
         y = 5;
     }
     if (m_tool) {
+        const ToolActionScope action(m_host);
         ToolEvent event = MakeEvent(kToolMsgContextMenu);
         event.x = x;
         event.y = y;

@@ -128,8 +128,10 @@ TEST_F(LandExpansionTest, DialogValueGivesTruncatedPassesHeldToOneThroughThirtyT
         EXPECT_EQ(DocCommandMemory::Remembered().landExpansions, c.passes) << c.answer;
         EXPECT_EQ(counter.opened, 1);
         EXPECT_EQ(counter.closed, 1);
-        ASSERT_EQ(static_cast<int>(counter.totals.size()), c.passes);
-        EXPECT_EQ(counter.totals.front(), 100 / c.passes);
+        // The passes done: 0 % as the first begins, then one share per pass, 100 % at the end.
+        ASSERT_EQ(static_cast<int>(counter.totals.size()), c.passes + 1);
+        EXPECT_EQ(counter.totals.front(), 0);
+        EXPECT_EQ(counter.totals[1], 100 / c.passes);
         EXPECT_EQ(counter.totals.back(), 100);
         EXPECT_EQ(GetUndoList().GetUndoCount(), 1);
         ASSERT_TRUE(GetUndoList().Undo());

@@ -45,9 +45,12 @@ struct AnsweringDialogs : TerrainDialogs {
         dialog.OnInitDialog();
         if (answer)
             answer(dialog);
-        dialog.OnOK();
+        if (ok)
+            dialog.OnOK();
     }
     bool confirmSize = true;
+    // Unset: the dialog ends without OK (Esc or its close box).
+    bool ok = true;
     int width = 64;
     int shownWidth = 0;
     int thresholdRuns = 0;
@@ -289,6 +292,25 @@ TEST_F(RiversTest, CancelledOrRefusedWidthsChangeNothing)
         EXPECT_EQ(messages.texts.size(), c.messages) << c.name;
         EXPECT_EQ(GetRiverSettings().width, 1024) << c.name;
         EXPECT_FALSE(doc.IsModified()) << c.name;
+    }
+}
+
+// The rivers are taken out before the threshold dialog opens: a dialog that ends without OK
+// puts them back, with the modified mark as it was.
+TEST_F(RiversTest, ThresholdDialogEndedWithoutOkKeepsTheRivers)
+{
+    dialogs.ok = false;
+    dialogs.answer = [](CRiverThresholdDlg& d) { d.OnHScroll(100); };
+    for (const bool modified : {false, true}) {
+        const std::vector<RiverPath> rivers = {SomeRiver(), SomeRiver()};
+        doc.GetRivers().rivers = rivers;
+        doc.SetModifiedFlag(modified);
+        doc.OnFindRivers();
+        EXPECT_EQ(dialogs.thresholdRuns, modified ? 2 : 1);
+        EXPECT_EQ(doc.GetRivers().rivers, rivers) << modified;
+        EXPECT_EQ(doc.IsModified(), modified);
+        EXPECT_EQ(GetUndoList().GetUndoCount(), 0);
+        EXPECT_EQ(g_abortValue.load(), 0);
     }
 }
 

@@ -357,6 +357,21 @@ bool ImageOverlay::RestoreUndoData(UndoData& data)
     return true;
 }
 
+bool ImageOverlay::SameState(const ImageOverlay& other) const
+{
+    if (visible != other.visible || name != other.name || opacity != other.opacity || mode != other.mode ||
+        west != other.west || north != other.north || east != other.east || south != other.south ||
+        width != other.width || height != other.height || softLow != other.softLow || softHigh != other.softHigh ||
+        hardLow != other.hardLow || hardHigh != other.hardHigh || screenCoordinates != other.screenCoordinates ||
+        secondFlag != other.secondFlag)
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(OverlayLock());
+    if (!pixels || !other.pixels)
+        return !pixels && !other.pixels;
+    return pixels->ByteCount() == other.pixels->ByteCount() &&
+           std::memcmp(pixels->Data(), other.pixels->Data(), pixels->ByteCount()) == 0;
+}
+
 void ImageOverlay::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
@@ -435,6 +450,13 @@ bool ImageOverlayUndoData::Capture(CUndoable& owner, int channel, int extra)
     m_copy = *overlay;
     m_identity = overlay->Identity();
     return true;
+}
+
+bool ImageOverlayUndoData::MatchesTarget()
+{
+    ImageOverlayList* list = GetActiveOverlayList();
+    const ImageOverlay* same = list != nullptr ? list->FindByIdentity(m_identity) : nullptr;
+    return same != nullptr && same->SameState(m_copy);
 }
 
 CUndoable* ImageOverlayUndoData::Target()

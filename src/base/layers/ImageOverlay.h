@@ -81,6 +81,9 @@ public:
 
     bool CreateUndoData(int channel, int extra, std::unique_ptr<UndoData>& out) override;
     bool RestoreUndoData(UndoData& data) override;
+    // Whether every value an undo step restores (assignment copies) is the same in both,
+    // the pixels byte for byte.
+    bool SameState(const ImageOverlay& other) const;
 
     // Version 257; reads 256 (without the limits and the two flags after them) and
     // keeps its values for anything below 256. A bad record raises the archive error.
@@ -118,6 +121,8 @@ class ImageOverlayUndoData : public UndoData {
 public:
     bool Capture(CUndoable& owner, int channel, int extra) override;
     CUndoable* Target() override;
+    // Whether the same overlay (found without making one) holds the saved state.
+    bool MatchesTarget() override;
     const ImageOverlay& Saved() const { return m_copy; }
 
 private:

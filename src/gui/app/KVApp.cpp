@@ -87,6 +87,11 @@ public:
         default: doc.OnCommand(id); break;
         }
     }
+    void EndOpenEdit() override
+    {
+        if (CKVDoc* doc = m_app.Document())
+            doc->EndStroke();
+    }
     void OnUpdateCommand(int id, CommandState& state) override
     {
         if (id == kFileSave) {

@@ -362,6 +362,11 @@ bool CommandRouter::Execute(int id)
     // the command changes anything it reads, and goes on (or restarts, after a hint) when
     // the command is over.
     const ViewBusyScope busy;
+    // A stroke in progress ends here, so that Undo, Redo or any other command finds its
+    // step settled and the rest of the drag paints nothing.
+    for (CommandTarget* open : m_targets)
+        if (open)
+            open->EndOpenEdit();
     target->OnCommand(id);
     return true;
 }

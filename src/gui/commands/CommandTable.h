@@ -49,6 +49,9 @@ public:
     virtual void OnCommand(int id) = 0;
     // Adjusts the state (enabled by default); targets without an update handler keep it.
     virtual void OnUpdateCommand(int id, CommandState& state) { (void)id, (void)state; }
+    // Ends an edit still open (a paint stroke with its button held) before any command of
+    // any target runs; targets without one do nothing.
+    virtual void EndOpenEdit() {}
 };
 
 enum class RouteTarget { None, View, Document, Frame, App };
@@ -58,7 +61,7 @@ public:
     void SetTargets(CommandTarget* view, CommandTarget* document, CommandTarget* frame, CommandTarget* app);
     // The first target with a handler.
     RouteTarget TargetOf(int id) const;
-    // Runs the handler; false when none has one.
+    // Runs the handler, every target's open edit ended first; false when none has one.
     bool Execute(int id);
     // The update state; disabled when no target has a handler.
     CommandState Update(int id) const;

@@ -3,7 +3,6 @@
 #include "document/DocumentContext.h"
 
 #include "base/ViewHooks.h"
-#include "base/Undo.h"
 #include "document/CKVDoc.h"
 #include "view/tools/MapEditTools.h"
 
@@ -63,6 +62,7 @@ bool CToolImagePaint::Activate(ToolEvent& event)
 
 bool CToolImagePaint::Deactivate(ToolEvent& event)
 {
+    EndStroke(event);
     if (ToolHost* host = HostOf(event))
         host->SetKeepImage(false);
     DrawFeedback(event);
@@ -73,8 +73,12 @@ bool CToolImagePaint::OnLButtonDown(ToolEvent& event)
 {
     if (m_painting)
         return true;
-    if (m_overlay)
-        GetUndoList().Add(m_overlay, m_name, 0, 0);
+    // The stroke's one step stays open until the button comes up.
+    if (CKVDoc* doc = DocumentOf(event)) {
+        doc->BeginStroke();
+        if (m_overlay)
+            doc->RecordOverlayUndo(*m_overlay, m_name);
+    }
     m_painting = 1;
     m_lastX = event.x;
     m_lastY = event.y;
@@ -97,8 +101,18 @@ bool CToolImagePaint::OnLButtonUp(ToolEvent& event)
 {
     m_lastX = event.x;
     m_lastY = event.y;
-    m_painting = 0;
+    EndStroke(event);
     return true;
+}
+
+void CToolImagePaint::EndStroke(ToolEvent& event)
+{
+    if (!m_painting)
+        return;
+    m_painting = 0;
+    // The step goes again when the stroke changed no pixel; else the world is marked modified.
+    if (CKVDoc* doc = DocumentOf(event))
+        doc->EndStroke();
 }
 
 bool CToolImagePaint::OnMouseWheel(ToolEvent& event)
@@ -119,13 +133,12 @@ bool CToolImagePaint::Stamp(ToolEvent& event)
     if (!PixelToLatLon(event, event.x, event.y, lat, lon))
         return false;
     CKVDoc* doc = DocumentOf(event);
-    if (!m_overlay)
+    // A command ended the stroke (Undo with the button held): the drag stamps no more.
+    if (!m_overlay || (doc && !doc->StrokeOpen()))
         return false;
     m_brush->SetColor(m_colour);
     OverlayStampHint stamped;
     m_brush->StampAt(*m_overlay, lat, lon, doc ? &doc->GetSelection() : nullptr, &stamped);
-    if (doc)
-        doc->SetModifiedFlag(true);
     // The views redraw only what the stamp wrote.
     if (UpdateActiveDocViews(nullptr, kHintOverlayStamped, &stamped) < 0)
         UpdateActiveDocViews(kHintOverlayStamped);

@@ -48,6 +48,8 @@ public:
     bool OnMouseWheel(ToolEvent& event) override;
     bool DrawFeedback(ToolEvent& event) override;
     virtual bool Stamp(ToolEvent& event);
+    // The button is up or the tool put away: the stroke's step is settled.
+    void EndStroke(ToolEvent& event);
 
     int BrushSize() const { return m_size; }
     bool IsPainting() const { return m_painting != 0; }

@@ -369,10 +369,12 @@ bool CKVDoc::SettleCommandStep(unsigned long long serial)
     UndoList& undo = GetUndoList();
     if (undo.AddSerial() == serial || undo.LastAddTakenBack())
         return false;
-    if (undo.LastAddKept() && WithdrawUnchangedStep())
+    const bool kept = undo.LastAddKept();
+    if (kept && WithdrawUnchangedStep())
         return true;
-    // A step kept for a change, or one the list could not keep (an undo depth of 0).
-    if (undo.AddSerial() != m_selectionStepSerial)
+    // A step kept for a change, or one that an undo depth of 0 let go (a step whose state
+    // could not be captured had nothing to change).
+    if ((kept || undo.GetDepth() <= 0) && undo.AddSerial() != m_selectionStepSerial)
         SetModifiedFlag(true);
     return false;
 }

@@ -1,3 +1,4 @@
+#include "ProgressFixtures.h"
 #include "WorldFixtures.h"
 #include "base/color/ClimateParms.h"
 #include "base/raster/VideoBuffer.h"
@@ -412,5 +413,41 @@ TEST(AshgroveClimateModel, SameResultsAtAnyThreadCount)
         EXPECT_EQ(Equal2D(a.windFlags[s].get(), b.windFlags[s].get()), 1);
         EXPECT_EQ(Equal2D(a.rain[s].get(), b.rain[s].get()), 1);
         EXPECT_EQ(Equal2D(a.temperature[s].get(), b.temperature[s].get()), 1);
+    }
+}
+
+// The stages after the heights poll too (between stages and, by the clock, within them): an
+// Esc at any of their polls ends the run with nothing written.
+TEST(AshgroveClimateModel, EscAtAnyPollOfTheComputingStagesWritesNothing)
+{
+    const auto heights = [](Grid2D& grid, const char*) {
+        for (std::size_t r = 0; r < grid.Height(); ++r)
+            for (std::size_t c = 0; c < grid.Width(); ++c)
+                grid.Row<float>(r)[c] = c % 3 == 0 ? 500.0f : -10.0f + float(r);
+        return true;
+    };
+    int polls = 0;
+    {
+        SurfMap world;
+        MakeWorld(world, 64);
+        Model model;
+        AbortDuring count("Computing climate", 0);
+        ASSERT_TRUE(model.RunOn(world, 64, 32, heights));
+        polls = AbortDuring::s_matchingPolls;
+    }
+    // At least one poll after each of heat, winds and classification and after each
+    // season's pressure, thermal equator, moisture and rainfall.
+    EXPECT_GE(polls, 3 + 4 * Model::kSeasons);
+    for (int at = 1; at <= polls; ++at) {
+        SurfMap world;
+        MakeWorld(world, 64);
+        SurfMap calm;
+        MakeWorld(calm, 64);
+        Model model;
+        AbortDuring esc("Computing climate", at);
+        EXPECT_FALSE(model.RunOn(world, 64, 32, heights)) << at;
+        for (int ch : {kChannelRainfall, kChannelTemperature, kChannelClimate, kChannelWaterLevel})
+            EXPECT_EQ(Equal2D(world.Channel(ch), calm.Channel(ch)), 1) << "poll " << at << " channel " << ch;
+        kv::g_abortValue.store(0);
     }
 }

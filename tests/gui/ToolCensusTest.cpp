@@ -20,6 +20,8 @@
 #include "gui/commands/CommandIds.h"
 #include "gui/frame/CMainFrame.h"
 #include "gui/view/PaintCommands.h"
+#include "view/ViewCommandIds.h"
+#include "view/ViewCommands.h"
 #include "view/tools/ToolFactory.h"
 
 #include <QAction>
@@ -462,4 +464,39 @@ TEST(ToolCensus, MovingTheNorthPoleClearsTheUndoList)
     EXPECT_TRUE(doc.IsModified());
     EXPECT_EQ(EditMenuText(census, doccmd::kEditUndo), "Undo \tCtrl+Z");
     EXPECT_FALSE(census.run.app.Actions()->Action(doccmd::kEditUndo)->isEnabled());
+}
+
+// Erase Selection on the active overlay is a step that marks the world; on an overlay it
+// leaves as it was, it keeps no step (the redo step stays) and no mark.
+TEST(ToolCensus, EraseSelectionOnAnErasedOverlayKeepsNoStep)
+{
+    ScratchProfile scratch;
+    WorldCensus census(scratch);
+    ASSERT_TRUE(census.run.started);
+    CKVDoc& doc = census.Doc();
+    census.MakeWorld();
+    AddOverlay(census);
+    doc.GetSelection().SetActive(false);
+    GetUndoList().Clear();
+    doc.SetModifiedFlag(false);
+    census.Execute(viewcmd::kEraseSelection);
+    EXPECT_EQ(GetUndoList().GetUndoCount(), 1) << UndoState();
+    EXPECT_EQ(EditMenuText(census, doccmd::kEditUndo), std::string("Undo ") + ViewCommands::kEraseStep + "\tCtrl+Z");
+    EXPECT_TRUE(doc.IsModified());
+    ExpectMarkShown(census, true);
+
+    // Erased already: a second erase changes no pixel.
+    Counter counter;
+    GetUndoList().Clear();
+    GetUndoList().Add(&counter, "Counter", 0, 0);
+    ++counter.value;
+    GetUndoList().Undo();
+    const std::string steps = UndoState();
+    doc.SetModifiedFlag(false);
+    const std::string before = OverlayPart(doc);
+    census.Execute(viewcmd::kEraseSelection);
+    EXPECT_EQ(OverlayPart(doc), before);
+    EXPECT_EQ(UndoState(), steps);
+    EXPECT_FALSE(doc.IsModified());
+    ExpectMarkShown(census, false);
 }

@@ -45,14 +45,6 @@ QRgb ToRgb(uint32_t colour) { return qRgb(RedOf(colour), GreenOf(colour), BlueOf
 // The land "Shaded:" box is ticked while the ambient level is below 254/255.
 constexpr double kShadedAmbientBelow = 254.0 / 255.0;
 
-// A typed angle that its edit clamps shows the clamped value (400 becomes 359.99); a value
-// inside the range stays as typed, so typing is never disturbed.
-void ShowClampedAngle(QLineEdit* edit, const std::string& typed, double clamped)
-{
-    if (const auto raw = ParseEditNumber(typed); raw && *raw != clamped)
-        SetEditNumber(edit, clamped);
-}
-
 ColorFilePrompt& FilePromptSlot()
 {
     static ColorFilePrompt prompt = [](bool save, const char* title, const char* filter,
@@ -443,9 +435,11 @@ void CColoringIntensity::TypeAzimuth(const QString& text)
 {
     if (m_azEdit->text() != text)
         m_azEdit->setText(text);
-    if (const auto value = ParseAzimuthText(text.toStdString())) {
+    // An angle outside the range is left as typed and refused, with the range, when the
+    // page is read.
+    const auto value = ParseAzimuthText(text.toStdString());
+    if (value && ParseEditNumber(text.toStdString()) == value) {
         m_azimuth = static_cast<float>(*value);
-        ShowClampedAngle(m_azEdit, text.toStdString(), *value);
         ShowValues();
     }
 }
@@ -454,9 +448,9 @@ void CColoringIntensity::TypeElevation(const QString& text)
 {
     if (m_elEdit->text() != text)
         m_elEdit->setText(text);
-    if (const auto value = ParseElevationText(text.toStdString())) {
+    const auto value = ParseElevationText(text.toStdString());
+    if (value && ParseEditNumber(text.toStdString()) == value) {
         m_elevation = static_cast<float>(*value);
-        ShowClampedAngle(m_elEdit, text.toStdString(), *value);
         ShowValues();
     }
 }
@@ -483,6 +477,14 @@ bool CColoringIntensity::ReadControls()
     const auto exaggeration = ReadEditNumber(m_exag, -kLargestVertExag, kLargestVertExag);
     if (!exaggeration)
         return false;
+    // The light's direction within the ranges a lighting file takes (a typed 999 is refused
+    // with the range, not taken as 359.99).
+    const auto azimuth = ReadEditNumber(m_azEdit, 0.0, 360.0);
+    const auto elevation = azimuth ? ReadEditNumber(m_elEdit, -90.0, 90.0) : std::nullopt;
+    if (!elevation)
+        return false;
+    m_azimuth = static_cast<float>(*azimuth);
+    m_elevation = static_cast<float>(*elevation);
     // The page's values are single precision: one left as the page was filled keeps the
     // working copy's own digits, so reading the page changes nothing that was not edited.
     const auto store = [](double& kept, float shown) {

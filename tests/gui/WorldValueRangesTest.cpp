@@ -95,6 +95,15 @@ const ListItem kListItems[] = {
 
 std::string Exact(double v) { return FormatC("%.17g", v); }
 
+const WorldValueField& Named(const std::string& name)
+{
+    for (const WorldValueField& f : WorldValueFields())
+        if (name == f.name)
+            return f;
+    ADD_FAILURE() << "no world value named " << name;
+    return WorldValueFields()[0];
+}
+
 // The parms= values that set every world value to `value(field)` (the base temperature
 // through temp=).
 std::vector<std::string> ParmsFor(const std::function<double(const WorldValueField&)>& value)
@@ -103,9 +112,9 @@ std::vector<std::string> ParmsFor(const std::function<double(const WorldValueFie
     for (const ListItem& item : kListItems) {
         if (!list.empty())
             list += ",";
-        list += item.whole ? item.whole : Exact(value(*FindWorldValueField(item.field)));
+        list += item.whole ? item.whole : Exact(value(Named(item.field)));
     }
-    return {list, "temp=" + Exact(value(*FindWorldValueField("base temperature")))};
+    return {list, "temp=" + Exact(value(Named("base temperature")))};
 }
 
 // The parms= values that set `field` to `v`, every other value as the default world has it.
@@ -202,8 +211,9 @@ TEST(WorldValueRanges, FilesKeepEachEndAndHoldBeyondWithANote)
                 SurfMap read;
                 ASSERT_EQ(read.ReadParmsFile(srf), 0);
                 expectHeld(messages.texts, f.field(read));
-                if (row.inside)
+                if (row.inside) {
                     EXPECT_EQ(f.field(read), row.value);
+                }
             }
             {
                 CKVDoc doc;
@@ -215,8 +225,9 @@ TEST(WorldValueRanges, FilesKeepEachEndAndHoldBeyondWithANote)
                 CKVDoc opened;
                 ASSERT_TRUE(opened.OnOpenDocument(kvw));
                 expectHeld(messages.texts, f.field(opened.GetWorld()));
-                if (row.inside)
+                if (row.inside) {
                     EXPECT_EQ(f.field(opened.GetWorld()), row.value);
+                }
             }
         }
     }
@@ -373,7 +384,7 @@ TEST_F(WorldSettingsRanges, EachEndShowsAndAppliesUnchangedAndBeyondIsRefused)
     };
     for (int units : {1, 0}) {
         for (const Field& field : fields) {
-            const WorldValueField& f = *FindWorldValueField(field.name);
+            const WorldValueField& f = Named(field.name);
             for (const Row& row : RowsOf(f)) {
                 if (!row.inside)
                     continue;

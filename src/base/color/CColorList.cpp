@@ -491,9 +491,10 @@ int CColorList::WriteText(std::FILE* file, const CTokenizer& tokenizer) const
 
 int CColorList::ReadText(CTokenizer& tokenizer, std::string* problem)
 {
+    int gammaLine = 0;
     auto refuse = [&](const std::string& why) {
         if (problem != nullptr && problem->empty())
-            *problem = FormatC("line %d: ", tokenizer.GetLineCount()) + tokenizer.GetKeywordName(kw::Gamma) + ": " + why;
+            *problem = FormatC("line %d: ", gammaLine) + tokenizer.GetKeywordName(kw::Gamma) + ": " + why;
     };
     int code = tokenizer.GetToken();
     if (code == kw::ColorList)
@@ -518,17 +519,21 @@ int CColorList::ReadText(CTokenizer& tokenizer, std::string* problem)
             written.erase(0, from);
             while (!written.empty() && blank(written.back()))
                 written.pop_back();
+            const int line = tokenizer.GetLineCount();
+            gammaLine = line;
+            auto onTheLine = [&] {
+                return tokenizer.GetLineCount() == line && tokenizer.GetToken() != kTokEndOfLine &&
+                       tokenizer.GetToken() != kTokEnd;
+            };
             tokenizer.NextToken();
             const double g = ReadExpressionDouble(tokenizer);
             // An overflowing exponent ("1e400") would be written back as "inf", which
             // reads as no number: it is refused like one that does not parse.
             if (ExpressionError() || !std::isfinite(g)) {
                 refuse("\"" + written + "\" is not a number");
-            } else if (tokenizer.GetToken() != kTokEndOfLine && tokenizer.GetToken() != kTokEnd &&
-                       tokenizer.GetToken() != kw::ColorListEnd && tokenizer.GetToken() != kw::Mode &&
-                       tokenizer.GetToken() != kw::Data) {
+            } else if (onTheLine()) {
                 refuse("\"" + written + "\" is not a number");
-                while (tokenizer.GetToken() != kTokEndOfLine && tokenizer.GetToken() != kTokEnd)
+                while (onTheLine())
                     tokenizer.NextToken();
             } else if (g < kMinExponent || g > kMaxExponent) {
                 refuse(FormatC("%.10g lies outside %g to %g", g, kMinExponent, kMaxExponent));

@@ -161,9 +161,13 @@ int LightParms::ReadText(CTokenizer& tokenizer, std::string* problem) {
             return std::nullopt;
         }
         // The number is the whole value: "0.5abc" or "12 abc" is no number.
-        if (tokenizer.GetToken() != kTokEndOfLine && tokenizer.GetToken() != kTokEnd) {
+        auto onTheLine = [&] {
+            return tokenizer.GetLineCount() == line && tokenizer.GetToken() != kTokEndOfLine &&
+                   tokenizer.GetToken() != kTokEnd;
+        };
+        if (onTheLine()) {
             refuse(line, keyword, "\"" + EscapeText(written) + "\" is not a number");
-            while (tokenizer.GetToken() != kTokEndOfLine && tokenizer.GetToken() != kTokEnd)
+            while (onTheLine())
                 tokenizer.NextToken();
             return std::nullopt;
         }

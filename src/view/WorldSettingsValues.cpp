@@ -55,11 +55,14 @@ void WorldValueDisplayRange(const WorldValueField& field, const std::function<do
     // The ends as the range message shows them ("%g": six significant digits), rounded
     // inwards so that the numbers the message gives are taken; each, read as the page reads
     // it, gives a value within the range.
+    // An end is the very number its text reads as ("%g"), so that typing it gives it.
     auto sixDigits = [](double v, bool up) {
         if (v == 0.0 || !std::isfinite(v))
             return v;
         const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 5.0);
-        return (up ? std::ceil(v / unit) : std::floor(v / unit)) * unit;
+        const double steps = v / unit;
+        const double rounded = (up ? std::ceil(steps - 1e-6) : std::floor(steps + 1e-6)) * unit;
+        return StrToDoubleC(FormatC("%g", rounded).c_str(), nullptr);
     };
     auto usable = [&](double shown) {
         return field.Usable(fromShown(single ? static_cast<double>(static_cast<float>(shown)) : shown));

@@ -73,8 +73,9 @@ protected:
     ProgressHooks previousHooks{};
 };
 
-// A typed angle within its range applies and redraws (hint 16); one outside it, or no number,
-// is refused with the range when the page is read, and the light keeps its direction.
+// A typed angle within its range applies and redraws (hint 16); a number outside it is refused
+// with the range when the page is read, and the light keeps its direction; text that is no
+// number leaves the direction in force.
 TEST_F(ColoringSheetTest, TypedAnglesApplyWithinTheirRangeAndAreRefusedBeyond)
 {
     view->Light().ambient = 0.255;
@@ -90,8 +91,8 @@ TEST_F(ColoringSheetTest, TypedAnglesApplyWithinTheirRangeAndAreRefusedBeyond)
         const char* refusal; // none: applied
     };
     const char* range = "Please enter a number between 0 and 360.";
-    const Case cases[] = {{"400", 30.0, 30, range},     {"999", 30.0, 30, range}, {"-5", 30.0, 30, range},
-                          {"nan", 30.0, 30, range},     {"12.75", 12.75, 12, nullptr}, {"x", 12.75, 12, range},
+    const Case cases[] = {{"400", 30.0, 30, range},   {"999", 30.0, 30, range},         {"-5", 30.0, 30, range},
+                          {"nan", 30.0, 30, nullptr}, {"12.75", 12.75, 12, nullptr}, {"x", 12.75, 12, nullptr},
                           {"360", 360.0, 359, nullptr}, {"0", 0.0, 0, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

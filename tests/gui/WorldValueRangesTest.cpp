@@ -179,55 +179,63 @@ TEST(WorldValueRanges, TheCommandLineTakesEachEndAndRefusesBeyond)
 }
 
 // Default.srf (the parameter text) and a .kvw world: each end reads back as written; just
-// outside is held at the default with a note naming the value and its range.
+// outside is held at the default with a note naming the value and its range. (A value a form
+// does not hold, the base temperature in both and the shaping exponents in a .kvw, is left
+// out for that form.)
 TEST(WorldValueRanges, FilesKeepEachEndAndHoldBeyondWithANote)
 {
     TestApp();
     DocumentEnvironment env;
     const std::string srf = (env.folder / "world.srf").string(), kvw = (env.folder / "world.kvw").string();
-    const SurfMap defaults;
+    struct Read {
+        std::vector<std::string> notes;
+        double value;
+    };
+    // The text writes five decimals: an end reads back to them.
+    auto throughText = [&](const WorldValueField& f, double v) {
+        SurfMap written;
+        f.field(written) = v;
+        EXPECT_EQ(written.WriteParmsFile(srf), 0);
+        MessageRecorder messages;
+        SurfMap read;
+        EXPECT_EQ(read.ReadParmsFile(srf), 0);
+        return Read{messages.texts, f.field(read)};
+    };
+    auto throughWorldFile = [&](const WorldValueField& f, double v) {
+        CKVDoc doc;
+        doc.OnNewDocument();
+        doc.GetWorld().SetResolution(16, false);
+        doc.GetWorld().randomOrigin = 0; // the basis values as given
+        f.field(doc.GetWorld()) = v;
+        EXPECT_TRUE(doc.OnSaveDocument(kvw));
+        MessageRecorder messages;
+        CKVDoc opened;
+        EXPECT_TRUE(opened.OnOpenDocument(kvw));
+        return Read{messages.texts, f.field(opened.GetWorld())};
+    };
+    SurfMap defaults;
     for (const WorldValueField& f : WorldValueFields()) {
-        SurfMap& defaultWorld = const_cast<SurfMap&>(defaults);
-        const double fallback = f.field(defaultWorld);
-        for (const Row& row : RowsOf(f)) {
-            SCOPED_TRACE(std::string(f.name) + " " + row.end);
-            auto expectHeld = [&](const std::vector<std::string>& notes, double read) {
+        const double fallback = f.field(defaults);
+        const double inside = f.Lowest() * 0.75 + f.Highest() * 0.25;
+        for (const auto& [form, through] : {std::pair<const char*, std::function<Read(const WorldValueField&, double)>>{
+                                                "Default.srf", throughText},
+                                            {".kvw", throughWorldFile}}) {
+            if (through(f, inside).value != inside)
+                continue; // the form does not hold this value
+            for (const Row& row : RowsOf(f)) {
+                SCOPED_TRACE(std::string(form) + ": " + f.name + " " + row.end);
+                const Read read = through(f, row.value);
                 if (row.inside) {
-                    EXPECT_TRUE(notes.empty()) << notes.front();
-                    return;
+                    EXPECT_TRUE(read.notes.empty()) << read.notes.front();
+                    EXPECT_EQ(read.value, row.value);
+                    continue;
                 }
-                ASSERT_EQ(notes.size(), 1u);
-                EXPECT_NE(notes[0].find(std::string("The world's ") + f.name + " "), std::string::npos) << notes[0];
-                EXPECT_NE(notes[0].find(FormatC("outside %g to %g", f.Lowest(), f.Highest())), std::string::npos)
-                    << notes[0];
-                EXPECT_EQ(read, fallback);
-            };
-            {
-                // The text writes five decimals: an end reads back to them.
-                SurfMap written;
-                f.field(written) = row.value;
-                ASSERT_EQ(written.WriteParmsFile(srf), 0);
-                MessageRecorder messages;
-                SurfMap read;
-                ASSERT_EQ(read.ReadParmsFile(srf), 0);
-                expectHeld(messages.texts, f.field(read));
-                if (row.inside) {
-                    EXPECT_EQ(f.field(read), row.value);
-                }
-            }
-            {
-                CKVDoc doc;
-                doc.OnNewDocument();
-                doc.GetWorld().SetResolution(16, false);
-                f.field(doc.GetWorld()) = row.value;
-                ASSERT_TRUE(doc.OnSaveDocument(kvw));
-                MessageRecorder messages;
-                CKVDoc opened;
-                ASSERT_TRUE(opened.OnOpenDocument(kvw));
-                expectHeld(messages.texts, f.field(opened.GetWorld()));
-                if (row.inside) {
-                    EXPECT_EQ(f.field(opened.GetWorld()), row.value);
-                }
+                ASSERT_EQ(read.notes.size(), 1u);
+                EXPECT_NE(read.notes[0].find(std::string("The world's ") + f.name + " "), std::string::npos)
+                    << read.notes[0];
+                EXPECT_NE(read.notes[0].find(FormatC("outside %g to %g", f.Lowest(), f.Highest())), std::string::npos)
+                    << read.notes[0];
+                EXPECT_EQ(read.value, fallback);
             }
         }
     }
@@ -390,6 +398,7 @@ TEST_F(WorldSettingsRanges, EachEndShowsAndAppliesUnchangedAndBeyondIsRefused)
                     continue;
                 SCOPED_TRACE(std::string(field.name) + " " + row.end + (units ? " metric" : " imperial"));
                 MetricUnits = units;
+                doc.GetWorld().randomOrigin = 0; // the basis values as given
                 f.field(doc.GetWorld()) = row.value;
                 sheet->hide();
                 sheet->LoadWorld(doc.GetWorld());

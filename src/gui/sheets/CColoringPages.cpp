@@ -437,8 +437,8 @@ void CColoringIntensity::TypeAzimuth(const QString& text)
         m_azEdit->setText(text);
     // An angle outside the range is left as typed and refused, with the range, when the
     // page is read.
-    const auto value = ParseAzimuthText(text.toStdString());
-    if (value && ParseEditNumber(text.toStdString()) == value) {
+    const auto value = ParseEditNumber(text.toStdString());
+    if (value && *value >= 0.0 && *value <= 360.0) {
         m_azimuth = static_cast<float>(*value);
         ShowValues();
     }
@@ -477,14 +477,16 @@ bool CColoringIntensity::ReadControls()
     const auto exaggeration = ReadEditNumber(m_exag, -kLargestVertExag, kLargestVertExag);
     if (!exaggeration)
         return false;
-    // The light's direction within the ranges a lighting file takes (a typed 999 is refused
-    // with the range, not taken as 359.99).
-    const auto azimuth = ReadEditNumber(m_azEdit, 0.0, 360.0);
-    const auto elevation = azimuth ? ReadEditNumber(m_elEdit, -90.0, 90.0) : std::nullopt;
-    if (!elevation)
-        return false;
-    m_azimuth = static_cast<float>(*azimuth);
-    m_elevation = static_cast<float>(*elevation);
+    // A typed number outside the range a lighting file takes for the light's direction (999)
+    // is refused with the range, not taken as 359.99; text that is no number leaves the value
+    // in force, as while typing.
+    const std::pair<QLineEdit*, std::pair<double, double>> angles[] = {{m_azEdit, {0.0, 360.0}},
+                                                                       {m_elEdit, {-90.0, 90.0}}};
+    for (const auto& [edit, range] : angles) {
+        const auto typed = ParseEditNumber(edit->text().toStdString());
+        if (typed && (*typed < range.first || *typed > range.second) && !ReadEditNumber(edit, range.first, range.second))
+            return false;
+    }
     // The page's values are single precision: one left as the page was filled keeps the
     // working copy's own digits, so reading the page changes nothing that was not edited.
     const auto store = [](double& kept, float shown) {

@@ -229,7 +229,6 @@ TEST_F(BatchRun, AFailedRunWritesNothing)
 // with its reason, nothing written and the user's settings files as they were.
 TEST_F(BatchRun, EveryOptionIsUsedOrRefusedInEachSpelling)
 {
-    const std::string extremes = "between -3.40282e+38 and 3.40282e+38";
     struct Case {
         const char* arguments; // "%" stands for the spelling's prefix
         int status;
@@ -374,25 +373,25 @@ TEST_F(BatchRun, FailedRunsSayWhyAndLeaveTheUsersFiles)
          true},
         {"image=x.png parms=temp=abc", 2,
          "Invalid world parameters \"temp=abc\": item 1: base temperature \"abc\" is not a number between "
-         "-3.40282e+38 and 3.40282e+38\n",
+         "-1000 and 1000\n",
          true},
         {"image=x.png parms=rain=,5", 2, "Invalid world parameters \"rain=,5\": item 1 is empty\n", true},
         // Numbers a world cannot hold.
         {"image=x.png parms=1,nan,inf,-inf,1e400", 2,
          "Invalid world parameters \"1,nan,inf,-inf,1e400\": item 2: world size \"nan\" is not a number between "
-         "1e-05 and 3.40282e+38\n",
+         "1e-05 and 1e+07\n",
          true},
         {"image=x.png parms=1,0", 2,
          "Invalid world parameters \"1,0\": item 2: world size \"0\" is not a number between 1e-05 and "
-         "3.40282e+38\n",
+         "1e+07\n",
          true},
         {"image=x.png parms=1,40000,70,1e40", 2,
          "Invalid world parameters \"1,40000,70,1e40\": item 4: highest peak \"1e40\" is not a number between "
-         "-3.40282e+38 and 3.40282e+38\n",
+         "-1e+07 and 1e+07\n",
          true},
         {"image=x.png parms=temp=inf", 2,
          "Invalid world parameters \"temp=inf\": item 1: base temperature \"inf\" is not a number between "
-         "-3.40282e+38 and 3.40282e+38\n",
+         "-1000 and 1000\n",
          true},
         {"image=x.png parms=77 color=missing.lgt", 1, "Unable to open missing.lgt: No such file or directory\n",
          true},

@@ -51,6 +51,9 @@ int RunInteractive(const kv::CCmdLineInfo& info, int argc, char** argv)
     const std::string noDisplay = kv::CCmdLineInfo::NoDisplayReason(
         std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"));
     if (!noDisplay.empty()) {
+        // A misspelt option is named first: it is likely why no picture was asked for.
+        for (const std::string& unknown : info.unknown)
+            std::fprintf(stderr, "unknown option %s\n", unknown.c_str());
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;
     }

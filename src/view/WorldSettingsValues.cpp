@@ -49,25 +49,37 @@ double WorldSizeFromDisplay(double shown, int metric, int diameter)
     return metric ? circumference : circumference * 5280.0 * kFeetToMetres * 0.001;
 }
 
-void WorldSizeDisplayRange(int metric, int diameter, double& low, double& high)
+void WorldValueDisplayRange(const WorldValueField& field, const std::function<double(double)>& toShown,
+                            const std::function<double(double)>& fromShown, bool single, double& low, double& high)
 {
     // The ends as the range message shows them ("%g": six significant digits), rounded
-    // inwards so that the numbers the message gives are taken; each, read into the page's
-    // single precision, gives a world size a world can hold.
+    // inwards so that the numbers the message gives are taken; each, read as the page reads
+    // it, gives a value within the range.
+    // An end is the very number its text reads as ("%g"), so that typing it gives it.
     auto sixDigits = [](double v, bool up) {
-        const double unit = std::pow(10.0, std::floor(std::log10(v)) - 5.0);
-        return (up ? std::ceil(v / unit) : std::floor(v / unit)) * unit;
+        if (v == 0.0 || !std::isfinite(v))
+            return v;
+        const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(v))) - 5.0);
+        const double steps = v / unit;
+        const double rounded = (up ? std::ceil(steps - 1e-6) : std::floor(steps + 1e-6)) * unit;
+        return StrToDoubleC(FormatC("%g", rounded).c_str(), nullptr);
     };
     auto usable = [&](double shown) {
-        return UsableWorldSize(WorldSizeFromDisplay(static_cast<float>(shown), metric, diameter));
+        return field.Usable(fromShown(single ? static_cast<double>(static_cast<float>(shown)) : shown));
     };
-    const double perShown = WorldSizeFromDisplay(1.0, metric, diameter);
-    low = sixDigits(kSmallestWorldSize / perShown, true);
-    while (!usable(low))
-        low = sixDigits(low * (1.0 + 1e-6), true);
-    high = sixDigits(std::min(kLargestWorldValue / perShown, kLargestWorldValue), false);
-    while (!usable(high))
-        high = sixDigits(high * (1.0 - 1e-6), false);
+    low = sixDigits(toShown(field.Lowest()), true);
+    for (int i = 0; i < 64 && !usable(low); ++i)
+        low = sixDigits(low + std::max(std::fabs(low), 1e-300) * 1e-6, true);
+    high = sixDigits(toShown(field.Highest()), false);
+    for (int i = 0; i < 64 && !usable(high); ++i)
+        high = sixDigits(high - std::max(std::fabs(high), 1e-300) * 1e-6, false);
+}
+
+void WorldSizeDisplayRange(int metric, int diameter, double& low, double& high)
+{
+    WorldValueDisplayRange(
+        WorldValueFields()[0], [&](double v) { return WorldSizeToDisplay(v, metric, diameter); },
+        [&](double v) { return WorldSizeFromDisplay(v, metric, diameter); }, true, low, high);
 }
 
 double RainfallToDisplay(double cmPerYear, int metric) { return metric ? cmPerYear : cmPerYear * kRainToInches; }

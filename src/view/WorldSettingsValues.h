@@ -5,12 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace kv {
 
 class SurfMap;
+struct WorldValueField;
 
 // Stored unit -> shown unit and back. `metric` 0 shows feet, miles, in/yr, degrees
 // Fahrenheit; anything else shows the stored metric value unchanged.
@@ -26,6 +28,11 @@ double WorldSizeFromDisplay(double shown, int metric, int diameter);
 // precision number, give a world size a world can hold (UsableWorldSize, world/WorldValues.h),
 // the ends rounded inwards to the six digits the range message shows.
 void WorldSizeDisplayRange(int metric, int diameter, double& low, double& high);
+// The same for any world value shown through `toShown` (increasing) and read back through
+// `fromShown`, as a single-precision number when `single`: the ends of its range as the
+// range message shows them, rounded inwards so that each end typed back lies within it.
+void WorldValueDisplayRange(const WorldValueField& field, const std::function<double(double)>& toShown,
+                            const std::function<double(double)>& fromShown, bool single, double& low, double& high);
 double RainfallToDisplay(double cmPerYear, int metric);
 double RainfallFromDisplay(double shown, int metric);
 double BaseTemperatureToDisplay(double celsius, int metric);

@@ -351,8 +351,7 @@ void LoadWorld(SurfMap& world, CArchive& ar, const SurfMap* before = nullptr)
     world.basisId = in.basisId;
     out.seed = in.seed;
     out.H = in.H;
-    if (SurfMap::UsableLacunarity(in.lacunarity))
-        out.lacunarity = in.lacunarity;
+    out.lacunarity = in.lacunarity; // outside its range it takes the default, with a note
     out.octaves = in.octaves;
     std::copy(in.extras, in.extras + kTexExtraCount, out.extras);
     world.originX = in.origin[0];

@@ -23,7 +23,8 @@ namespace kv {
 
 namespace {
 
-constexpr int kProceduralHead = 5; // H, lacunarity, octaves, extras 1 and 2; extras 3 to 8 follow
+// Half the last decimal the parameter text writes ("%0.5f").
+constexpr double kWrittenRounding = 0.000005;
 
 // "inf", "infinity" or "nan" in any case: how the C library writes numbers that are not
 // finite, and what the expression reader stops at.
@@ -50,11 +51,7 @@ std::string JoinDoubles(const double* values, int count)
 // ---------------------------------------------------------------------------------------
 // The text block
 
-bool SurfMap::UsableLacunarity(double value)
-{
-    constexpr double kSmallestWritten = 0.000005; // "%0.5f" writes 0.00001
-    return std::isfinite(value) && value >= kSmallestWritten;
-}
+bool SurfMap::UsableLacunarity(double value) { return LacunarityField().Usable(value); }
 
 int SurfMap::WriteParms(std::FILE* file, const CTokenizer& tokenizer) const
 {
@@ -90,20 +87,36 @@ int SurfMap::WriteParms(std::FILE* file, const CTokenizer& tokenizer) const
 int SurfMap::ReadParms(CTokenizer& tokenizer, std::vector<std::string>* replaced)
 {
     // Values are separated by commas (blanks are accepted too). A value whose expression
-    // does not parse leaves its field as it was. A number the world cannot hold (one that
-    // overflows, such as "1e400", or lies beyond single precision) and the words "inf" and
-    // "nan" (signed or not: what such numbers were once written as) are taken, and replaced
-    // by their defaults once the block is read.
+    // does not parse leaves its field as it was. A number outside its range (one that
+    // overflows, such as "1e400", too) and the words "inf" and "nan" (signed or not: what
+    // such numbers were once written as) are taken, and replaced by their defaults once the
+    // block is read, with a note. A number followed by a word ("12abc"), and an integer that
+    // is not a whole number within the int range, leave the field as it was, with a note.
+    auto note = [&](std::string text) {
+        if (replaced)
+            replaced->push_back(std::move(text));
+    };
     auto stepOverComma = [&] {
         if (tokenizer.GetToken() == kTokComma)
             tokenizer.NextToken();
     };
     auto commaFollows = [&] { return tokenizer.GetToken() == kTokComma; };
+    // True (with a note, the word stepped over) when a word follows the number just read.
+    auto wordFollows = [&](const std::string& name, const std::string& number, const std::string& kept) {
+        if (tokenizer.GetToken() != kTokIdentifier || IsNotANumberWord(tokenizer))
+            return false;
+        note("The world's " + name + " \"" + number + "\" is followed by \"" + tokenizer.GetTokenText() +
+             "\", which is not part of a number: it stays " + kept + ".");
+        tokenizer.NextToken();
+        return true;
+    };
     auto readDouble = [&](double& field) {
         stepOverComma();
         const double value = ReadExpressionDouble(tokenizer);
         if (!ExpressionError()) {
-            field = value;
+            const WorldValueField* f = FindWorldValueField(*this, field);
+            if (!wordFollows(f ? f->name : "value", FormatC("%g", value), FormatC("%g", field)))
+                field = value;
         } else if (IsNotANumberWord(tokenizer)) {
             field = std::tolower(static_cast<unsigned char>(tokenizer.GetTokenText()[0])) == 'i'
                         ? HUGE_VAL
@@ -112,16 +125,28 @@ int SurfMap::ReadParms(CTokenizer& tokenizer, std::vector<std::string>* replaced
         }
     };
     // Integers take the whole int range: the block writes INT_MIN as such (a "parms=" list
-    // can leave it in the seed or randomOrigin), so it must read back as INT_MIN, where
-    // the expression reader's int form would stop at -2147483647.
-    auto readInt = [&](int& field) {
+    // can leave it in the seed), so it must read back as INT_MIN, where the expression
+    // reader's int form would stop at -2147483647.
+    auto readInt = [&](int& field, const char* name) {
         stepOverComma();
+        if (IsNotANumberWord(tokenizer)) {
+            note(FormatC("The world's %s \"%s\" is not a whole number: it stays %d.", name,
+                         tokenizer.GetTokenText(), field));
+            tokenizer.NextToken();
+            return;
+        }
         const double value = ReadExpressionDouble(tokenizer);
         if (ExpressionError())
             return;
-        field = std::isnan(value) || value >= static_cast<double>(INT_MAX) ? INT_MAX
-                : value <= static_cast<double>(INT_MIN) ? INT_MIN
-                                                        : static_cast<int>(value);
+        if (wordFollows(name, FormatC("%.17g", value), std::to_string(field)))
+            return;
+        if (!(value >= static_cast<double>(INT_MIN) && value <= static_cast<double>(INT_MAX)) ||
+            value != std::trunc(value)) {
+            note(FormatC("The world's %s %.17g is not a whole number between %d and %d: it stays %d.", name, value,
+                         INT_MIN, INT_MAX, field));
+            return;
+        }
+        field = static_cast<int>(value);
     };
 
     TexParms& p = sourceParms;
@@ -130,6 +155,15 @@ int SurfMap::ReadParms(CTokenizer& tokenizer, std::vector<std::string>* replaced
     for (;;) {
         const int token = tokenizer.GetToken();
         if (token == kTokEnd || token == kw::FracParmsEnd) {
+            // The text writes five decimals: an end of a range (90 degrees of tilt in
+            // radians) may be written a rounding beyond it, and is read as that end.
+            for (const WorldValueField& f : WorldValueFields()) {
+                double& v = f.field(*this);
+                if (v < f.Lowest() && v >= f.Lowest() - kWrittenRounding)
+                    v = f.Lowest();
+                else if (v > f.Highest() && v <= f.Highest() + kWrittenRounding)
+                    v = f.Highest();
+            }
             for (const std::string& note : ReplaceUnusableWorldValues(*this))
                 if (replaced)
                     replaced->push_back(note);
@@ -141,23 +175,16 @@ int SurfMap::ReadParms(CTokenizer& tokenizer, std::vector<std::string>* replaced
         tokenizer.NextToken();
         switch (token) {
         case kw::Type:
-            readInt(basisId);
+            readInt(basisId, "basis");
             if (commaFollows())
-                readInt(sphericalMapping);
+                readInt(sphericalMapping, "spherical mapping");
             break;
         case kw::Seed:
-            readInt(p.seed);
+            readInt(p.seed, "seed");
             break;
         case kw::Procedural: {
-            double head[kProceduralHead] = {p.H, p.lacunarity, p.octaves, p.extras[0], p.extras[1]};
-            for (double& v : head)
-                readDouble(v);
-            p.H = head[0];
-            if (SurfMap::UsableLacunarity(head[1]))
-                p.lacunarity = head[1];
-            p.octaves = head[2];
-            p.extras[0] = head[3];
-            p.extras[1] = head[4];
+            for (double* v : {&p.H, &p.lacunarity, &p.octaves, &p.extras[0], &p.extras[1]})
+                readDouble(*v);
             if (commaFollows())
                 for (int i = 2; i < kTexExtraCount; ++i)
                     readDouble(p.extras[i]);
@@ -180,30 +207,29 @@ int SurfMap::ReadParms(CTokenizer& tokenizer, std::vector<std::string>* replaced
             readDouble(minAltitude);
             readDouble(landSize);
             readDouble(circumference);
-            readInt(shapingOn);
+            readInt(shapingOn, "shaping");
             break;
         case kw::Axis:
             readDouble(axisLongitude);
             readDouble(axisLatitude);
             if (commaFollows()) {
-                readInt(axisRotate);
+                readInt(axisRotate, "axis rotation");
                 if (commaFollows())
-                    readInt(axisShiftsGrids);
+                    readInt(axisShiftsGrids, "axis grid shift");
             }
             break;
         case kw::Climate:
-            for (int i = 0; i < ClimateParms::kModelDoubleCount; ++i) {
-                double v = climate.GetModelDouble(i);
-                readDouble(v);
-                climate.SetModelDouble(i, v);
-            }
+            for (double* v : {&climate.solarFactor, &climate.heatFactor, &climate.albedo, &climate.axialTilt,
+                              &climate.latitudeRange, &climate.temperatureNoise, &climate.rainfallNoise,
+                              &climate.rainfallBase})
+                readDouble(*v);
             break;
         case kw::Misc:
             readDouble(exponentAbove);
             readDouble(exponentBelow);
-            readInt(mirrorLatitude);
-            readInt(mirrorLongitude);
-            readInt(randomOrigin);
+            readInt(mirrorLatitude, "mirror latitude");
+            readInt(mirrorLongitude, "mirror longitude");
+            readInt(randomOrigin, "random origin");
             break;
         default:
             break; // anything else is stepped over
@@ -322,20 +348,20 @@ std::string ReadItem(SurfMap& world, const ParmSlot& slot, const std::string& te
     if (slot.whole) {
         errno = 0;
         const long long v = std::strtoll(begin, &end, 10);
-        if (end == begin || !Blank(end) || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-            return FormatC("%s \"%s\" is not a whole number between %d and %d", slot.name, text.c_str(), INT_MIN,
-                           INT_MAX);
+        // A flag (shaping, random origin, a mirror) is 0 or 1; the seed and the basis take
+        // any int.
+        const bool flag = FindWorldFlagField(world, *slot.whole) != nullptr;
+        const long long low = flag ? 0 : INT_MIN, high = flag ? 1 : INT_MAX;
+        if (end == begin || !Blank(end) || errno == ERANGE || v < low || v > high)
+            return FormatC("%s \"%s\" is not a whole number between %lld and %lld", slot.name, text.c_str(), low,
+                           high);
         out.whole = static_cast<int>(v);
         return std::string();
     }
     const double v = StrToDoubleC(begin, &end);
     const WorldValueField* field = FindWorldValueField(world, *slot.real);
     const bool number = end != begin && Blank(end);
-    if (slot.real == &world.sourceParms.lacunarity) {
-        if (!number || !SurfMap::UsableLacunarity(v))
-            return FormatC("lacunarity \"%s\" is not a number between %g and %g", text.c_str(), 0.000005,
-                           kLargestWorldValue);
-    } else if (field != nullptr) {
+    if (field != nullptr) {
         if (!number || !field->Usable(v))
             return WorldValueRefusal(*field, text);
     } else if (!number || !std::isfinite(v)) {

@@ -21,9 +21,9 @@ namespace kv {
 // "temp=" and "rain=" match in any case. A list may stop after any item (and end in
 // commas); the fields after it keep their values. Every item given is used or the whole
 // value is refused: an item that is not wholly a number (blanks around it aside), an
-// integer item that is not a whole number within the int range, a number the world cannot
-// hold (world/WorldValues.h: not finite, beyond single precision, a world size not above
-// 0; a lacunarity the noise cannot use), an empty item before another, more items than the
+// integer item that is not a whole number within the int range (a flag: random origin,
+// shaping, a mirror, that is not 0 or 1), a number outside its range (world/WorldValues.h;
+// the refusal names the range), an empty item before another, more items than the
 // form sets, or no item at all. sphericalMapping becomes 1. Returns 0, or -1 with `world`
 // unchanged; `reading`, when given, says how many items were taken, or which value and
 // item refused and why ("item 4: highest peak \"abc\" is not a number between ...").

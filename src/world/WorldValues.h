@@ -1,9 +1,10 @@
-// The numbers a world can hold. Every parameter of a world is a finite number within single
-// precision: the evaluation carries altitudes, their factors, the climate and the channel
-// grids as floats, and a larger value draws the world flat (or not at all). The world's size
-// (its circumference) is above zero. Every field and text that sets a world value refuses
-// anything else; a stored world that holds such a value is read with the value replaced by
-// its default and a note saying so; so is a channel cell outside the channels' bound.
+// The numbers a world can hold. Every parameter of a world has one range, listed once in
+// WorldValues.cpp: the range its field or slider on the World Settings pages gives, and for
+// the others one within which every altitude the world evaluates stays finite (the
+// evaluation carries altitudes, their factors and the climate as floats). Every field, text
+// and command-line value that sets a world value refuses a number outside its range; a
+// stored world that holds one is read with the value replaced by its default and a note
+// saying so; so is a channel cell outside the channels' bound, and a flag other than 0 or 1.
 #pragma once
 
 #include <cfloat>
@@ -15,39 +16,52 @@ namespace kv {
 
 class SurfMap;
 
-inline constexpr double kLargestWorldValue = FLT_MAX;
 // The smallest world size (km): the smallest the parameter text, which writes five decimals,
 // writes as other than 0, so that a size a world holds reads back as one.
 inline constexpr double kSmallestWorldSize = 0.00001;
 
-bool UsableWorldValue(double value);
-bool UsableWorldSize(double value);
-
-// One number of a world: its name as the user knows it and where it lives.
+// One number of a world: its name as the user knows it, where it lives and its range (in
+// the stored units: metres, kilometres, degrees Celsius, cm/yr, radians).
 struct WorldValueField {
     const char* name;
     double& (*field)(SurfMap&);
-    bool size; // a size: above zero
-    bool Usable(double value) const { return size ? UsableWorldSize(value) : UsableWorldValue(value); }
-    // The range the value must lie in.
-    double Lowest() const { return size ? kSmallestWorldSize : -kLargestWorldValue; }
-    double Highest() const { return kLargestWorldValue; }
+    double lowest;
+    double highest;
+    bool Usable(double value) const { return value >= lowest && value <= highest; } // NaN is not
+    double Lowest() const { return lowest; }
+    double Highest() const { return highest; }
 };
 // Every number of a world's parameters (the noise record's sample point excepted: it is
 // written before every evaluation).
 std::span<const WorldValueField> WorldValueFields();
 // The field of a number of `world`, or null when `value` is not one of its numbers.
 const WorldValueField* FindWorldValueField(SurfMap& world, const double& value);
+// The field of that name ("lacunarity"); null when there is none.
+const WorldValueField* FindWorldValueField(const std::string& name);
+// The world size's range (UsableWorldSize) and the noise record's numbers'.
+bool UsableWorldSize(double value);
+const WorldValueField& RoughnessField();
+const WorldValueField& LacunarityField();
+const WorldValueField& OctavesField();
+const WorldValueField& NoiseExtraField(int index); // 0..7
 
-// What a refused value says: `highest peak "1e40" is not a number between -3.40282e+38 and
-// 3.40282e+38`, the text as it was given.
+// What a refused value says: `highest peak "1e40" is not a number between -1e+07 and
+// 1e+07`, the text as it was given.
 std::string WorldValueRefusal(const WorldValueField& field, const std::string& text);
 
-// Replaces every number of `world` that it cannot hold by the default world's; one note
-// per value replaced ("The world's highest peak 1e+40 cannot be used: the default 9144 is
-// used instead."), none when every value is usable. A channel cell that is NaN, infinite or
-// beyond the channels' bound (ChannelBound.h) is held as the bound holds a value, NaN read as
-// 0, with one note per channel that held any.
+// The flags of a world that are 0 or 1 (shaping, random origin, the mirrors): their names.
+struct WorldFlagField {
+    const char* name;
+    int& (*field)(SurfMap&);
+};
+std::span<const WorldFlagField> WorldFlagFields();
+const WorldFlagField* FindWorldFlagField(SurfMap& world, const int& value);
+
+// Replaces every number of `world` outside its range by the default world's; one note per
+// value replaced ("The world's highest peak 1e+40 is outside -1e+07 to 1e+07: the default
+// 9144 is used instead."), none when every value is usable; the same for a flag other than
+// 0 or 1. A channel cell that is NaN, infinite or beyond the channels' bound (ChannelBound.h)
+// is held as the bound holds a value, NaN read as 0, with one note per channel that held any.
 std::vector<std::string> ReplaceUnusableWorldValues(SurfMap& world);
 
 } // namespace kv

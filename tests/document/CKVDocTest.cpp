@@ -548,8 +548,8 @@ TEST_F(DocumentTest, StoredValuesTheWorldCannotHoldTakeTheirDefaults)
         EXPECT_EQ(doc.GetWorld().maxAltitude, defaults.maxAltitude);
         EXPECT_TRUE(std::isfinite(doc.GetWorld().factorAbove));
         EXPECT_EQ(messages.texts, std::vector<std::string>{env.DefaultParms() +
-                                                           ": The world's highest peak inf cannot be used: the "
-                                                           "default 9144 is used instead."});
+                                                           ": The world's highest peak inf is outside -1e+07 to "
+                                                           "1e+07: the default 9144 is used instead."});
     }
     CKVDoc saved;
     CKVDoc::SetFirstDocument(true);
@@ -568,8 +568,8 @@ TEST_F(DocumentTest, StoredValuesTheWorldCannotHoldTakeTheirDefaults)
     EXPECT_TRUE(std::isfinite(opened.GetWorld().factorAbove));
     EXPECT_EQ(messages.texts,
               (std::vector<std::string>{
-                  "The world's world size 0 cannot be used: the default 40233.6 is used instead.",
-                  "The world's highest peak 1e+40 cannot be used: the default 9144 is used instead."}));
+                  "The world's world size 0 is outside 1e-05 to 1e+07: the default 40233.6 is used instead.",
+                  "The world's highest peak 1e+40 is outside -1e+07 to 1e+07: the default 9144 is used instead."}));
 }
 
 TEST_F(DocumentTest, DefaultParmsSkippedWithCtrlWithoutRSAndWhenUnreadable)

@@ -6,6 +6,7 @@
 #include "SurfMapSamples.h"
 #include "platform/Archive.h"
 #include "world/SurfMap.h"
+#include "world/WorldValues.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                     static_cast<int>(g->Height()) == world.gridHeight));
     }
     FUZZ_CHECK(world.selection.GetWidth() == world.gridWidth && world.selection.GetHeight() == world.gridHeight);
+    ReplaceUnusableWorldValues(world);
     FUZZ_CHECK(SurfMap::UsableLacunarity(world.sourceParms.lacunarity));
     float scale, offset, prescale;
     world.SampleScaleOffset(90.0, 180.0, scale, offset);

@@ -59,6 +59,11 @@ TEST(CmdLineInfo, ArgumentListsParseAsTheRulesSay)
         {{"-imgwidth=99999999999"}, false, "", "", "", 384, -1, "", {}, false, 1},
         {{"-imgwidth=-50"}, false, "", "", "", 384, -1, "", {}, false, 1},
         {{"-colortype=x"}, false, "", "", "", 384, -1, "", {}, false, 1},
+        // What cannot be done together: an output given twice, two outputs to one file, two worlds.
+        {{"image=a.png", "-image=b.png"}, true, "a.png", "", "", 384, -1, "", {}, false, 1},
+        {{"image=a.png", "bump=a.png"}, true, "a.png", "", "a.png", 384, -1, "", {}, false, 1},
+        {{"mdr=a.mdr", "/image=./a.mdr"}, true, "./a.mdr", "a.mdr", "", 384, -1, "", {}, false, 1},
+        {{"a.kvw", "b.kvw"}, false, "", "", "", 384, -1, "", {"a.kvw", "b.kvw"}, false, 1},
     };
     for (const ParseCase& c : cases) {
         const CCmdLineInfo info = CCmdLineInfo::Parse(c.args);
@@ -96,7 +101,9 @@ TEST(CmdLineInfo, AnArgumentNamingNoKeyIsAnUnknownOptionInEachSpelling)
                                                       "-frobnicate", "-", "-x"}));
     EXPECT_EQ(info.files, (std::vector<std::string>{"w=1.kvw", existing, "a/b=c.kvw", "=x", "2=x", "/home/a.kvw"}));
     EXPECT_EQ(info.imagePath, "a.png");
-    EXPECT_TRUE(info.errors.empty());
+    // One world at a time: the six names are refused together.
+    ASSERT_EQ(info.errors.size(), 1u);
+    EXPECT_EQ(info.errors[0].rfind("Invalid command line: 6 worlds are named (\"w=1.kvw\", ", 0), 0u) << info.errors[0];
     EXPECT_FALSE(info.help || info.version);
 
     for (const char* ask : {"--help", "-h", "-help", "-H", "--HELP", "-?"}) {

@@ -153,6 +153,14 @@ TEST_F(BatchRun, RefusedArgumentsAndFailedSavesExitNonZero)
     EXPECT_EQ(Run("image=a.png imgwidth=2", &errors), 2);
     EXPECT_NE(errors.find("Invalid image width \"2\""), std::string::npos) << errors;
     EXPECT_FALSE(fs::exists(root + "/a.png"));
+    // A refused run writes nothing, the profile included.
+    const std::string profile = Bytes("cfg/Brannock Software/KVPro230.ini");
+    for (const char* refused : {"image=a.png imgwidth=abc", "image=a.png image=b.png", "image=a.png imgae=3",
+                                "image=a.png parms=1,40000,60,9144,-9144,3e38"}) {
+        EXPECT_NE(Run(refused, &errors), 0) << refused;
+        EXPECT_EQ(Bytes("cfg/Brannock Software/KVPro230.ini"), profile) << refused;
+        EXPECT_FALSE(fs::exists(root + "/install/Default.srf")) << refused;
+    }
 
     // Every output name is looked at before anything is rendered; each refused one is reported.
     std::ofstream(root + "/keep.png") << "earlier";
@@ -200,7 +208,7 @@ TEST_F(BatchRun, AFailedRunWritesNothing)
         {"image=old.png mdr=no/such/m.mdr", "no/such/m.mdr"},
         {"image=old.png mdr=old.mdr bump=pipe.bmp normal=old.jpg", "pipe.bmp"},
         {"image=old.png mdr=old.mdr bump=old.bmp normal=folder.jpg", "folder.jpg"},
-        {"image=old.png mdr=old.png bump=old.bmp", "old.png"},
+        {"image=new.png mdr=old.png bump=old.bmp", "old.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -221,7 +229,6 @@ TEST_F(BatchRun, AFailedRunWritesNothing)
 // with its reason, nothing written and the user's settings files as they were.
 TEST_F(BatchRun, EveryOptionIsUsedOrRefusedInEachSpelling)
 {
-    const std::string extremes = "between -3.40282e+38 and 3.40282e+38";
     struct Case {
         const char* arguments; // "%" stands for the spelling's prefix
         int status;
@@ -237,10 +244,25 @@ TEST_F(BatchRun, EveryOptionIsUsedOrRefusedInEachSpelling)
          "Invalid world parameters \"78\": a second list of world parameters (\"77\" came first): give each form once"},
         {"%image=x.png %parms=77,40000,60,abc", 2,
          "Invalid world parameters \"77,40000,60,abc\": item 4: highest peak \"abc\" is not a number between "
-         "-3.40282e+38 and 3.40282e+38"},
+         "-1e+07 and 1e+07"},
         {"%image=x.png %parms=77,12abc", 2,
          "Invalid world parameters \"77,12abc\": item 2: world size \"12abc\" is not a number between 1e-05 and "
-         "3.40282e+38"},
+         "1e+07"},
+        {"%image=x.png %parms=77,40000,60,3e38", 2,
+         "Invalid world parameters \"77,40000,60,3e38\": item 4: highest peak \"3e38\" is not a number between "
+         "-1e+07 and 1e+07"},
+        {"%image=x.png %parms=77,40000,60,9144,-9144,1.2,2", 2,
+         "Invalid world parameters \"77,40000,60,9144,-9144,1.2,2\": item 7: random origin \"2\" is not a whole "
+         "number between 0 and 1"},
+        // Outputs that clash are refused before anything is written.
+        {"%image=x.png %image=y.png", 2,
+         "Invalid option \"%image=y.png\": image= is given twice (\"x.png\" came first): give each once"},
+        {"%image=x.png %bump=x.png", 2,
+         "Invalid options image=x.png and bump=x.png: both write the same file; give each its own"},
+        {"%image=x.png %normal=./x.png", 2,
+         "Invalid options image=x.png and normal=./x.png: both write the same file; give each its own"},
+        {"%image=x.png one.kvw two.kvw", 2,
+         "Invalid command line: 2 worlds are named (\"one.kvw\", \"two.kvw\"): name one"},
         {"%image=x.png %parms=77,,60", 2, "Invalid world parameters \"77,,60\": item 2 is empty"},
         {"%image=x.png %imgwidth=", 2, "Invalid image width \"\": give a whole number of pixels from 4 to 32767"},
         {"%image=x.png %parms=", 2, "Invalid world parameters \"\": no number in them"},
@@ -293,6 +315,10 @@ TEST_F(BatchRun, HelpVersionAndTheWindowWithoutADisplay)
         {"", 1, "", "The window needs a display, and none is set"},
         {"world.kvw", 1, "", "The window needs a display, and none is set"},
         {"-default", 1, "", "The window needs a display, and none is set"},
+        // A misspelt option is named first, in every spelling.
+        {"imgae=world.png", 1, "", "unknown option imgae=world.png\nThe window needs a display"},
+        {"-imgae=world.png", 1, "", "unknown option -imgae=world.png\nThe window needs a display"},
+        {"/imgae=world.png", 1, "", "unknown option /imgae=world.png\nThe window needs a display"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
@@ -347,25 +373,25 @@ TEST_F(BatchRun, FailedRunsSayWhyAndLeaveTheUsersFiles)
          true},
         {"image=x.png parms=temp=abc", 2,
          "Invalid world parameters \"temp=abc\": item 1: base temperature \"abc\" is not a number between "
-         "-3.40282e+38 and 3.40282e+38\n",
+         "-1000 and 1000\n",
          true},
         {"image=x.png parms=rain=,5", 2, "Invalid world parameters \"rain=,5\": item 1 is empty\n", true},
         // Numbers a world cannot hold.
         {"image=x.png parms=1,nan,inf,-inf,1e400", 2,
          "Invalid world parameters \"1,nan,inf,-inf,1e400\": item 2: world size \"nan\" is not a number between "
-         "1e-05 and 3.40282e+38\n",
+         "1e-05 and 1e+07\n",
          true},
         {"image=x.png parms=1,0", 2,
          "Invalid world parameters \"1,0\": item 2: world size \"0\" is not a number between 1e-05 and "
-         "3.40282e+38\n",
+         "1e+07\n",
          true},
         {"image=x.png parms=1,40000,70,1e40", 2,
          "Invalid world parameters \"1,40000,70,1e40\": item 4: highest peak \"1e40\" is not a number between "
-         "-3.40282e+38 and 3.40282e+38\n",
+         "-1e+07 and 1e+07\n",
          true},
         {"image=x.png parms=temp=inf", 2,
          "Invalid world parameters \"temp=inf\": item 1: base temperature \"inf\" is not a number between "
-         "-3.40282e+38 and 3.40282e+38\n",
+         "-1000 and 1000\n",
          true},
         {"image=x.png parms=77 color=missing.lgt", 1, "Unable to open missing.lgt: No such file or directory\n",
          true},
@@ -417,9 +443,11 @@ TEST_F(BatchRun, StoredValuesTheWorldCannotHoldTakeTheirDefaults)
     std::string errors;
     ASSERT_EQ(Run("image=a.png imgwidth=64", &errors), 0) << errors;
     const std::string file = root + "/install/Default.srf: The world's ";
-    EXPECT_EQ(errors, file + "world size 0 cannot be used: the default 40233.6 is used instead.\n" + file +
-                          "highest peak 1.79769e+308 cannot be used: the default 9144 is used instead.\n" + file +
-                          "lowest depth -1.79769e+308 cannot be used: the default -9144 is used instead.\n");
+    EXPECT_EQ(errors, file + "world size 0 is outside 1e-05 to 1e+07: the default 40233.6 is used instead.\n" + file +
+                          "highest peak 1.79769e+308 is outside -1e+07 to 1e+07: the default 9144 is used instead.\n" +
+                          file +
+                          "lowest depth -1.79769e+308 is outside -1e+07 to 1e+07: the default -9144 is used "
+                          "instead.\n");
     VideoBuffer picture;
     ASSERT_EQ(picture.LoadImageFile(root + "/a.png"), 0);
     std::set<uint32_t> colours;
@@ -432,15 +460,16 @@ TEST_F(BatchRun, StoredValuesTheWorldCannotHoldTakeTheirDefaults)
     EXPECT_EQ(errors, "");
 }
 
-// A later image= replaces an earlier one; the three forms of "parms=" combine (the
-// temperature map of a fixed temperature with a rainfall differs from the rainfall's alone).
-TEST_F(BatchRun, ALaterImageReplacesAnEarlierOneAndParmsFormsCombine)
+// An image= given twice is refused, neither file written; the three forms of "parms="
+// combine (the temperature map of a fixed temperature with a rainfall differs from the
+// rainfall's alone).
+TEST_F(BatchRun, AnImageGivenTwiceIsRefusedAndParmsFormsCombine)
 {
     std::string errors;
-    ASSERT_EQ(Run("image=a.png image=b.png imgwidth=32 parms=77", &errors), 0) << errors;
-    EXPECT_EQ(errors, "");
+    ASSERT_EQ(Run("image=a.png image=b.png imgwidth=32 parms=77", &errors), 2);
+    EXPECT_EQ(errors, "Invalid option \"image=b.png\": image= is given twice (\"a.png\" came first): give each once\n");
     EXPECT_FALSE(fs::exists(root + "/a.png"));
-    ExpectImage("b.png", 32, 16);
+    EXPECT_FALSE(fs::exists(root + "/b.png"));
 
     ASSERT_EQ(Run("image=both.bmp colortype=3 imgwidth=64 parms=temp=-30,10 -parms=rain=0.5,80 /parms=77", &errors),
               0)
@@ -478,6 +507,15 @@ TEST_F(BatchRun, LightingFilesWithBadValuesAreRefused)
         {"Ambient 1e40", "line 3: Ambient: 1e+40 lies outside 0 to 1"},
         {"Levels -5", "line 3: Levels: -5 lies outside 1 to 256"},
         {"Colors 1e40", "line 3: Colors: 1e+40 lies outside 1 to 256"},
+        // A number is read to the end of its line, and a whole number is whole.
+        {"Gamma 0.5abc", "line 3: Gamma: \"0.5abc\" is not a number"},
+        {"Levels 12abc", "line 3: Levels: \"12abc\" is not a number"},
+        {"Ambient 12abc", "line 3: Ambient: \"12abc\" is not a number"},
+        {"Ambient 0.5 abc", "line 3: Ambient: \"0.5 abc\" is not a number"},
+        {"Levels 2.5", "line 3: Levels: 2.5 is not a whole number"},
+        {"AltColor\nGamma 0.5abc\nColorListEnd", "line 4: Gamma: \"0.5abc\" is not a number"},
+        {"AltColor\nGamma -5\nColorListEnd", "line 4: Gamma: -5 lies outside 1e-05 to 100000"},
+        {"AltColor\nGamma 0\nColorListEnd", "line 4: Gamma: 0 lies outside 1e-05 to 100000"},
     };
     const std::string lighting = "the user's lighting";
     for (const auto& c : cases) {

@@ -73,30 +73,55 @@ protected:
     ProgressHooks previousHooks{};
 };
 
-TEST_F(ColoringSheetTest, TypedAnglesClampAndApplyRedrawsWithHint16)
+// A typed angle within its range applies and redraws (hint 16); a number outside it is refused
+// with the range when the page is read, and the light keeps its direction; text that is no
+// number leaves the direction in force.
+TEST_F(ColoringSheetTest, TypedAnglesApplyWithinTheirRangeAndAreRefusedBeyond)
 {
     view->Light().ambient = 0.255;
+    view->Light().azimuth = 30.0;
     sheet->Working() = view->Light();
     CColoringIntensity* page = sheet->Intensity();
+    sheet->RefreshPages();
     ShowPage(page);
     struct Case {
         const char* text;
         double azimuth;
         int slider;
+        const char* refusal; // none: applied
     };
-    const Case cases[] = {{"400", 359.99, 359}, {"-5", 0.0, 0}, {"nan", 0.0, 0}, {"12.75", 12.75, 12}, {"x", 12.75, 12}};
+    const char* range = "Please enter a number between 0 and 360.";
+    const Case cases[] = {{"400", 30.0, 30, range},   {"999", 30.0, 30, range},         {"-5", 30.0, 30, range},
+                          {"nan", 30.0, 30, nullptr}, {"12.75", 12.75, 12, nullptr}, {"x", 12.75, 12, nullptr},
+                          {"360", 360.0, 359, nullptr}, {"0", 0.0, 0, nullptr}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         page->TypeAzimuth(c.text);
-        EXPECT_EQ(page->AzimuthSlider()->value(), c.slider) << c.text;
+        EXPECT_EQ(page->AzimuthEdit()->text().toStdString(), c.text);
+        EXPECT_EQ(page->AzimuthSlider()->value(), c.slider);
         HintRecorder hints;
+        MessageRecorder messages;
         sheet->ApplyChanges();
-        EXPECT_NEAR(view->Light().azimuth, c.azimuth, 1e-4) << c.text;
-        EXPECT_EQ(hints.Hints(), std::vector<int>{CColoringSheet::kLightingHint});
+        EXPECT_NEAR(view->Light().azimuth, c.azimuth, 1e-4);
+        if (c.refusal) {
+            EXPECT_EQ(messages.texts, std::vector<std::string>{c.refusal});
+            EXPECT_TRUE(hints.Hints().empty());
+        } else {
+            EXPECT_TRUE(messages.texts.empty());
+            EXPECT_EQ(hints.Hints(), std::vector<int>{CColoringSheet::kLightingHint});
+        }
         EXPECT_EQ(view->BusyCount(), 0);
     }
     page->TypeElevation("-120");
+    {
+        MessageRecorder messages;
+        sheet->ApplyChanges();
+        EXPECT_EQ(messages.texts, std::vector<std::string>{"Please enter a number between -90 and 90."});
+    }
+    page->TypeElevation("-90");
     EXPECT_EQ(page->ElevationSlider()->value(), -90);
     // The shadows slider was never moved: the ambient level keeps its hundredths.
+    sheet->ApplyChanges();
     EXPECT_NEAR(view->Light().ambient, 0.255, 1e-6);
     page->ShadowsSlider()->setValue(40);
     sheet->ApplyChanges();
@@ -111,7 +136,9 @@ TEST_F(ColoringSheetTest, TypedAnglesClampAndApplyRedrawsWithHint16)
     EXPECT_EQ(arrow.pixel(54, 80), qRgb(0xFF, 0xFF, 0xFF));  // below the centre: white
 }
 
-TEST_F(ColoringSheetTest, TypedAnglesShowTheClampedValueWhileTyping)
+// While typing, an angle stays as typed: one within its range moves the slider, one beyond
+// it leaves the slider where it was.
+TEST_F(ColoringSheetTest, TypedAnglesStayAsTypedWhileTyping)
 {
     CColoringIntensity* page = sheet->Intensity();
     ShowPage(page);
@@ -120,22 +147,22 @@ TEST_F(ColoringSheetTest, TypedAnglesShowTheClampedValueWhileTyping)
     struct Case {
         QLineEdit* edit;
         const char* typed;
-        const char* shown;
         QSlider* slider;
         int position;
     };
-    const Case cases[] = {{page->ElevationEdit(), "-120", "-90", page->ElevationSlider(), -90},
-                          {page->ElevationEdit(), "95", "90", page->ElevationSlider(), 90},
-                          {page->ElevationEdit(), "-12.5", "-12.5", page->ElevationSlider(), -12},
-                          {page->AzimuthEdit(), "400", "359.99", page->AzimuthSlider(), 359},
-                          {page->AzimuthEdit(), "-5", "0", page->AzimuthSlider(), 0},
-                          {page->AzimuthEdit(), "123", "123", page->AzimuthSlider(), 123}};
+    const Case cases[] = {{page->ElevationEdit(), "-12.5", page->ElevationSlider(), -12},
+                          {page->ElevationEdit(), "-120", page->ElevationSlider(), -12},
+                          {page->ElevationEdit(), "95", page->ElevationSlider(), 9},
+                          {page->ElevationEdit(), "-12.5", page->ElevationSlider(), -12},
+                          {page->AzimuthEdit(), "123", page->AzimuthSlider(), 123},
+                          {page->AzimuthEdit(), "400", page->AzimuthSlider(), 40},
+                          {page->AzimuthEdit(), "123", page->AzimuthSlider(), 123}};
     for (const Case& c : cases) {
         c.edit->setFocus();
         c.edit->selectAll();
         QTest::keyClicks(c.edit, c.typed);
         EXPECT_TRUE(c.edit->hasFocus()) << c.typed;
-        EXPECT_EQ(c.edit->text().toStdString(), c.shown) << c.typed;
+        EXPECT_EQ(c.edit->text().toStdString(), c.typed);
         EXPECT_EQ(c.slider->value(), c.position) << c.typed;
     }
     sheet->ApplyChanges();

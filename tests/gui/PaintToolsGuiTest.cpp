@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -279,6 +280,41 @@ TEST_F(PaintGuiTest, PanelsRefuseWhatIsNoNumber)
     Control<QLineEdit>(sp, 5571)->setText(QStringLiteral("32767"));
     EXPECT_TRUE(select->Read(sf));
     EXPECT_EQ(sf.width, 32767);
+}
+
+// As the selection panel: a size beyond the brush's 1..512 is refused with the range (not
+// painted 512 wide while the field shows more), a value that is no number with a word.
+TEST_F(PaintGuiTest, ThePaintPanelRefusesASizeBeyondItsRangeWithTheRange)
+{
+    OffsetBrushPanel brush;
+    brush.handle->Show(PaintbrushFields{});
+    struct Case {
+        int id;
+        const char* text;
+        const char* message; // none: taken
+    };
+    const char* sizes = "Please enter an integer between 1 and 512.";
+    const Case cases[] = {{5578, "100000", sizes}, {5578, "0", sizes},   {5583, "513", sizes},
+                          {5583, "512", nullptr},  {5578, "1", nullptr}, {5551, "abc", "Please enter a number."},
+                          {5551, "12abc", "Please enter a number."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        brush.handle->Show(PaintbrushFields{});
+        Control<QLineEdit>(brush.panel, 5578)->setText("10");
+        Control<QLineEdit>(brush.panel, 5583)->setText("10");
+        Control<QLineEdit>(brush.panel, 5551)->setText("1");
+        Control<QLineEdit>(brush.panel, c.id)->setText(c.text);
+        MessageRecorder messages;
+        PaintbrushFields f;
+        if (c.message == nullptr) {
+            ASSERT_TRUE(brush.handle->Read(f));
+            EXPECT_TRUE(messages.texts.empty());
+            EXPECT_EQ(c.id == 5578 ? f.width : f.height, std::atoi(c.text));
+        } else {
+            EXPECT_FALSE(brush.handle->Read(f));
+            EXPECT_EQ(messages.texts, std::vector<std::string>{c.message});
+        }
+    }
 }
 
 TEST_F(PaintGuiTest, ToolSettingsDefaultsAndOkRebuildsTheTool)

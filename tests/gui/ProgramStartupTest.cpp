@@ -293,7 +293,7 @@ TEST(ProgramStartup, RefusedWorldParametersAreReportedAndNotTaken)
     ASSERT_TRUE(run.started);
     EXPECT_EQ(run.app->Messages().Shown(),
               std::vector<std::string>{"Invalid world parameters \"1,nan\": item 2: world size \"nan\" is not a "
-                                       "number between 1e-05 and 3.40282e+38"});
+                                       "number between 1e-05 and 1e+07"});
     ASSERT_NE(run.app->GetActiveDoc(), nullptr);
     EXPECT_EQ(run.app->GetActiveDoc()->GetWorld().circumference, SurfMap().circumference);
     EXPECT_EQ(run.app->GetActiveDoc()->GetWorld().climate.useFixedTemperature, 0);

@@ -139,7 +139,7 @@ TEST(WindowDialogs, RangeRefusalsKeepTheDialogOpen)
         std::string message;
     };
     const std::string octaves = "Please enter a number between 1 and 20.";
-    const std::string lacunarity = "Please enter a number between 0 and 12.";
+    const std::string lacunarity = "Please enter a number between 0.1 and 12.";
     const Case cases[] = {
         {"octaves 0", "0", octaves},
         {"octaves 21", "21", octaves},

@@ -99,7 +99,15 @@ void ExpectConsistent(const SurfMap& world)
     }
     EXPECT_EQ(world.selection.GetWidth(), world.gridWidth);
     EXPECT_EQ(world.selection.GetHeight(), world.gridHeight);
-    EXPECT_TRUE(SurfMap::UsableLacunarity(world.sourceParms.lacunarity));
+    // A number outside its range is held by the file's reader, with a note: afterwards every
+    // number lies within its range.
+    SurfMap held;
+    held.CopyParms(world);
+    held.exponentAbove = world.exponentAbove;
+    held.exponentBelow = world.exponentBelow;
+    ReplaceUnusableWorldValues(held);
+    for (const WorldValueField& f : WorldValueFields())
+        EXPECT_TRUE(f.Usable(f.field(held))) << f.name;
     for (int k = 0; k < 9; ++k) {
         const double lat = -90 + 22.5 * k, lon = -180 + 45 * k;
         float scale, offset, prescale;

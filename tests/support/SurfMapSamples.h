@@ -51,7 +51,7 @@ inline void MakeUnusualWorld(kv::SurfMap& world, int width = 16)
     world.secondSurfaceMode = 7;
     world.surface2.SetFileName("second.raw");
     for (int i = 0; i < ClimateParms::kModelDoubleCount; ++i)
-        world.climate.SetModelDouble(i, 1.5 + i);
+        world.climate.SetModelDouble(i, 0.125 * (i + 1)); // each within its range
     CColorList classes;
     classes.FillSpectrum(0, 1, 20);
     world.climate.ClimateList() = classes;

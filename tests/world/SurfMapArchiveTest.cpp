@@ -2,6 +2,7 @@
 #include "SurfMapSamples.h"
 #include "platform/Archive.h"
 #include "world/SurfMap.h"
+#include "world/WorldValues.h"
 
 #include <gtest/gtest.h>
 
@@ -441,21 +442,28 @@ TEST(SurfMapArchive, VersionsBelow256ReadNothingMore)
     EXPECT_EQ(StoreBytes(world), before);
 }
 
-TEST(SurfMapArchive, UnusableLacunarityKeepsThePreviousValue)
+// A lacunarity outside its range is read as the record holds it, and the reader of the file
+// holds it at the default with a note (ReplaceUnusableWorldValues); the rest of the record
+// is read.
+TEST(SurfMapArchive, AnUnusableLacunarityIsHeldAtTheDefaultWithANote)
 {
-    // Also one the parameter text would write as 0.00000.
-    for (double lacunarity : {0.0, -3.0, 0.000004, std::nan(""), double(INFINITY)}) {
+    for (double lacunarity : {0.0, -3.0, 0.00001, std::nan(""), double(INFINITY)}) {
         RecordLayout layout;
         layout.lacunarity = lacunarity;
         SurfMap world;
-        world.sourceParms.lacunarity = 2.125;
         LoadBytes(world, BuildRecord(layout));
-        EXPECT_EQ(world.sourceParms.lacunarity, 2.125) << lacunarity;
-        EXPECT_EQ(world.sourceParms.H, 0.5); // the rest of the record is read
+        EXPECT_EQ(world.sourceParms.H, 0.5) << lacunarity;
+        const std::vector<std::string> notes = ReplaceUnusableWorldValues(world);
+        EXPECT_EQ(std::count_if(notes.begin(), notes.end(),
+                                [](const std::string& n) { return n.rfind("The world's lacunarity ", 0) == 0; }),
+                  1)
+            << lacunarity;
+        EXPECT_EQ(world.sourceParms.lacunarity, SurfMap().sourceParms.lacunarity) << lacunarity;
     }
     RecordLayout small;
-    small.lacunarity = 0.00001;
+    small.lacunarity = 0.1;
     SurfMap world;
     LoadBytes(world, BuildRecord(small));
-    EXPECT_EQ(world.sourceParms.lacunarity, 0.00001);
+    ReplaceUnusableWorldValues(world);
+    EXPECT_EQ(world.sourceParms.lacunarity, 0.1);
 }

@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <climits>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 
@@ -45,7 +46,7 @@ TEST(SurfMapParms, TextRoundTripCarriesEveryField)
     EXPECT_EQ(ParmsTextOf(read), text);
     EXPECT_EQ(read.sphericalMapping, 0);
     EXPECT_EQ(read.sourceParms.extras[7], 8.5);
-    EXPECT_EQ(read.climate.axialTilt, 4.5);
+    EXPECT_EQ(read.climate.axialTilt, 0.5);
     EXPECT_EQ(read.randomOrigin, 0);
 
     // Through a file written in place of an old one.
@@ -110,8 +111,8 @@ TEST(SurfMapParms, BadValuesAndAnEarlyEnd)
          [](const SurfMap& w) { EXPECT_EQ(w.sourceParms.lacunarity, 2.0); }},
         {"Procedural 0.5, 0.000004, 8, 1, 2\nFracParmsEnd", 0, // written back it would be 0.00000
          [](const SurfMap& w) { EXPECT_EQ(w.sourceParms.lacunarity, 2.0); }},
-        {"Procedural 0.5, 0.00001, 8, 1, 2\nFracParmsEnd", 0,
-         [](const SurfMap& w) { EXPECT_EQ(w.sourceParms.lacunarity, 0.00001); }},
+        {"Procedural 0.5, 0.1, 8, 1, 2\nFracParmsEnd", 0,
+         [](const SurfMap& w) { EXPECT_EQ(w.sourceParms.lacunarity, 0.1); }},
         // A value that does not parse keeps its field; one that overflows takes its default.
         {"Position 1, (, 3\nRange 1e400, 5, 6\nFracParmsEnd", 0,
          [](const SurfMap& w) {
@@ -147,6 +148,21 @@ TEST(SurfMapParms, BadValuesAndAnEarlyEnd)
 namespace {
 
 // The fields of a "parms=" list in their order, as doubles.
+// A value for every item of a parms= list, each within its range and other than the default
+// world's.
+const char* const kDistinctItems[] = {
+    "101", "40000.5", "60.5", "8000.5", "-7000.5", "2.5", "0", "1.5", "2.5", "3.5", "4.5", "5.5", "6.5", "0",
+    "-200.5", "115", "0.75", "2.5", "9.5", "1.5", "2.5", "3.5", "4.5", "5.5", "6.5", "7.5", "8.5", "10.5", "20.5",
+    "1.5", "0.5", "1", "1", "1.5", "2.5", "0.5", "0.5", "40.5", "10.5", "70.5", "120.5"};
+
+std::string DistinctList(size_t n)
+{
+    std::string text;
+    for (size_t k = 0; k < n; ++k)
+        text += (k ? "," : "") + std::string(kDistinctItems[k]);
+    return text;
+}
+
 std::vector<std::function<double(const SurfMap&)>> ParmsFields()
 {
     std::vector<std::function<double(const SurfMap&)>> f = {
@@ -192,16 +208,14 @@ TEST(SurfMapParms, ParmsListsCutShortAtEveryItem)
     const SurfMap defaults;
     for (size_t n = 1; n <= fields.size(); ++n) {
         SCOPED_TRACE(n);
-        std::string text;
-        auto integer = [](size_t k) { return k == 0 || k == 6 || k == 13 || k == 15 || k == 31 || k == 32; };
-        for (size_t k = 0; k < n; ++k)
-            text += (k ? "," : "") + std::to_string(100 + k) + (k % 2 && !integer(k) ? ".5" : "");
+        ASSERT_EQ(std::size(kDistinctItems), fields.size());
+        const std::string text = DistinctList(n);
         SurfMap world;
         world.sphericalMapping = 0;
         ASSERT_EQ(ParseTempRainParam(world, text), 0);
         EXPECT_EQ(world.sphericalMapping, 1);
         for (size_t k = 0; k < fields.size(); ++k) {
-            const double given = 100 + k + (k % 2 && !integer(k) ? 0.5 : 0.0);
+            const double given = std::strtod(kDistinctItems[k], nullptr);
             EXPECT_EQ(fields[k](world), k < n ? given : fields[k](defaults)) << "item " << k;
         }
     }
@@ -222,7 +236,7 @@ TEST(SurfMapParms, ParmsItemsAreTakenAsWritten)
         {" 12 , 8.5 ,\t60 ", 12, 8.5, 60.0},
         {"5,6,", 5, 6.0, 70.0},
         {"5,6,,, ,", 5, 6.0, 70.0},
-        {"2147483647,3.4e38,-1e38", INT_MAX, 3.4e38, -1e38},
+        {"2147483647,1e7,100", INT_MAX, 1e7, 100.0},
         {"-2147483648, 7", INT_MIN, 7.0, 70.0},
         {"+3,1e3,5e1", 3, 1000.0, 50.0},
     };
@@ -239,7 +253,7 @@ TEST(SurfMapParms, ParmsItemsAreTakenAsWritten)
     EXPECT_EQ(world.climate.fixedMeanTemperature, 3.0);
     ASSERT_EQ(ParseTempRainParam(world, "Rain=4"), 0);
     EXPECT_EQ(world.climate.rainfallNoise, 4.0);
-    const std::string head = "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,0,0.5,";
+    const std::string head = "1,2,3,4,5,6,0,8,9,10,11,12,13,1,15,0,0.5,";
     ASSERT_EQ(ParseTempRainParam(world, head + "2.75,9"), 0);
     EXPECT_EQ(world.sourceParms.lacunarity, 2.75);
     EXPECT_EQ(world.sourceParms.octaves, 9.0);
@@ -289,9 +303,7 @@ TEST(SurfMapParms, FormsCombineAndARepeatIsRefused)
     EXPECT_EQ(world.sourceParms.seed, 77);
     EXPECT_EQ(world.circumference, 40000.0);
 
-    std::string list38 = "1";
-    for (int i = 2; i <= 38; ++i)
-        list38 += "," + std::to_string(i);
+    const std::string list38 = DistinctList(38);
     struct Case {
         std::vector<std::string> values;
         size_t refusedValue;
@@ -304,7 +316,7 @@ TEST(SurfMapParms, FormsCombineAndARepeatIsRefused)
         {{list38, "temp=5,6"}, 1, "item 2: the temperature variance is set by \"" + list38 + "\" as well"},
         {{"rain=1", list38 + ",39,40"}, 1, "item 40: the random rainfall is set by \"rain=1\" as well"},
         {{"temp=5", "rain=1", "1,nan"}, 2, "item 2: world size \"nan\" is not a number between 1e-05 and "
-                                           "3.40282e+38"},
+                                           "1e+07"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
@@ -320,33 +332,72 @@ TEST(SurfMapParms, FormsCombineAndARepeatIsRefused)
 }
 
 // Every int of the block at the ends of the int range reads back as written (the fuzzer
-// found a "parms=" list leaving randomOrigin at INT_MIN that read back one higher).
+// found a value at INT_MIN that read back one higher); a flag is 0 or 1, and one that is
+// neither (the list refuses it) takes its default with a note; past the int range, or not
+// whole, an integer keeps its value with a note.
 TEST(SurfMapParms, IntegersAtTheEndsOfTheRangeReadBackAsWritten)
 {
     for (int v : {INT_MIN, INT_MIN + 1, -1, INT_MAX - 1, INT_MAX}) {
         SCOPED_TRACE(v);
         SurfMap world;
         world.basisId = world.sphericalMapping = world.sourceParms.seed = v;
-        world.axisRotate = world.axisShiftsGrids = world.shapingOn = v;
-        world.mirrorLatitude = world.mirrorLongitude = world.randomOrigin = v;
+        world.axisRotate = world.axisShiftsGrids = v;
         const std::string text = ParmsTextOf(world);
         SurfMap read;
         ASSERT_EQ(ReadParmsText(read, text), 0);
-        EXPECT_EQ(read.randomOrigin, v);
         EXPECT_EQ(read.sourceParms.seed, v);
+        EXPECT_EQ(read.basisId, v);
         EXPECT_EQ(ParmsTextOf(read), text);
     }
-    // The list of the finding, then its block read back.
     SurfMap world;
-    ParseTempRainParam(world, "1,2,3,4,5,6,-2147483648");
-    EXPECT_EQ(world.randomOrigin, INT_MIN);
+    EXPECT_EQ(ParseTempRainParam(world, "-2147483648,2,3,4,5,6,1"), 0);
+    EXPECT_EQ(world.sourceParms.seed, INT_MIN);
+    const SurfMap defaults;
+    struct Case {
+        const char* text;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"Misc 1, 1, 7, 0, 1", "The world's mirror latitude flag 7 is neither 0 nor 1: the default 0 is used instead."},
+        {"Misc 1, 1, 0, 0, 3e9", "The world's random origin 3000000000 is not a whole number between -2147483648 and "
+                                 "2147483647: it stays 1."},
+        {"Seed -3e9", "The world's seed -3000000000 is not a whole number between -2147483648 and 2147483647: it "
+                      "stays 12345."},
+        {"Seed 12.5", "The world's seed 12.5 is not a whole number between -2147483648 and 2147483647: it stays "
+                      "12345."},
+        {"Seed 9223372036854775808", "The world's seed 9.2233720368547758e+18 is not a whole number between "
+                                     "-2147483648 and 2147483647: it stays 12345."},
+        {"Seed nan", "The world's seed \"nan\" is not a whole number: it stays 12345."},
+        {"Seed 12abc", "The world's seed \"12\" is followed by \"abc\", which is not part of a number: it stays 12345."},
+        {"Procedural 12abc, 2, 12", "The world's roughness \"12\" is followed by \"abc\", which is not part of a number: "
+                                    "it stays 1."},
+        {"World 0.5abc, -300, 9000, -9000, 1.2, 40000, 1", "The world's percent sea \"0.5\" is followed by \"abc\", "
+                                                            "which is not part of a number: it stays 70."},
+        {"Procedural 1, 0, 12", "The world's lacunarity 0 is outside 0.1 to 12: the default 2 is used instead."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SurfMap read;
+        CTokenizer tokenizer;
+        ASSERT_EQ(tokenizer.OpenText(std::string("FracParms\n") + c.text + "\nFracParmsEnd\n", false), 0);
+        std::vector<std::string> notes;
+        ASSERT_EQ(read.ReadParms(tokenizer, &notes), 0);
+        EXPECT_EQ(notes, std::vector<std::string>{c.note});
+        EXPECT_EQ(read.sourceParms.seed, defaults.sourceParms.seed);
+        EXPECT_EQ(read.randomOrigin, defaults.randomOrigin);
+        EXPECT_EQ(read.mirrorLatitude, defaults.mirrorLatitude);
+        EXPECT_EQ(read.sourceParms.H, defaults.sourceParms.H);
+        EXPECT_EQ(read.sourceParms.lacunarity, defaults.sourceParms.lacunarity);
+        EXPECT_EQ(read.waterPercent, defaults.waterPercent);
+    }
+    // The values after a number with a word are read.
     SurfMap read;
-    ASSERT_EQ(ReadParmsText(read, ParmsTextOf(world)), 0);
-    EXPECT_EQ(read.randomOrigin, INT_MIN);
-    // Past the ends the block saturates, as the list does.
-    ASSERT_EQ(ReadParmsText(read, "FracParms\nSeed -3e9\nMisc 1, 1, 0, 0, 3e9\nFracParmsEnd\n"), 0);
-    EXPECT_EQ(read.sourceParms.seed, INT_MIN);
-    EXPECT_EQ(read.randomOrigin, INT_MAX);
+    CTokenizer tokenizer;
+    ASSERT_EQ(tokenizer.OpenText("FracParms\nProcedural 12abc, 3, 14\nFracParmsEnd\n", false), 0);
+    std::vector<std::string> notes;
+    ASSERT_EQ(read.ReadParms(tokenizer, &notes), 0);
+    EXPECT_EQ(read.sourceParms.lacunarity, 3.0);
+    EXPECT_EQ(read.sourceParms.octaves, 14.0);
 }
 
 // Every item is used or the whole value is refused: an item that is not wholly a number, a
@@ -356,12 +407,11 @@ TEST(SurfMapParms, IntegersAtTheEndsOfTheRangeReadBackAsWritten)
 // and the reading says which item and why.
 TEST(SurfMapParms, ValuesTheWorldCannotHoldRefuseTheList)
 {
-    const std::string extremes = "between -3.40282e+38 and 3.40282e+38";
-    const std::string sizes = "between 1e-05 and 3.40282e+38";
+    const std::string heights = "between -1e+07 and 1e+07";
+    const std::string sizes = "between 1e-05 and 1e+07";
+    const std::string flags = "between 0 and 1";
     const std::string ints = "between -2147483648 and 2147483647";
-    std::string longList = "1";
-    for (int i = 2; i <= 42; ++i)
-        longList += "," + std::to_string(i);
+    const std::string longList = DistinctList(std::size(kDistinctItems)) + ",42";
     struct Case {
         std::string text;
         std::string refused;
@@ -373,27 +423,40 @@ TEST(SurfMapParms, ValuesTheWorldCannotHoldRefuseTheList)
         {"1,0", "item 2: world size \"0\" is not a number " + sizes},
         {"1,-40000", "item 2: world size \"-40000\" is not a number " + sizes},
         {"1,abc", "item 2: world size \"abc\" is not a number " + sizes},
-        {"1,40000,70,1e40", "item 4: highest peak \"1e40\" is not a number " + extremes},
-        {"1,40000,70,9000,-3.5e38", "item 5: lowest depth \"-3.5e38\" is not a number " + extremes},
-        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,nan", "item 18: lacunarity \"nan\" is not a number between 5e-06 and 3.40282e+38"},
-        {"temp=inf", "item 1: base temperature \"inf\" is not a number " + extremes},
-        {"temp=10,nan", "item 2: temperature variance \"nan\" is not a number " + extremes},
-        {"rain=5,-1e39", "item 2: base rainfall \"-1e39\" is not a number " + extremes},
+        {"1,40000,70,1e40", "item 4: highest peak \"1e40\" is not a number " + heights},
+        {"1,40000,70,3e38", "item 4: highest peak \"3e38\" is not a number " + heights},
+        {"1,40000,70,9000,-3.5e38", "item 5: lowest depth \"-3.5e38\" is not a number " + heights},
+        {"1,40000,70,9000,-9000,-3e38", "item 6: land size \"-3e38\" is not a number between 1 and 10"},
+        {"1,2,3,4,5,6,0,8,9,10,11,12,13,1,15,16,1,nan", "item 18: lacunarity \"nan\" is not a number between 0.1 and 12"},
+        {"1,2,3,4,5,6,0,8,9,3e38", "item 10: basis position z \"3e38\" is not a number between -1e+06 and 1e+06"},
+        {"1,2,3,4,5,6,0,8,9,10,11,12,13,1,15,16,-3e38", "item 17: roughness \"-3e38\" is not a number between 0.01 "
+                                                         "and 1.49"},
+        {"1,2,3,4,5,6,0,8,9,10,11,12,13,1,15,16,1,2,3e38", "item 19: octaves \"3e38\" is not a number between 1 and "
+                                                            "20"},
+        {"1,2,3,4,5,6,0,8,9,10,11,12,13,1,15,16,1,2,12,3e38", "item 20: noise parameter 1 \"3e38\" is not a number "
+                                                               "between -1000 and 1000"},
+        {"temp=inf", "item 1: base temperature \"inf\" is not a number between -1000 and 1000"},
+        {"temp=3e38", "item 1: base temperature \"3e38\" is not a number between -1000 and 1000"},
+        {"temp=10,nan", "item 2: temperature variance \"nan\" is not a number between 0 and 1000"},
+        {"rain=5,-1e39", "item 2: base rainfall \"-1e39\" is not a number between 0 and 100000"},
+        {"rain=5,-5", "item 2: base rainfall \"-5\" is not a number between 0 and 100000"},
         // Text that is no number, or more than one.
-        {"77,40000,60,abc", "item 4: highest peak \"abc\" is not a number " + extremes},
+        {"77,40000,60,abc", "item 4: highest peak \"abc\" is not a number " + heights},
         {"5,6x", "item 2: world size \"6x\" is not a number " + sizes},
-        {"5,6,7 8", "item 3: percent sea \"7 8\" is not a number " + extremes},
-        {"temp=abc", "item 1: base temperature \"abc\" is not a number " + extremes},
-        {"rain=x,y", "item 1: random rainfall \"x\" is not a number " + extremes},
+        {"5,6,7 8", "item 3: percent sea \"7 8\" is not a number between 0 and 100"},
+        {"temp=abc", "item 1: base temperature \"abc\" is not a number between -1000 and 1000"},
+        {"rain=x,y", "item 1: random rainfall \"x\" is not a number between 0 and 100000"},
         {"abc", "item 1: seed \"abc\" is not a whole number " + ints},
         {"12.9,8", "item 1: seed \"12.9\" is not a whole number " + ints},
         {"99999999999", "item 1: seed \"99999999999\" is not a whole number " + ints},
-        {"1,2,3,4,5,6,-2147483649", "item 7: random origin \"-2147483649\" is not a whole number " + ints},
-        {"1,2,3,4,5,6,7,8,9,10,11,12,13,1e3", "item 14: shaping \"1e3\" is not a whole number " + ints},
-        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,0", "item 18: lacunarity \"0\" is not a number between 5e-06 and "
-                                                         "3.40282e+38"},
-        {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,1e-6", "item 18: lacunarity \"1e-6\" is not a number between "
-                                                            "5e-06 and 3.40282e+38"},
+        {"1,2,3,4,5,6,-2147483649", "item 7: random origin \"-2147483649\" is not a whole number " + flags},
+        {"1,2,3,4,5,6,2", "item 7: random origin \"2\" is not a whole number " + flags},
+        {"1,2,3,4,5,6,0,8,9,10,11,12,13,1e3", "item 14: shaping \"1e3\" is not a whole number " + flags},
+        {"1,2,3,4,5,6,0,8,9,10,11,12,13,1,15,16,1,0", "item 18: lacunarity \"0\" is not a number between 0.1 and 12"},
+        {"1,2,3,4,5,6,0,8,9,10,11,12,13,1,15,16,1,1e-5", "item 18: lacunarity \"1e-5\" is not a number between 0.1 "
+                                                          "and 12"},
+        {"1,2,3,4,5,6,0,8,9,10,11,12,13,1,15,16,1,2,12,1,2,0,1,1,1,1,1,0,0,1.75,0.6,7",
+         "item 32: mirror latitude \"7\" is not a whole number " + flags},
         // Items that would be dropped.
         {"5,,7", "item 2 is empty"},
         {"5, ,7", "item 2 is empty"},
@@ -423,9 +486,9 @@ TEST(SurfMapParms, ValuesTheWorldCannotHoldRefuseTheList)
     }
     // The ends of the ranges are taken.
     SurfMap world;
-    EXPECT_EQ(ParseTempRainParam(world, "1,0.00001,70,3.4028234e38,-3.4028234e38"), 0);
+    EXPECT_EQ(ParseTempRainParam(world, "1,0.00001,70,1e7,-1e7"), 0);
     EXPECT_EQ(world.circumference, 0.00001);
-    EXPECT_EQ(world.maxAltitude, 3.4028234e38);
+    EXPECT_EQ(world.maxAltitude, 1e7);
 }
 
 // A block holding numbers the world cannot hold (as earlier versions wrote them: "inf",
@@ -457,12 +520,17 @@ TEST(SurfMapParms, BlockValuesTheWorldCannotHoldTakeTheirDefaults)
     EXPECT_EQ(world.scaleZ, 3.0);
     EXPECT_EQ(world.climate.rainfallBase, defaults.climate.rainfallBase);
     EXPECT_EQ(replaced, (std::vector<std::string>{
-                            "The world's world size 0 cannot be used: the default 40233.6 is used instead.",
-                            "The world's highest peak inf cannot be used: the default 9144 is used instead.",
-                            "The world's lowest depth nan cannot be used: the default -9144 is used instead.",
-                            "The world's basis scale x 1e+40 cannot be used: the default 2 is used instead.",
-                            "The world's basis scale y inf cannot be used: the default 2 is used instead.",
-                            "The world's base rainfall inf cannot be used: the default 130 is used instead.",
+                            "The world's world size 0 is outside 1e-05 to 1e+07: the default 40233.6 is used "
+                            "instead.",
+                            "The world's highest peak inf is outside -1e+07 to 1e+07: the default 9144 is used "
+                            "instead.",
+                            "The world's lowest depth nan is outside -1e+07 to 1e+07: the default -9144 is used "
+                            "instead.",
+                            "The world's basis scale x 1e+40 is outside -1e+06 to 1e+06: the default 2 is used "
+                            "instead.",
+                            "The world's basis scale y inf is outside -1e+06 to 1e+06: the default 2 is used "
+                            "instead.",
+                            "The world's base rainfall inf is outside 0 to 100000: the default 130 is used instead.",
                         }));
     // What it writes reads back with nothing to replace.
     SurfMap again;

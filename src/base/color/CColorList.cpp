@@ -7,6 +7,7 @@
 #include "base/color/ColorChooser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -488,8 +489,13 @@ int CColorList::WriteText(std::FILE* file, const CTokenizer& tokenizer) const
     return 0;
 }
 
-int CColorList::ReadText(CTokenizer& tokenizer)
+int CColorList::ReadText(CTokenizer& tokenizer, std::string* problem)
 {
+    int gammaLine = 0;
+    auto refuse = [&](const std::string& why) {
+        if (problem != nullptr && problem->empty())
+            *problem = FormatC("line %d: ", gammaLine) + tokenizer.GetKeywordName(kw::Gamma) + ": " + why;
+    };
     int code = tokenizer.GetToken();
     if (code == kw::ColorList)
         code = tokenizer.NextToken();
@@ -500,12 +506,40 @@ int CColorList::ReadText(CTokenizer& tokenizer)
         case kw::ColorListEnd:
             return 0;
         case kw::Gamma: {
+            // The value as written: the line after its keyword, blanks around it left out.
+            std::string written = tokenizer.GetLineText();
+            auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+            std::size_t from = 0;
+            while (from < written.size() && blank(written[from]))
+                ++from;
+            while (from < written.size() && !blank(written[from]))
+                ++from;
+            while (from < written.size() && blank(written[from]))
+                ++from;
+            written.erase(0, from);
+            while (!written.empty() && blank(written.back()))
+                written.pop_back();
+            const int line = tokenizer.GetLineCount();
+            gammaLine = line;
+            auto onTheLine = [&] {
+                return tokenizer.GetLineCount() == line && tokenizer.GetToken() != kTokEndOfLine &&
+                       tokenizer.GetToken() != kTokEnd;
+            };
             tokenizer.NextToken();
             const double g = ReadExpressionDouble(tokenizer);
             // An overflowing exponent ("1e400") would be written back as "inf", which
             // reads as no number: it is refused like one that does not parse.
-            if (!ExpressionError() && std::isfinite(g))
+            if (ExpressionError() || !std::isfinite(g)) {
+                refuse("\"" + written + "\" is not a number");
+            } else if (onTheLine()) {
+                refuse("\"" + written + "\" is not a number");
+                while (onTheLine())
+                    tokenizer.NextToken();
+            } else if (g < kMinExponent || g > kMaxExponent) {
+                refuse(FormatC("%.10g lies outside %g to %g", g, kMinExponent, kMaxExponent));
+            } else {
                 m_exponent = g;
+            }
             code = tokenizer.GetToken();
             break;
         }

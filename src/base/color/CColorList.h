@@ -138,9 +138,11 @@ public:
     // ReadText starts at the current token (a leading "ColorList" is skipped) and
     // returns 0 with "ColorListEnd" still the current token, or -1 at the end of the
     // text, keeping what was read. Every number is an expression; a Gamma or Mode
-    // whose expression does not parse leaves the value as it was.
+    // whose expression does not parse leaves the value as it was. A Gamma that is not one
+    // number to the end of its line ("0.5abc") or lies outside kMinExponent..kMaxExponent
+    // leaves it too, and `problem` (when given, and still empty) says why, quoting it.
     int WriteText(std::FILE* file, const CTokenizer& tokenizer) const;
-    int ReadText(CTokenizer& tokenizer);
+    int ReadText(CTokenizer& tokenizer, std::string* problem = nullptr);
 
     // Pickers through the installed ColorChooser (Shift held: the system colour
     // dialog, else the palette picker).

@@ -108,6 +108,28 @@ int LightParms::WriteText(std::FILE* file, const CTokenizer& tokenizer) const {
     return std::ferror(file) ? -1 : 0;
 }
 
+namespace {
+
+// What a line holds after its keyword, blanks around it left out: the value as written.
+std::string ValueWritten(const char* line)
+{
+    std::string text = line != nullptr ? line : "";
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    std::size_t i = 0;
+    while (i < text.size() && blank(text[i]))
+        ++i;
+    while (i < text.size() && !blank(text[i]))
+        ++i;
+    while (i < text.size() && blank(text[i]))
+        ++i;
+    std::size_t end = text.size();
+    while (end > i && blank(text[end - 1]))
+        --end;
+    return text.substr(i, end - i);
+}
+
+} // namespace
+
 int LightParms::ReadText(CTokenizer& tokenizer, std::string* problem) {
     ResetLight();
     name.clear();
@@ -124,9 +146,10 @@ int LightParms::ReadText(CTokenizer& tokenizer, std::string* problem) {
         refused = true;
     };
     // The value after the current keyword, or nothing when it is refused.
-    auto readValue = [&](double low, double high) -> std::optional<double> {
+    auto readValue = [&](double low, double high, bool whole) -> std::optional<double> {
         const int keyword = tokenizer.GetToken();
         const int line = tokenizer.GetLineCount();
+        const std::string written = ValueWritten(tokenizer.GetLineText());
         tokenizer.NextToken();
         // The first word of the value, for the message (none when the line ends at the keyword).
         const bool sameLine = tokenizer.GetLineCount() == line && tokenizer.GetToken() != kTokEndOfLine &&
@@ -137,7 +160,22 @@ int LightParms::ReadText(CTokenizer& tokenizer, std::string* problem) {
             refuse(line, keyword, text.empty() ? "no number" : "\"" + EscapeText(text) + "\" is not a number");
             return std::nullopt;
         }
+        // The number is the whole value: "0.5abc" or "12 abc" is no number.
+        auto onTheLine = [&] {
+            return tokenizer.GetLineCount() == line && tokenizer.GetToken() != kTokEndOfLine &&
+                   tokenizer.GetToken() != kTokEnd;
+        };
+        if (onTheLine()) {
+            refuse(line, keyword, "\"" + EscapeText(written) + "\" is not a number");
+            while (onTheLine())
+                tokenizer.NextToken();
+            return std::nullopt;
+        }
         const double value = tree->GetValue();
+        if (whole && value != std::trunc(value)) {
+            refuse(line, keyword, FormatC("%.10g is not a whole number", value));
+            return std::nullopt;
+        }
         if (value < low || value > high) {
             refuse(line, keyword, FormatC("%.10g lies outside %.10g to %.10g", value, low, high));
             return std::nullopt;
@@ -145,12 +183,12 @@ int LightParms::ReadText(CTokenizer& tokenizer, std::string* problem) {
         return value;
     };
     auto readInt = [&](int& field, int low, int high) {
-        if (const auto value = readValue(low, high)) {
+        if (const auto value = readValue(low, high, true)) {
             field = static_cast<int>(*value);
         }
     };
     auto readDouble = [&](double& field, double low, double high) {
-        if (const auto value = readValue(low, high)) {
+        if (const auto value = readValue(low, high, false)) {
             field = *value;
         }
     };
@@ -163,7 +201,14 @@ int LightParms::ReadText(CTokenizer& tokenizer, std::string* problem) {
     // Returns false at the end of the input.
     auto readList = [&](CColorList* list) {
         tokenizer.NextToken();
-        return (list != nullptr ? list : &scratch)->ReadText(tokenizer) == 0;
+        std::string why;
+        const int read = (list != nullptr ? list : &scratch)->ReadText(tokenizer, &why);
+        if (!why.empty()) {
+            if (problem != nullptr && !refused)
+                *problem = why;
+            refused = true;
+        }
+        return read == 0;
     };
 
     if (tokenizer.GetToken() == kw::LightParms) {

@@ -83,6 +83,12 @@ struct LatticeAxis {
     double r0, r1;
 };
 
+// A shifted coordinate beyond the int range (not NaN) has no cell of its own: it is taken
+// at the corner of cell 0 (fractions 0 and -1), so that every finite point, however far
+// out, gives a finite noise value. Every form of the lattice arithmetic below does so.
+constexpr double kIntRangeEnd = 2147483648.0;
+inline bool OutsideIntRange(double t) { return t >= kIntRangeEnd || t < -kIntRangeEnd; }
+
 // The lattice cell of coordinate c and the fractions within it. The cell is found from c
 // shifted by kLatticeShift; the shifted coordinate keeps only about 2^-29 of the fraction.
 // With `Fine` the fraction is taken from c itself, less the cell's corner (both exact), and
@@ -95,7 +101,7 @@ inline LatticeAxis Axis(double c)
     LatticeAxis a;
     a.b0 = i & kLatticeMask;
     a.b1 = (a.b0 + 1) & kLatticeMask;
-    a.r0 = Fine ? c - (static_cast<double>(i) - kLatticeShift) : t - i;
+    a.r0 = OutsideIntRange(t) ? 0.0 : Fine ? c - (static_cast<double>(i) - kLatticeShift) : t - i;
     a.r1 = a.r0 - 1.0;
     return a;
 }
@@ -110,7 +116,9 @@ inline void AxesXY(double x, double y, LatticeAxis& ax, LatticeAxis& ay)
     const __m128d t = _mm_add_pd(c, shift);
     // Per lane the truncating conversion of IntegerPart, INT_MIN outside the int range.
     const __m128i i = _mm_cvttpd_epi32(t);
-    const __m128d r0 = Fine ? _mm_sub_pd(c, _mm_sub_pd(_mm_cvtepi32_pd(i), shift)) : _mm_sub_pd(t, _mm_cvtepi32_pd(i));
+    const __m128d outside = _mm_or_pd(_mm_cmpge_pd(t, _mm_set1_pd(kIntRangeEnd)), _mm_cmplt_pd(t, _mm_set1_pd(-kIntRangeEnd)));
+    const __m128d r0 = _mm_andnot_pd(outside, Fine ? _mm_sub_pd(c, _mm_sub_pd(_mm_cvtepi32_pd(i), shift))
+                                                   : _mm_sub_pd(t, _mm_cvtepi32_pd(i)));
     const __m128d r1 = _mm_sub_pd(r0, _mm_set1_pd(1.0));
     const int ix = _mm_cvtsi128_si32(i);
     const int iy = _mm_cvtsi128_si32(_mm_shuffle_epi32(i, 1));
@@ -354,7 +362,9 @@ struct Lanes {
         const V shift = _mm_set1_pd(kLatticeShift);
         const V t = _mm_add_pd(c, shift);
         const I i = _mm_cvttpd_epi32(t);
-        r0 = Fine ? _mm_sub_pd(c, _mm_sub_pd(_mm_cvtepi32_pd(i), shift)) : _mm_sub_pd(t, _mm_cvtepi32_pd(i));
+        const V outside = _mm_or_pd(_mm_cmpge_pd(t, _mm_set1_pd(kIntRangeEnd)), _mm_cmplt_pd(t, _mm_set1_pd(-kIntRangeEnd)));
+        r0 = _mm_andnot_pd(outside, Fine ? _mm_sub_pd(c, _mm_sub_pd(_mm_cvtepi32_pd(i), shift))
+                                         : _mm_sub_pd(t, _mm_cvtepi32_pd(i)));
         r1 = _mm_sub_pd(r0, _mm_set1_pd(1.0));
         const I mask = _mm_set1_epi32(kLatticeMask);
         b0 = _mm_and_si128(i, mask);
@@ -426,7 +436,10 @@ struct Lanes {
         const V shift = _mm256_set1_pd(kLatticeShift);
         const V t = _mm256_add_pd(c, shift);
         const __m128i i = _mm256_cvttpd_epi32(t);
-        r0 = Fine ? _mm256_sub_pd(c, _mm256_sub_pd(_mm256_cvtepi32_pd(i), shift)) : _mm256_sub_pd(t, _mm256_cvtepi32_pd(i));
+        const V outside = _mm256_or_pd(_mm256_cmp_pd(t, _mm256_set1_pd(kIntRangeEnd), _CMP_GE_OQ),
+                                       _mm256_cmp_pd(t, _mm256_set1_pd(-kIntRangeEnd), _CMP_LT_OQ));
+        r0 = _mm256_andnot_pd(outside, Fine ? _mm256_sub_pd(c, _mm256_sub_pd(_mm256_cvtepi32_pd(i), shift))
+                                            : _mm256_sub_pd(t, _mm256_cvtepi32_pd(i)));
         r1 = _mm256_sub_pd(r0, _mm256_set1_pd(1.0));
         const __m128i mask = _mm_set1_epi32(kLatticeMask);
         const __m128i lo = _mm_and_si128(i, mask);

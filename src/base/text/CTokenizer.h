@@ -143,6 +143,8 @@ public:
     double GetNumber() const { return m_number; }
     // Physical lines read since Open.
     int GetLineCount() const { return m_lineCount; }
+    // The text of the line being read (what a refusal quotes).
+    const char* GetLineText() const { return m_line; }
 
     // KeywordName, or for ids from kFirstUserSymbol the user symbol (empty when unset).
     std::string GetKeywordName(int id) const;

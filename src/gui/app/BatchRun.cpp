@@ -165,13 +165,12 @@ int RunBatch(const CCmdLineInfo& info, const AppSettings* givenProfile)
             own->Sync();
     };
 
-    // Preferences, then the clean-exit marker (an unclean last exit restores no layout).
+    // Preferences (an unclean last exit restores no layout); the clean-exit marker is set
+    // once every value is checked: a refused run writes nothing, the profile included.
     Preferences prefs;
     prefs.Read(*profile);
     if (profile->GetInt(kSettings, "Running", 0) != 0)
         prefs.DT = 1;
-    profile->WriteInt(kSettings, "Running", 1);
-    sync();
     if (info.parameterDefault)
         prefs.DT = 1;
 
@@ -206,6 +205,14 @@ int RunBatch(const CCmdLineInfo& info, const AppSettings* givenProfile)
             SetParameterWorld(&parameterWorld);
         }
     }
+
+    if (result != 0) {
+        SetParameterWorld(nullptr);
+        SetAppSettings(previousSettings);
+        return result;
+    }
+    profile->WriteInt(kSettings, "Running", 1);
+    sync();
 
     const std::string install = GetInstallDir(*profile);
     if (result == 0 && GetSourceDatabase().LoadSources(install + "plugins") <= 0) {

@@ -160,6 +160,9 @@ void CCmdLineInfo::ParseParam(const std::string& argument)
     auto path = [&](std::string& field, const char* what) {
         if (value.empty())
             errors.push_back("Invalid option \"" + argument + "\": give the " + what + " after \"=\"");
+        else if (!field.empty())
+            errors.push_back("Invalid option \"" + argument + "\": " + key->text + " is given twice (\"" + field +
+                             "\" came first): give each once");
         else
             field = value;
     };
@@ -280,7 +283,38 @@ CCmdLineInfo CCmdLineInfo::Parse(const std::vector<std::string>& arguments)
     CCmdLineInfo info;
     for (const std::string& a : arguments)
         info.ParseParam(a);
+    info.CheckClashes();
     return info;
+}
+
+void CCmdLineInfo::CheckClashes()
+{
+    // Two outputs written to one file: the second would replace the first.
+    struct Output {
+        const char* key;
+        const std::string* path;
+    };
+    const Output outputs[] = {{"image=", &imagePath}, {"mdr=", &mdrPath}, {"bump=", &bumpPath}, {"normal=", &normalPath}};
+    auto sameFile = [](const std::string& a, const std::string& b) {
+        std::error_code error;
+        const auto ca = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+        const auto cb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+        return a == b || (!ca.empty() && ca == cb);
+    };
+    for (std::size_t i = 0; i < std::size(outputs); ++i)
+        for (std::size_t j = i + 1; j < std::size(outputs); ++j)
+            if (!outputs[i].path->empty() && !outputs[j].path->empty() &&
+                sameFile(*outputs[i].path, *outputs[j].path))
+                errors.push_back(std::string("Invalid options ") + outputs[i].key + *outputs[i].path + " and " +
+                                 outputs[j].key + *outputs[j].path + ": both write the same file; give each its own");
+    // One world at a time.
+    if (files.size() > 1) {
+        std::string named;
+        for (const std::string& f : files)
+            named += (named.empty() ? "\"" : ", \"") + f + "\"";
+        errors.push_back("Invalid command line: " + std::to_string(files.size()) + " worlds are named (" + named +
+                         "): name one");
+    }
 }
 
 } // namespace kv

@@ -7,7 +7,8 @@
 // option (a word, then "=": "/imgwdth=500", "imgwdth=500") that names no file. Every other
 // argument is a file name. A key given with no value is refused, and so is a value the key
 // cannot take; the "parms=" values of different forms are all kept (a second one of a form
-// is refused when they are read). "--help", "-h" and "--version" ask for the options or the
+// is refused when they are read). An output key given twice, two outputs naming one file and
+// two worlds named are refused. "--help", "-h" and "--version" ask for the options or the
 // version.
 #pragma once
 
@@ -48,8 +49,11 @@ struct CCmdLineInfo {
 
     // Takes one argument as given on the command line.
     void ParseParam(const std::string& argument);
-    // Parses every argument in order.
+    // Parses every argument in order, then refuses what cannot be done together (CheckClashes).
     static CCmdLineInfo Parse(const std::vector<std::string>& arguments);
+    // Adds an error for two outputs that name one file (the same name, or two names of one
+    // file) and for more than one world named.
+    void CheckClashes();
 
     // The largest batch image width whose half-height 32-bit image the bitmap accepts.
     static int MaxImageWidth();

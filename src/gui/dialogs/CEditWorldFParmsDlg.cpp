@@ -71,20 +71,16 @@ void CEditWorldFParmsDlg::accept()
 {
     DialogData dx;
     TexParms read = values.parms;
-    // Numbers without a range of their own are numbers a world can hold.
-    if (!dx.Double(m_h, read.H, -kLargestWorldValue, kLargestWorldValue) ||
-        !dx.Double(m_lacunarity, read.lacunarity, kMinLacunarity, kMaxLacunarity) ||
-        !dx.Double(m_octaves, read.octaves, kMinOctaves, kMaxOctaves))
+    // Each number within its range as a world holds it (world/WorldValues.h): the range
+    // message names it.
+    auto read1 = [&](QLineEdit* edit, double& out, const WorldValueField& field) {
+        return dx.Double(edit, out, field.Lowest(), field.Highest());
+    };
+    if (!read1(m_h, read.H, RoughnessField()) || !read1(m_lacunarity, read.lacunarity, LacunarityField()) ||
+        !read1(m_octaves, read.octaves, OctavesField()))
         return;
-    // A lacunarity of 0 gives infinite octave weights and noise that is not a number.
-    if (!(read.lacunarity > 0.0)) {
-        ShowMessage(kLacunarityMessage);
-        m_lacunarity->setFocus();
-        m_lacunarity->selectAll();
-        return;
-    }
     for (int i = 0; i < kTexExtraCount; ++i) {
-        if (!dx.Double(m_extras[i], read.extras[i], -kLargestWorldValue, kLargestWorldValue))
+        if (!read1(m_extras[i], read.extras[i], NoiseExtraField(i)))
             return;
     }
     values.parms = read;

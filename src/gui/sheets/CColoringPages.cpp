@@ -45,14 +45,6 @@ QRgb ToRgb(uint32_t colour) { return qRgb(RedOf(colour), GreenOf(colour), BlueOf
 // The land "Shaded:" box is ticked while the ambient level is below 254/255.
 constexpr double kShadedAmbientBelow = 254.0 / 255.0;
 
-// A typed angle that its edit clamps shows the clamped value (400 becomes 359.99); a value
-// inside the range stays as typed, so typing is never disturbed.
-void ShowClampedAngle(QLineEdit* edit, const std::string& typed, double clamped)
-{
-    if (const auto raw = ParseEditNumber(typed); raw && *raw != clamped)
-        SetEditNumber(edit, clamped);
-}
-
 ColorFilePrompt& FilePromptSlot()
 {
     static ColorFilePrompt prompt = [](bool save, const char* title, const char* filter,
@@ -443,9 +435,11 @@ void CColoringIntensity::TypeAzimuth(const QString& text)
 {
     if (m_azEdit->text() != text)
         m_azEdit->setText(text);
-    if (const auto value = ParseAzimuthText(text.toStdString())) {
+    // An angle outside the range is left as typed and refused, with the range, when the
+    // page is read.
+    const auto value = ParseEditNumber(text.toStdString());
+    if (value && *value >= 0.0 && *value <= 360.0) {
         m_azimuth = static_cast<float>(*value);
-        ShowClampedAngle(m_azEdit, text.toStdString(), *value);
         ShowValues();
     }
 }
@@ -454,9 +448,9 @@ void CColoringIntensity::TypeElevation(const QString& text)
 {
     if (m_elEdit->text() != text)
         m_elEdit->setText(text);
-    if (const auto value = ParseElevationText(text.toStdString())) {
+    const auto value = ParseElevationText(text.toStdString());
+    if (value && ParseEditNumber(text.toStdString()) == value) {
         m_elevation = static_cast<float>(*value);
-        ShowClampedAngle(m_elEdit, text.toStdString(), *value);
         ShowValues();
     }
 }
@@ -483,6 +477,16 @@ bool CColoringIntensity::ReadControls()
     const auto exaggeration = ReadEditNumber(m_exag, -kLargestVertExag, kLargestVertExag);
     if (!exaggeration)
         return false;
+    // A typed number outside the range a lighting file takes for the light's direction (999)
+    // is refused with the range, not taken as 359.99; text that is no number leaves the value
+    // in force, as while typing.
+    const std::pair<QLineEdit*, std::pair<double, double>> angles[] = {{m_azEdit, {0.0, 360.0}},
+                                                                       {m_elEdit, {-90.0, 90.0}}};
+    for (const auto& [edit, range] : angles) {
+        const auto typed = ParseEditNumber(edit->text().toStdString());
+        if (typed && (*typed < range.first || *typed > range.second) && !ReadEditNumber(edit, range.first, range.second))
+            return false;
+    }
     // The page's values are single precision: one left as the page was filled keeps the
     // working copy's own digits, so reading the page changes nothing that was not edited.
     const auto store = [](double& kept, float shown) {

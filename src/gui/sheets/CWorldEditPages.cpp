@@ -4,6 +4,7 @@
 #include "base/AppSettings.h"
 #include "base/MessageService.h"
 #include "base/noise/TexRecords.h"
+#include "gui/controls/DialogData.h"
 #include "platform/CLocale.h"
 #include "view/WorldSettingsValues.h"
 #include "world/WorldValues.h"
@@ -22,6 +23,9 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace kv {
 
@@ -44,11 +48,73 @@ QLineEdit* AddEditRow(QGridLayout* grid, int row, const char* label, QLabel** un
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
-// A world value without a range of its own: a number a world can hold, within single
-// precision (the conversions from the shown units make no value larger).
-std::optional<double> ReadWorldValue(QLineEdit* edit)
+// How a page shows a world value: stored -> shown and back, and whether the page holds it in
+// single precision.
+struct Shown {
+    std::function<double(double)> to = [](double v) { return v; };
+    std::function<double(double)> from = [](double v) { return v; };
+    bool single = false;
+};
+
+constexpr const char* kStoredValueProperty = "kvStoredWorldValue";
+
+// Shows a stored world value; an edit left as shown reads back that very value.
+void ShowWorldValue(QLineEdit* edit, double stored, const Shown& shown = {})
 {
-    return ReadEditNumber(edit, -kLargestWorldValue, kLargestWorldValue);
+    const double value = shown.to(stored);
+    SetEditNumber(edit, shown.single ? static_cast<double>(static_cast<float>(value)) : value);
+    edit->setProperty(kStoredValueProperty, stored);
+}
+
+// The stored value of an edit: the value it was shown with when its text is untouched, else
+// the typed number within the value's range in shown units (the range message gives it),
+// converted back.
+std::optional<double> ReadWorldValue(QLineEdit* edit, const WorldValueField& field, const Shown& shown = {})
+{
+    const QVariant stored = edit->property(kStoredValueProperty);
+    if (ShownNumber(edit) && stored.isValid())
+        return stored.toDouble();
+    double low = 0.0, high = 0.0;
+    WorldValueDisplayRange(field, shown.to, shown.from, shown.single, low, high);
+    const auto typed = ReadEditNumber(edit, low, high);
+    if (!typed)
+        return std::nullopt;
+    const double value = shown.from(shown.single ? static_cast<double>(static_cast<float>(*typed)) : *typed);
+    return std::clamp(value, field.Lowest(), field.Highest());
+}
+
+const WorldValueField& FieldOf(SurfMap& world, double& value) { return *FindWorldValueField(world, value); }
+
+Shown HeightShown(int metric)
+{
+    return {[metric](double v) { return HeightToDisplay(v, metric); },
+            [metric](double v) { return HeightFromDisplay(v, metric); }, true};
+}
+Shown ShelfShown(int metric)
+{
+    return {[metric](double v) { return ShelfToDisplay(v, metric); },
+            [metric](double v) { return ShelfFromDisplay(v, metric); }, true};
+}
+Shown SizeShown(int metric, int diameter)
+{
+    return {[=](double v) { return WorldSizeToDisplay(v, metric, diameter); },
+            [=](double v) { return WorldSizeFromDisplay(v, metric, diameter); }, true};
+}
+Shown TiltShown() { return {[](double v) { return TiltToDisplay(v); }, [](double v) { return TiltFromDisplay(v); }}; }
+Shown BaseTemperatureShown(int metric)
+{
+    return {[metric](double v) { return BaseTemperatureToDisplay(v, metric); },
+            [metric](double v) { return BaseTemperatureFromDisplay(v, metric); }};
+}
+Shown VarianceShown(int metric)
+{
+    return {[metric](double v) { return TemperatureVarianceToDisplay(v, metric); },
+            [metric](double v) { return TemperatureVarianceFromDisplay(v, metric); }};
+}
+Shown RainfallShown(int metric)
+{
+    return {[metric](double v) { return RainfallToDisplay(v, metric); },
+            [metric](double v) { return RainfallFromDisplay(v, metric); }};
 }
 
 // The sizes of the Editing page's buttons: small, medium, large.
@@ -145,9 +211,9 @@ void CWorldEditPrimary::RefreshControls()
     const SurfMap& w = Working();
     const int metric = Metric();
     m_filling = true;
-    SetEditNumber(m_peak, static_cast<float>(HeightToDisplay(w.maxAltitude, metric)));
-    SetEditNumber(m_depth, static_cast<float>(HeightToDisplay(w.minAltitude, metric)));
-    SetEditNumber(m_size, static_cast<float>(WorldSizeToDisplay(w.circumference, metric, m_sizeChoice)));
+    ShowWorldValue(m_peak, w.maxAltitude, HeightShown(metric));
+    ShowWorldValue(m_depth, w.minAltitude, HeightShown(metric));
+    ShowWorldValue(m_size, w.circumference, SizeShown(metric, m_sizeChoice));
     m_seed->setText(QString::number(w.sourceParms.seed));
     m_values = {w.sourceParms.H, w.waterPercent, w.landSize};
     m_moved = {};
@@ -175,18 +241,17 @@ void CWorldEditPrimary::UpdateLabels()
 bool CWorldEditPrimary::ReadControls()
 {
     const int metric = Metric();
-    double sizeLow = 0.0, sizeHigh = 0.0;
-    WorldSizeDisplayRange(metric, m_sizeChoice, sizeLow, sizeHigh);
-    const auto peak = ReadWorldValue(m_peak);
-    const auto depth = peak ? ReadWorldValue(m_depth) : std::nullopt;
-    const auto size = depth ? ReadEditNumber(m_size, sizeLow, sizeHigh) : std::nullopt;
+    SurfMap& w = Working();
+    const auto peak = ReadWorldValue(m_peak, FieldOf(w, w.maxAltitude), HeightShown(metric));
+    const auto depth = peak ? ReadWorldValue(m_depth, FieldOf(w, w.minAltitude), HeightShown(metric)) : std::nullopt;
+    const auto size = depth ? ReadWorldValue(m_size, FieldOf(w, w.circumference), SizeShown(metric, m_sizeChoice))
+                            : std::nullopt;
     const auto seed = size ? ReadEditInt(m_seed, INT32_MIN, INT32_MAX) : std::nullopt;
     if (!seed)
         return false;
-    SurfMap& w = Working();
-    w.maxAltitude = HeightFromDisplay(static_cast<float>(*peak), metric);
-    w.minAltitude = HeightFromDisplay(static_cast<float>(*depth), metric);
-    w.circumference = WorldSizeFromDisplay(static_cast<float>(*size), metric, m_sizeChoice);
+    w.maxAltitude = *peak;
+    w.minAltitude = *depth;
+    w.circumference = *size;
     w.sourceParms.seed = *seed;
     if (m_moved[kRoughness])
         w.sourceParms.H = static_cast<float>(m_values[kRoughness]);
@@ -276,9 +341,9 @@ void CWorldEditMisc::RefreshControls()
     m_raw->setChecked(w.rasterMode != 0);
     m_metric->setChecked(Metric() != 0);
     m_shelf->setChecked(w.shapingOn != 0);
-    SetEditNumber(m_level, static_cast<float>(ShelfToDisplay(w.shelfAltitude, Metric())));
-    SetEditNumber(m_latitude, w.axisLatitude);
-    SetEditNumber(m_longitude, w.axisLongitude);
+    ShowWorldValue(m_level, w.shelfAltitude, ShelfShown(Metric()));
+    ShowWorldValue(m_latitude, w.axisLatitude);
+    ShowWorldValue(m_longitude, w.axisLongitude);
     m_levelUnit->setText(HeightUnit(Metric()));
     m_level->setEnabled(m_shelf->isChecked());
     m_levelUnit->setEnabled(m_shelf->isChecked());
@@ -286,15 +351,15 @@ void CWorldEditMisc::RefreshControls()
 
 bool CWorldEditMisc::ReadControls()
 {
-    const auto level = ReadWorldValue(m_level);
-    const auto latitude = level ? ReadEditNumber(m_latitude, -360.0, 360.0) : std::nullopt;
-    const auto longitude = latitude ? ReadEditNumber(m_longitude, -360.0, 360.0) : std::nullopt;
+    SurfMap& w = Working();
+    // The level was shown in the units the sheet was in: converted before they change.
+    const auto level = ReadWorldValue(m_level, FieldOf(w, w.shelfAltitude), ShelfShown(Metric()));
+    const auto latitude = level ? ReadWorldValue(m_latitude, FieldOf(w, w.axisLatitude)) : std::nullopt;
+    const auto longitude = latitude ? ReadWorldValue(m_longitude, FieldOf(w, w.axisLongitude)) : std::nullopt;
     if (!longitude)
         return false;
-    SurfMap& w = Working();
     w.rasterMode = m_raw->isChecked() ? 1 : 0;
-    // The level was shown in the units the sheet was in: converted before they change.
-    w.shelfAltitude = ShelfFromDisplay(static_cast<float>(*level), Metric());
+    w.shelfAltitude = *level;
     WorldSheet()->SetMetric(m_metric->isChecked() ? 1 : 0);
     w.shapingOn = m_shelf->isChecked() ? 1 : 0;
     w.axisLatitude = *latitude;
@@ -475,22 +540,23 @@ void CWorldEditFractalBasis::RefreshControls()
     const double origin[3] = {w.originX, w.originY, w.originZ};
     const double scale[3] = {w.scaleX, w.scaleY, w.scaleZ};
     for (size_t i = 0; i < 3; ++i) {
-        SetEditNumber(m_position[i], origin[i]);
-        SetEditNumber(m_scale[i], scale[i]);
+        ShowWorldValue(m_position[i], origin[i]);
+        ShowWorldValue(m_scale[i], scale[i]);
     }
     UpdateEnabling();
 }
 
 bool CWorldEditFractalBasis::ReadControls()
 {
+    SurfMap& w = Working();
+    double* const fields[6] = {&w.originX, &w.originY, &w.originZ, &w.scaleX, &w.scaleY, &w.scaleZ};
     double values[6];
     for (size_t i = 0; i < 6; ++i) {
-        const auto v = ReadWorldValue(i < 3 ? m_position[i] : m_scale[i - 3]);
+        const auto v = ReadWorldValue(i < 3 ? m_position[i] : m_scale[i - 3], FieldOf(w, *fields[i]));
         if (!v)
             return false;
         values[i] = *v;
     }
-    SurfMap& w = Working();
     if (m_method->currentIndex() >= 0)
         w.basisId = m_method->currentData().toInt();
     w.sphericalMapping = m_planar->isChecked() ? 0 : 1;
@@ -563,14 +629,14 @@ void CWorldEditTemperature::RefreshControls()
 {
     const ClimateParms& c = Working().climate;
     const int metric = Metric();
-    SetEditNumber(m_tilt, TiltToDisplay(c.axialTilt));
+    ShowWorldValue(m_tilt, c.axialTilt, TiltShown());
     (c.useFixedTemperature ? m_specified : m_physical)->setChecked(true);
-    SetEditNumber(m_albedo, c.albedo);
-    SetEditNumber(m_light, c.solarFactor);
-    SetEditNumber(m_greenhouse, c.heatFactor);
-    SetEditNumber(m_base, BaseTemperatureToDisplay(c.fixedMeanTemperature, metric));
-    SetEditNumber(m_random, c.temperatureNoise);
-    SetEditNumber(m_variance, TemperatureVarianceToDisplay(c.latitudeRange, metric));
+    ShowWorldValue(m_albedo, c.albedo);
+    ShowWorldValue(m_light, c.solarFactor);
+    ShowWorldValue(m_greenhouse, c.heatFactor);
+    ShowWorldValue(m_base, c.fixedMeanTemperature, BaseTemperatureShown(metric));
+    ShowWorldValue(m_random, c.temperatureNoise);
+    ShowWorldValue(m_variance, c.latitudeRange, VarianceShown(metric));
     m_baseUnit->setText(metric ? "C" : "F");
     m_varianceUnit->setText(metric ? "C" : "F");
     UpdateEnabling();
@@ -578,30 +644,30 @@ void CWorldEditTemperature::RefreshControls()
 
 bool CWorldEditTemperature::ReadControls()
 {
+    SurfMap& w = Working();
+    ClimateParms& c = w.climate;
+    const int metric = Metric();
     struct Field {
         QLineEdit* edit;
-        std::optional<double> low, high;
+        double* value;
+        Shown shown;
     };
-    const Field fields[7] = {{m_tilt, -90.0, 90.0},      {m_albedo, 0.0, 1.0},  {m_light, 0.00001, 10000.0},
-                             {m_greenhouse, 0.0, 1000.0}, {m_base, -kLargestWorldValue, kLargestWorldValue},
-                             {m_random, 0.0, 1000.0},
-                             {m_variance, 0.0, 1000.0}};
+    const Field fields[7] = {{m_tilt, &c.axialTilt, TiltShown()},
+                             {m_albedo, &c.albedo, {}},
+                             {m_light, &c.solarFactor, {}},
+                             {m_greenhouse, &c.heatFactor, {}},
+                             {m_base, &c.fixedMeanTemperature, BaseTemperatureShown(metric)},
+                             {m_random, &c.temperatureNoise, {}},
+                             {m_variance, &c.latitudeRange, VarianceShown(metric)}};
     double v[7];
     for (size_t i = 0; i < 7; ++i) {
-        const auto value = ReadEditNumber(fields[i].edit, fields[i].low, fields[i].high);
+        const auto value = ReadWorldValue(fields[i].edit, FieldOf(w, *fields[i].value), fields[i].shown);
         if (!value)
             return false;
         v[i] = *value;
     }
-    ClimateParms& c = Working().climate;
-    const int metric = Metric();
-    c.axialTilt = TiltFromDisplay(v[0]);
-    c.albedo = v[1];
-    c.solarFactor = v[2];
-    c.heatFactor = v[3];
-    c.fixedMeanTemperature = BaseTemperatureFromDisplay(v[4], metric);
-    c.temperatureNoise = v[5];
-    c.latitudeRange = TemperatureVarianceFromDisplay(v[6], metric);
+    for (size_t i = 0; i < 7; ++i)
+        *fields[i].value = v[i];
     return true;
 }
 
@@ -618,20 +684,22 @@ CWorldEditRainfall::CWorldEditRainfall(QWidget* parent) : CWorldEditPage(parent)
 void CWorldEditRainfall::RefreshControls()
 {
     const ClimateParms& c = Working().climate;
-    SetEditNumber(m_base, RainfallToDisplay(c.rainfallBase, Metric()));
-    SetEditNumber(m_random, RainfallToDisplay(c.rainfallNoise, Metric()));
+    ShowWorldValue(m_base, c.rainfallBase, RainfallShown(Metric()));
+    ShowWorldValue(m_random, c.rainfallNoise, RainfallShown(Metric()));
     m_unit->setText(Metric() ? "cm/yr" : "in/yr");
 }
 
 bool CWorldEditRainfall::ReadControls()
 {
-    const auto base = ReadEditNumber(m_base, 0.0, 100000.0);
-    const auto random = base ? ReadEditNumber(m_random, 0.0, 100000.0) : std::nullopt;
+    SurfMap& w = Working();
+    ClimateParms& c = w.climate;
+    const auto base = ReadWorldValue(m_base, FieldOf(w, c.rainfallBase), RainfallShown(Metric()));
+    const auto random = base ? ReadWorldValue(m_random, FieldOf(w, c.rainfallNoise), RainfallShown(Metric()))
+                             : std::nullopt;
     if (!random)
         return false;
-    ClimateParms& c = Working().climate;
-    c.rainfallBase = RainfallFromDisplay(*base, Metric());
-    c.rainfallNoise = RainfallFromDisplay(*random, Metric());
+    c.rainfallBase = *base;
+    c.rainfallNoise = *random;
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "gui/sheets/CWorldEditSheet.h"
 
 #include "base/DisplayUnits.h"
+#include "base/MessageService.h"
+#include "platform/CLocale.h"
 #include "gui/sheets/CWorldEditPages.h"
 #include "view/CKVView.h"
 #include "view/ViewDocument.h"
@@ -58,8 +60,11 @@ void CWorldEditSheet::ApplyChanges()
     if (view->ApplyWorldSettings(m_working, m_metric, m_primary->SizeChoice(), keep) ==
         CKVView::kWorldSettingsDeclined)
         return;
-    // The copy keeps the applied values at the size the world took.
+    // The copy keeps the applied values at the size the world took; a width the grid
+    // cannot take as typed (an odd one) is said.
     const SurfMap& world = view->Document().World();
+    if (world.gridWidth != width && world.gridWidth == (width & ~1))
+        ShowMessage(FormatC("A grid width is even: %d is taken as %d.", width, world.gridWidth));
     m_working.gridWidth = world.gridWidth;
     m_working.gridHeight = world.gridHeight;
     RefreshPages();

@@ -4,6 +4,7 @@
 #include "base/DisplayUnits.h"
 #include "base/MessageService.h"
 #include "gui/tools/PanelNumbers.h"
+#include "platform/CLocale.h"
 #include "view/BrushPresets.h"
 #include "view/tools/ToolPaint.h"
 
@@ -110,11 +111,21 @@ void CToolbarPaintbrush::Show(const PaintbrushFields& f)
 
 bool CToolbarPaintbrush::Read(PaintbrushFields& f) const
 {
+    // As the selection panel: a size outside the brush's range or a value that is no number
+    // is refused with a word (the tool refuses a value beyond the channels' range).
     const std::optional<int> w = ParsePanelInt(m_width->text());
     const std::optional<int> h = ParsePanelInt(m_height->text());
+    for (const std::optional<int>& side : {w, h}) {
+        if (!side || *side < brush::kMinSize || *side > brush::kMaxSize) {
+            ShowMessage(FormatC("Please enter an integer between %d and %d.", brush::kMinSize, brush::kMaxSize));
+            return false;
+        }
+    }
     const std::optional<double> v = ParsePanelNumber(m_value->text());
-    if (!w || !h || !v || !std::isfinite(static_cast<float>(*v)))
+    if (!v) {
+        ShowMessage("Please enter a number.");
         return false;
+    }
     f.width = *w;
     f.height = *h;
     f.value = static_cast<float>(*v);

@@ -1,9 +1,12 @@
 #include "view/tools/ToolPaint.h"
 
 #include "base/DisplayUnits.h"
+#include "base/MessageService.h"
+#include "platform/CLocale.h"
 #include "view/ViewInput.h"
 #include "view/tools/FeedbackCanvas.h"
 #include "view/tools/ToolFactory.h"
+#include "world/ChannelBound.h"
 #include "world/SurfMap.h"
 
 #include <algorithm>
@@ -151,9 +154,14 @@ bool ToolPaint::ReadPanel()
     PaintbrushFields f;
     if (!m_panel->Read(f))
         return false;
+    // A value a channel cannot hold is refused with the range, in the units shown.
     const float value = PaintValueFromDisplay(m_row.unit, f.value, IsMetric());
-    if (!std::isfinite(value))
+    if (!(std::fabs(value) <= kChannelBound)) {
+        const double a = PaintValueToDisplay(m_row.unit, -kChannelBound, IsMetric());
+        const double b = PaintValueToDisplay(m_row.unit, kChannelBound, IsMetric());
+        ShowMessage(FormatC("Please enter a number between %g and %g.", std::min(a, b), std::max(a, b)));
         return false;
+    }
     m_settings.width = std::clamp(f.width, brush::kMinSize, brush::kMaxSize);
     m_settings.height = std::clamp(f.height, brush::kMinSize, brush::kMaxSize);
     m_settings.value = value;

@@ -1155,3 +1155,33 @@ TEST(CMainFrame, ListCommandsRunOnTheListWithTheFocus)
     EXPECT_EQ(list->GetCount(), 0);
     delete list;
 }
+
+// A menu taller than the screen (the Tools menu) scrolls in one column rather than wrapping
+// into two with a blank block.
+TEST(MainFrame, ALongMenuStaysOneColumn)
+{
+    kvtest::ScratchProfile scratch;
+    kvtest::RunningApp run(scratch);
+    ASSERT_TRUE(run.started);
+    QMenu* tools = nullptr;
+    for (QAction* top : run.app.MainFrame()->menuBar()->actions())
+        if (top->text() == "&Tools")
+            tools = top->menu();
+    ASSERT_NE(tools, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    tools->popup(screen.topLeft());
+    QCoreApplication::processEvents();
+    int items = 0;
+    std::set<int> columns;
+    for (QAction* action : tools->actions()) {
+        const QRect place = tools->actionGeometry(action);
+        if (!action->isVisible() || place.isEmpty())
+            continue;
+        ++items;
+        columns.insert(place.left());
+    }
+    tools->hide();
+    ASSERT_GT(items, 10);
+    EXPECT_EQ(columns.size(), 1u);
+    EXPECT_LE(tools->height(), screen.height());
+}

@@ -906,7 +906,7 @@ TEST(KVApp, ScriptLandAndSkyloomCommandsRunFromTheirMenuActions)
             auto* dialog = qobject_cast<CSingleEditDlgFace*>(d);
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle(), "Land Expansion");
-            EXPECT_EQ(dialog->Label()->text(), "Expansions:");
+            EXPECT_EQ(dialog->Label()->text(), "&Expansions:"); // with the key letter it is given
             EXPECT_EQ(dialog->Edit()->text().toDouble(), 1.0);
             dialog->Edit()->setText("3");
             dialog->reject();

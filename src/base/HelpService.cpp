@@ -30,4 +30,10 @@ void ShowHelpTopic(const std::string& topic)
         viewer->ShowTopic(topic);
 }
 
+void ShowHelpContents()
+{
+    // No topic is written under the empty name: the viewer opens its contents.
+    ShowHelpTopic(std::string());
+}
+
 } // namespace kv

@@ -25,5 +25,7 @@ HelpViewer* GetHelpViewer();
 
 void ShowHelpContext(int context);
 void ShowHelpTopic(const std::string& topic);
+// The help's contents page.
+void ShowHelpContents();
 
 } // namespace kv

@@ -105,6 +105,10 @@ void CKVDoc::Serialize(CArchive& ar)
     Loaded& in = *loaded;
     ar >> in.version;
     const uint32_t v = in.version;
+    // A world file begins with a version this program writes or an older one; any other
+    // file (a picture, a text) begins with far larger a number.
+    if (v > kArchiveVersion)
+        CArchive::Throw(CArchiveException::badSchema, "it is not a world file");
     if (v >= kFirstHeaderVersion) {
         ar >> in.layerFlag >> in.headerValue2 >> in.headerValue3 >> in.headerValue4 >> in.headerValue5;
         ar >> in.headerSpacing1 >> in.headerSpacing2;

@@ -38,8 +38,8 @@ public:
         int width;
     };
     static constexpr Preset kPresets[] = {
-        {5649, "Very Coarse", 256}, {5650, "Coarse", 512}, {5653, "Medium", 1024},
-        {5654, "Fine", 2048},       {5443, "Very Fine", 3072},
+        {5649, "&Very Coarse", 256}, {5650, "C&oarse", 512}, {5653, "&Medium", 1024},
+        {5654, "&Fine", 2048},        {5443, "Ve&ry Fine", 3072},
     };
 
     explicit CRiverEditSizeDlg(int initialWidth = 1024);

@@ -393,10 +393,12 @@ void CKVView::WriteDefaultLighting()
 
 void CKVView::FreeBuffers()
 {
-    for (VideoBuffer* b : {&m_gridMask, &m_gridColour, &m_selectionPattern, &m_selectionOutline, &m_overlayLayer,
+    for (VideoBuffer* b : {&m_gridMask, &m_gridColour, &m_selectionOutline, &m_overlayLayer,
                            &m_riverLayer, &m_composite, &m_image, &m_coverage, &m_riverLines})
         b->Free();
     m_geo->Free();
+    m_outlinePixels.clear();
+    m_outlineComposed = false;
 }
 
 bool CKVView::Resize(int width, int height)
@@ -410,7 +412,7 @@ bool CKVView::Resize(int width, int height)
         return true;
     FreeBuffers();
     bool ok = true;
-    for (VideoBuffer* b : {&m_gridMask, &m_gridColour, &m_selectionPattern, &m_selectionOutline, &m_overlayLayer,
+    for (VideoBuffer* b : {&m_gridMask, &m_gridColour, &m_selectionOutline, &m_overlayLayer,
                            &m_riverLayer, &m_composite, &m_image, &m_coverage, &m_riverLines})
         ok = ok && b->CreateMapped(w, h) == 0;
     ok = ok && m_geo->Allocate(w, h) != nullptr;
@@ -527,6 +529,10 @@ bool CKVView::PrepareRender()
 
 bool CKVView::NeedsFrames() const
 {
+    // A held render goes nowhere, and a paint meanwhile shows the last picture: the frames
+    // start again when the hold ends.
+    if (m_held)
+        return false;
     if (m_pass.load() != kPassReported || m_restartRequested.load() || m_prepared == 0)
         return true;
     if (m_riverUnshown.load() || RiverLayerPending())
@@ -561,6 +567,9 @@ void CKVView::RebuildPositionGrids()
         }
     }
     const CSelection& selection = m_document.World().selection;
+    m_outlinePixels.clear();
+    m_outlineWidth = w;
+    m_outlineComposed = false;
     if (selection.IsActive() && !m_selectionOutline.IsEmpty()) {
         m_selectionOutline.Clear(0);
         // The selection byte under every on-map pixel (0 off the map).
@@ -589,6 +598,7 @@ void CKVView::RebuildPositionGrids()
                 if (at(x - 1, y) >= 128 && at(x + 1, y) >= 128 && at(x, y - 1) >= 128 && at(x, y + 1) >= 128)
                     continue;
                 m_selectionOutline.SetPixelFast(x, y, kWhite);
+                m_outlinePixels.push_back(static_cast<uint32_t>(y) * static_cast<uint32_t>(w) + static_cast<uint32_t>(x));
             }
         }
     }
@@ -1262,6 +1272,7 @@ const VideoBuffer& CKVView::Compose(bool printing)
         return m_composite;
     }
     std::lock_guard<std::mutex> lock(m_viewLock);
+    m_outlineComposed = false;
     if (m_image.IsEmpty() || m_composite.GetWidth() != m_image.GetWidth() ||
         m_composite.GetHeight() != m_image.GetHeight())
         return m_composite;
@@ -1292,11 +1303,51 @@ const VideoBuffer& CKVView::Compose(bool printing)
                 if ((m_coverage.GetPixel(x, y) & kWhite) == 0)
                     m_composite.SetPixelFast(x, y, kWhite);
     } else if (m_selectionMode == 1 && m_document.World().selection.IsActive()) {
-        FillSelectionPattern(m_selectionPattern, static_cast<int>(m_drawCounter % 8));
-        ComposeMasked(m_composite, m_selectionPattern, m_selectionOutline);
+        DrawOutlinePixels();
+        m_outlineComposed = true;
     }
     ++m_drawCounter;
     return m_composite;
+}
+
+void CKVView::DrawOutlinePixels()
+{
+    // The pattern's white or black over the outline's pixels; the rest of the composite
+    // stays as it is.
+    const int origin = static_cast<int>(m_drawCounter % 8);
+    const int w = m_outlineWidth;
+    if (w <= 0 || m_composite.GetBitCount() != 32 || w > m_composite.GetWidth())
+        return;
+    for (uint32_t packed : m_outlinePixels) {
+        const int x = static_cast<int>(packed % static_cast<uint32_t>(w));
+        const int y = static_cast<int>(packed / static_cast<uint32_t>(w));
+        if (y >= m_composite.GetHeight())
+            continue;
+        uint8_t* p = m_composite.RowPointer(y) + static_cast<size_t>(x) * 4;
+        const uint8_t v = SelectionPatternAt(x, y, origin) ? 0xFF : 0x00;
+        p[0] = p[1] = p[2] = v;
+    }
+}
+
+bool CKVView::OnlyOutlineMoves() const
+{
+    return !m_held && m_outlineComposed && m_prepared != 0 && m_pass.load() == kPassReported &&
+           !m_restartRequested.load() && !m_riverUnshown.load() && !RiverLayerPending() && m_selectionMode == 1 &&
+           m_document.World().selection.IsActive();
+}
+
+bool CKVView::StepOutline(std::vector<uint32_t>& points, int& width)
+{
+    if (!OnlyOutlineMoves())
+        return false;
+    std::lock_guard<std::mutex> lock(m_viewLock);
+    if (!m_outlineComposed)
+        return false;
+    DrawOutlinePixels();
+    ++m_drawCounter;
+    points = m_outlinePixels;
+    width = m_outlineWidth;
+    return true;
 }
 
 } // namespace kv

@@ -169,6 +169,13 @@ public:
     // `printing` whitens off-map pixels and leaves the selection out. For the window
     // (not printing) while the busy counter is held: the last composite as it stands.
     const VideoBuffer& Compose(bool printing = false);
+    // True when the window's picture is complete and composed, and the moving selection
+    // outline is all that changes from one frame to the next.
+    bool OnlyOutlineMoves() const;
+    // The outline's next frame drawn into the composite at the outline's pixels only, which
+    // `points` receives (y x `width` + x, rows from the top); false, with nothing drawn,
+    // when a full composition is due instead.
+    bool StepOutline(std::vector<uint32_t>& points, int& width);
 
     // ---- queries ----
     bool PixelToLatLon(int x, int y, double& latitude, double& longitude) const;
@@ -269,6 +276,8 @@ public:
 
     // ---- buffers (the window draws the composite; tests look at all) ----
     const VideoBuffer& ImageBuffer() const { return m_image; }
+    // The composite as the last Compose or StepOutline left it.
+    const VideoBuffer& CompositeBuffer() const { return m_composite; }
     const VideoBuffer& CoverageMask() const { return m_coverage; }
     const VideoBuffer& SelectionOutline() const { return m_selectionOutline; }
     const VideoBuffer& GridColour() const { return m_gridColour; }
@@ -316,6 +325,8 @@ private:
     bool UpdateRiverLayer();
     // The layer is wanted and the document shows rivers (user-interface thread).
     bool RiverLayerPending() const;
+    // The moving outline's pixels in the composite, at the current frame's pattern.
+    void DrawOutlinePixels();
     // Lets a worker make a wanted river layer: wakes it, or starts one for a finished render
     // (not while the busy counter is held: the last holder does that).
     void AskForRiverLayer();
@@ -353,7 +364,12 @@ private:
     VideoBuffer m_gridMask, m_gridColour;
     VideoBuffer m_image;
     VideoBuffer m_coverage;
-    VideoBuffer m_selectionOutline, m_selectionPattern;
+    VideoBuffer m_selectionOutline;
+    // The outline's pixels (y x m_outlineWidth + x), and whether the composite holds the
+    // picture with them drawn (a full composition since they were found).
+    std::vector<uint32_t> m_outlinePixels;
+    int m_outlineWidth = 0;
+    bool m_outlineComposed = false;
     VideoBuffer m_riverLayer, m_overlayLayer;
     // The worker's own: the rivers traced over the marker, before the on-map flags.
     VideoBuffer m_riverLines;

@@ -272,7 +272,7 @@ void ViewCommands::ChangeGrids()
 {
     ViewBusyHold busy(m_view);
     CRectGrid copy = m_doc.GetRectGrid();
-    if (!m_host.RunGridDialog(copy))
+    if (!m_host.RunGridDialog(copy) || copy.SameValues(m_doc.GetRectGrid()))
         return;
     m_doc.GetRectGrid() = copy;
     m_doc.SetModifiedFlag();

@@ -160,8 +160,9 @@ void ViewInput::CreateFirstTool(bool startupFile)
 
 bool ViewInput::SetTool(int id, int sizeBits, bool suspend, double argument)
 {
+    // Another tool ends the start-up guide (and gives the window its size back).
     if (m_host.StartupFileActive())
-        return false;
+        m_host.ClearStartupFile();
     if (sizeBits < 0)
         sizeBits = m_sizeBits;
     if (id < 0)

@@ -59,13 +59,6 @@ bool SelectionPatternAt(int x, int y, int originX)
     return (kSelectionTile[y & 7] >> (7 - col)) & 1;
 }
 
-void FillSelectionPattern(VideoBuffer& buffer, int originX)
-{
-    for (int y = 0; y < buffer.GetHeight(); ++y)
-        for (int x = 0; x < buffer.GetWidth(); ++x)
-            buffer.SetPixelFast(x, y, SelectionPatternAt(x, y, originX) ? 0xFFFFFFu : 0u);
-}
-
 void BlendLayer(VideoBuffer& dst, const VideoBuffer& layer)
 {
     if (dst.GetBitCount() != 32 || layer.GetBitCount() != 32 || dst.GetWidth() != layer.GetWidth() ||

@@ -38,7 +38,6 @@ void FillHatch(VideoBuffer& buffer, int style, uint32_t lineColour, uint32_t bac
 // The view's own 8 x 8 monochrome selection pattern: white where set, black elsewhere,
 // shifted right by `originX` (the draw counter modulo 8, so the pattern moves).
 bool SelectionPatternAt(int x, int y, int originX);
-void FillSelectionPattern(VideoBuffer& buffer, int originX);
 
 // Blends a 32-bit layer over `dst` of the same size: where the layer's alpha a (top
 // byte) is above 0 each colour byte becomes src x a / 256 + (dst x (255 - a)) >> 8 and

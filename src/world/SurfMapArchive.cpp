@@ -207,6 +207,8 @@ void LoadWorld(SurfMap& world, CArchive& ar, const SurfMap* before = nullptr)
     ar >> version;
     if (version < 256)
         return;
+    if (version > SurfMap::kArchiveVersion)
+        CArchive::Throw(CArchiveException::badSchema, "it is not a world file");
 
     LoadedWorld in;
     const TexParms& p = world.sourceParms;

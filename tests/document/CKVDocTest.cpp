@@ -118,7 +118,8 @@ TEST_F(DocumentTest, FileThroughDiskRoundTripsAndClearsModified)
 // A file that holds no world, or whose records leave bytes unread, is refused with the
 // reason, and the document keeps its world, path, title and modified flag: files of zero
 // bytes (read as the header-less form, whose world record then stops at its version 0) of
-// 12 bytes, 1 MB and 2 GB (sparse), and a good file with one byte after its records.
+// 12 bytes, 1 MB and 2 GB (sparse), a good file with one byte after its records, and files
+// that are no world files at all (a picture, a text).
 TEST_F(DocumentTest, AFileWithBytesAfterItsRecordsIsRefusedAndChangesNothing)
 {
     CKVDoc doc;
@@ -138,10 +139,13 @@ TEST_F(DocumentTest, AFileWithBytesAfterItsRecordsIsRefusedAndChangesNothing)
         const char* name;
         std::uintmax_t zeros;
         const char* left;
+        std::string text = {};
     } cases[] = {{"zeros-12.kvw", 12, "the file holds no world"},
                  {"zeros-1M.kvw", std::uintmax_t(1) << 20, "the file holds no world"},
                  {"zeros-2G.kvw", std::uintmax_t(2) << 30, "the file holds no world"},
-                 {"appended.kvw", 0, "1 byte follows the world's records"}};
+                 {"appended.kvw", 0, "1 byte follows the world's records"},
+                 {"picture.png", 0, "it is not a world file", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+                 {"notes.txt", 0, "it is not a world file", "A world of islands, 40000 km round.\n"}};
     MessageRecorder messages;
     for (const auto& c : cases) {
         const std::string path = (env.folder / c.name).string();
@@ -149,6 +153,8 @@ TEST_F(DocumentTest, AFileWithBytesAfterItsRecordsIsRefusedAndChangesNothing)
             std::ofstream(path, std::ios::binary).put('\0');
             std::filesystem::resize_file(path, c.zeros); // sparse: nothing is written
         }
+        if (!c.text.empty())
+            std::ofstream(path, std::ios::binary) << c.text;
         EXPECT_FALSE(doc.OnOpenDocument(path)) << c.name;
         ASSERT_FALSE(messages.texts.empty()) << c.name;
         EXPECT_EQ(messages.texts.back().rfind("Unable to read " + path + ": ", 0), 0u) << messages.texts.back();

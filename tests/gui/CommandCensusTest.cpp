@@ -20,6 +20,7 @@
 #include "gui/controls/CXListBox.h"
 #include "gui/frame/CMainFrame.h"
 #include "gui/frame/MenuImages.h"
+#include "gui/help/HelpWindow.h"
 #include "gui/view/MapWidget.h"
 #include "view/ViewCommandIds.h"
 #include "view/ViewInput.h"
@@ -28,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
@@ -334,6 +336,8 @@ struct Census {
                     std::to_string(view.Settings().savedViews.Count());
         f["climate"] = std::to_string(input.Amounts().climate) + " " + std::to_string(input.DrawingColour());
         f["frame"] = Frame().isVisible() ? "shown" : "closed";
+        const QCursor* cursor = QApplication::overrideCursor();
+        f["cursor"] = cursor ? std::to_string(cursor->shape()) : std::string();
         std::string recent;
         for (const std::string& r : App().DocManager()->RecentFiles())
             recent += r + ";";
@@ -447,6 +451,7 @@ struct Census {
     // Hides the windows a command left open and shows the frame again.
     void Tidy(const std::set<QWidget*>& before)
     {
+        EndContextHelp();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && !before.count(w) && w != &Frame() && !qobject_cast<QDockWidget*>(w))
                 w->hide();
@@ -561,6 +566,11 @@ const std::vector<Row>& CensusRows()
         {doccmd::kEditUndo, N::UndoStep, "world"},
         {doccmd::kEditRedo, N::RedoStep, "world"},
         {kEditPreferences, N::Nothing, "dialogs", "Preferences"},
+        // ---- Help ----
+        {kHelpFinder, N::Nothing, "windows", "Kelvane Pro Help"},
+        {kContextHelp, N::Nothing, "cursor"},
+        {kHelp, N::Nothing, "windows", "Kelvane Pro Help"},
+        {kDefaultHelp, N::Nothing, "windows", "Kelvane Pro Help"},
         {cmd::kWorldSettings, N::Nothing, "windows", "World Settings"},
         // ---- View: bars ----
         {kBarWorldTools, N::Nothing, "bars"},

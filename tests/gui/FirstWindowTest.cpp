@@ -8,6 +8,7 @@
 #include "gui/commands/CommandIds.h"
 #include "gui/frame/CMainFrame.h"
 #include "gui/frame/WindowPlacement.h"
+#include "gui/view/MapWidget.h"
 
 #include "AppFixtures.h"
 #include "OutsideTools.h"
@@ -15,6 +16,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -140,4 +142,45 @@ TEST(FirstWindow, OnlyAWorldOpenedOrSavedGoesOnTheRecentList)
         ASSERT_TRUE(run.app.DocManager()->OnFileSave());
         EXPECT_EQ(run.app.DocManager()->RecentFiles(), (std::vector<std::string>{later, saved}));
     }
+}
+
+// A guide's rectangles, given in its picture's pixels, hit where the picture (stretched over
+// the map area) shows them; Esc ends the guide and the window gets its size back.
+TEST(FirstWindow, TheGuidesRectanglesHitWhereItsPictureShowsThemAndEscEndsIt)
+{
+    ScratchProfile scratch;
+    ScratchFolder folder;
+    VideoBuffer page;
+    ASSERT_EQ(page.Create(512, 384, 24), 0);
+    ASSERT_EQ(page.SaveBMP(folder / "page1.bmp"), 0);
+    ASSERT_EQ(page.SaveBMP(folder / "page2.bmp"), 0);
+    {
+        std::ofstream guide(folder / "guide.txt");
+        guide << folder / "page1.bmp" << ";400,300,500,370;0,300,100,370;450,0,512,40;\n";
+        guide << folder / "page2.bmp" << ";400,300,500,370;0,300,100,370;450,0,512,40;\n";
+    }
+    CCmdLineInfo info;
+    info.ParseParam("startup=" + folder / "guide.txt");
+    RunningApp run(scratch, info);
+    ASSERT_TRUE(run.started);
+    MapWidget* map = run.app.Map();
+    CMainFrame* frame = run.app.MainFrame();
+    ASSERT_EQ(frame->size(), QSize(CMainFrame::kStartupWidth, CMainFrame::kStartupHeight));
+    ASSERT_LT(map->width(), 512); // the picture is drawn smaller than it is
+    const auto shown = [map](int x, int y) { return QPoint(x * map->width() / 512, y * map->height() / 384); };
+    // "Previous" on the first page does nothing; "next" where the picture shows it pages on.
+    QTest::mouseClick(map, Qt::LeftButton, {}, shown(50, 335));
+    EXPECT_EQ(run.app.GetStartupLine(), 0);
+    QTest::mouseClick(map, Qt::LeftButton, {}, shown(450, 335));
+    EXPECT_EQ(run.app.GetStartupLine(), 1);
+    QTest::mouseClick(map, Qt::LeftButton, {}, shown(50, 335));
+    EXPECT_EQ(run.app.GetStartupLine(), 0);
+    // Beside the button: nothing.
+    QTest::mouseClick(map, Qt::LeftButton, {}, shown(350, 335));
+    EXPECT_EQ(run.app.GetStartupLine(), 0);
+
+    map->setFocus();
+    QTest::keyClick(map, Qt::Key_Escape);
+    EXPECT_FALSE(run.app.HasStartupFile());
+    EXPECT_EQ(frame->size(), ThreeQuarters(QGuiApplication::primaryScreen()->availableGeometry()));
 }

@@ -18,6 +18,8 @@
 #include "StartedApp.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QTest>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -292,4 +294,82 @@ TEST(HelpWindow, EveryHelpButtonOfTheProgramOpensItsTopic)
         EXPECT_EQ(Shown(), context(131633));
         HideHelp();
     }
+}
+
+// F1 opens the help of the window in front: the contents over the main window, the topic of
+// a modal dialog or of a sheet's page; Help Topics the contents; Shift+F1 waits for a click
+// and opens the help of the window clicked, Esc ends it without help.
+TEST(HelpPages, F1AndTheHelpCommandsOpenTheHelpWindow)
+{
+    StartedApp run;
+    ASSERT_TRUE(run.started);
+    CommandRouter& router = run.app->Router();
+    const auto context = [](int c) { return CHelpWindow::TargetOf(QString::number(c)).toStdString(); };
+    CMainFrame* frame = run.app->MainFrame();
+    frame->show();
+    frame->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame, Qt::Key_F1);
+    EXPECT_EQ(Shown(), CHelpWindow::kContentsPage);
+    HideHelp();
+    for (int id : {cmd::kHelpFinder, cmd::kDefaultHelp}) {
+        router.Execute(id);
+        EXPECT_EQ(Shown(), CHelpWindow::kContentsPage) << id;
+        HideHelp();
+    }
+
+    // A modal dialog: F1 in its field.
+    std::string shown;
+    ModalAnswerer answer([&](QDialog* d) {
+        QWidget* field = d->findChild<QLineEdit*>();
+        QTest::keyClick(field ? static_cast<QWidget*>(field) : d, Qt::Key_F1);
+        shown = Shown();
+        d->reject();
+    });
+    router.Execute(viewcmd::kChangeProjection);
+    EXPECT_EQ(answer.answered, 1);
+    EXPECT_EQ(shown, context(kHelpContextBase + 601));
+    HideHelp();
+
+    // A sheet's page.
+    router.Execute(cmd::kWorldSettings);
+    QWidget* sheet = Window("World Settings");
+    ASSERT_NE(sheet, nullptr);
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QTabWidget* tabs = sheet->findChild<QTabWidget*>();
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentIndex(1);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_F1);
+    EXPECT_EQ(Shown(), CHelpWindow::TargetOf("World Settings/" + tabs->tabText(1)).toStdString());
+    HideHelp();
+
+    // Context help: the click is not acted on, it opens the help of the window clicked.
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_TRUE(ContextHelpActive());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
+    EXPECT_EQ(Shown(), "");
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+    EXPECT_FALSE(ContextHelpActive());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(sheet->isVisible()); // Esc ended the wait, not the sheet
+    EXPECT_EQ(Shown(), "");
+    router.Execute(cmd::kContextHelp);
+    EXPECT_TRUE(ContextHelpActive());
+    QPushButton* apply = nullptr;
+    for (QPushButton* b : sheet->findChildren<QPushButton*>())
+        if (b->text().remove('&') == "Apply Now")
+            apply = b;
+    ASSERT_NE(apply, nullptr);
+    int applied = 0;
+    QObject::connect(apply, &QPushButton::clicked, [&] { ++applied; });
+    QTest::mouseClick(apply, Qt::LeftButton);
+    EXPECT_EQ(applied, 0);
+    EXPECT_FALSE(ContextHelpActive());
+    EXPECT_EQ(Shown(), CHelpWindow::TargetOf("World Settings/" + tabs->tabText(1)).toStdString());
+    HideHelp();
+    sheet->hide();
 }

@@ -55,7 +55,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -262,6 +264,64 @@ TEST(KeptWork, TitleShowsUnsavedChanges)
     run.app->OnIdle(0);
     EXPECT_FALSE(frame->isWindowModified());
     EXPECT_EQ(frame->windowHandle()->title(), "a[*]b.kvw - Kelvane Pro");
+}
+
+namespace {
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+// OK in a dialog where nothing was changed leaves the world as it was: no modified mark,
+// and the next save writes the same bytes (a new world has no grid, with the grid switch
+// on).
+TEST(KeptWork, OkWithNothingChangedChangesNothing)
+{
+    StartedApp run;
+    ASSERT_TRUE(run.started);
+    CKVDoc& doc = *run.app->Document();
+    const std::string first = run.scratch.Path("first.kvw");
+    ASSERT_TRUE(run.app->DocManager()->DoSave(first));
+    const std::string bytes = FileBytes(first);
+    ASSERT_FALSE(bytes.empty());
+    for (int id : {viewcmd::kGridSettings, viewcmd::kChangeProjection}) {
+        SCOPED_TRACE(id);
+        ModalAnswerer ok([](QDialog* d) { d->accept(); });
+        ASSERT_TRUE(run.app->Router().Execute(id));
+        EXPECT_EQ(ok.answered, 1);
+        EXPECT_EQ(ok.leftOpen, 0);
+        EXPECT_FALSE(doc.IsModified());
+        const std::string again = run.scratch.Path("again.kvw");
+        ASSERT_TRUE(run.app->DocManager()->DoSave(again));
+        EXPECT_TRUE(FileBytes(again) == bytes);
+    }
+}
+
+// World Settings, hidden and shown again, opens where it was left, not centred again.
+TEST(KeptWork, WorldSettingsReopensWhereItWasLeft)
+{
+    StartedApp run;
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.app->Router().Execute(cmd::kWorldSettings));
+    CWorldEditSheet* sheet = run.app->MainFrame()->WorldSettingsSheet();
+    ASSERT_NE(sheet, nullptr);
+    QApplication::processEvents();
+    const QPoint left = sheet->pos() + QPoint(37, 23);
+    sheet->move(left);
+    // As a move by the window manager leaves it: the window was not placed by the program.
+    sheet->setAttribute(Qt::WA_Moved, false);
+    QApplication::processEvents();
+    ASSERT_TRUE(run.app->Router().Execute(cmd::kWorldSettings)); // hides it
+    ASSERT_FALSE(sheet->isVisible());
+    ASSERT_TRUE(run.app->Router().Execute(cmd::kWorldSettings));
+    QApplication::processEvents();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->pos(), left);
+    sheet->hide();
 }
 
 // Binary Data: Enter in a field with a refused value tells the reason once, in a box over

@@ -906,7 +906,7 @@ TEST(KVApp, ScriptLandAndSkyloomCommandsRunFromTheirMenuActions)
             auto* dialog = qobject_cast<CSingleEditDlgFace*>(d);
             ASSERT_NE(dialog, nullptr);
             EXPECT_EQ(dialog->windowTitle(), "Land Expansion");
-            EXPECT_EQ(dialog->Label()->text(), "Expansions:");
+            EXPECT_EQ(dialog->Label()->text(), "&Expansions:"); // with the key letter it is given
             EXPECT_EQ(dialog->Edit()->text().toDouble(), 1.0);
             dialog->Edit()->setText("3");
             dialog->reject();
@@ -1154,4 +1154,34 @@ TEST(CMainFrame, ListCommandsRunOnTheListWithTheFocus)
     EXPECT_TRUE(router.Execute(cmd::kListClear));
     EXPECT_EQ(list->GetCount(), 0);
     delete list;
+}
+
+// A menu taller than the screen (the Tools menu) scrolls in one column rather than wrapping
+// into two with a blank block.
+TEST(MainFrame, ALongMenuStaysOneColumn)
+{
+    kvtest::ScratchProfile scratch;
+    kvtest::RunningApp run(scratch);
+    ASSERT_TRUE(run.started);
+    QMenu* tools = nullptr;
+    for (QAction* top : run.app.MainFrame()->menuBar()->actions())
+        if (top->text() == "&Tools")
+            tools = top->menu();
+    ASSERT_NE(tools, nullptr);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    tools->popup(screen.topLeft());
+    QCoreApplication::processEvents();
+    int items = 0;
+    std::set<int> columns;
+    for (QAction* action : tools->actions()) {
+        const QRect place = tools->actionGeometry(action);
+        if (!action->isVisible() || place.isEmpty())
+            continue;
+        ++items;
+        columns.insert(place.left());
+    }
+    tools->hide();
+    ASSERT_GT(items, 10);
+    EXPECT_EQ(columns.size(), 1u);
+    EXPECT_LE(tools->height(), screen.height());
 }

@@ -2,6 +2,7 @@
 
 #include "projection/MapProject.h"
 #include "projection/ProjectionRegistry.h"
+#include "base/color/LightParms.h"
 
 #include "gui/controls/DialogData.h"
 
@@ -32,6 +33,18 @@ TEST(CMapProjectionDlg, EditsDragsFitAndList)
     EXPECT_EQ(dlg.ProjectionList()->currentItem()->data(Qt::UserRole).toInt(), dlg.parms.GetProjectionId());
     EXPECT_EQ(dlg.Edit(4)->text(), "2.0000");
     EXPECT_EQ(dlg.Preview().Image().GetWidth(), CMapProjectionDlg::kPreviewWidth);
+    // The timer rests once the preview is complete, and runs again after a change.
+    kv::SurfMap world(nullptr);
+    RecalculateWorld(world);
+    LightParms light;
+    dlg.SetSource(&world, &light);
+    for (int tick = 0; tick < 20 && !dlg.Preview().Complete(); ++tick)
+        dlg.OnTick();
+    ASSERT_TRUE(dlg.Preview().Complete());
+    EXPECT_FALSE(dlg.Timer()->isActive());
+    dlg.OnZoomOut();
+    EXPECT_TRUE(dlg.Timer()->isActive());
+    dlg.OnZoomIn();
 
     // Typing re-centres and rewrites the other six, not the edit typed in.
     dlg.Edit(0)->setText("12.5");

@@ -332,10 +332,11 @@ TEST(ProgramStartup, StartupPagesAreDrawnAndPagedUntilClosed)
     };
     picture("one.bmp", 0x0000FF); // red (0x00BBGGRR)
     picture("two.bmp", 0xFF0000); // blue
-    // Next at the top left, previous right of it, close below it; the third page's picture
-    // is missing: its name and buttons are drawn instead.
-    std::ofstream(folder / "guide.txt") << "one.bmp;0,0,60,60;100,0,160,60;0,80,60,140;\n"
-                                         << "two.bmp;0,0,60,60;100,0,160,60;0,80,60,140;\n"
+    // Next at the top left, previous right of it, close below it, in the pictures' own pixels
+    // (stretched with them over the map area); the third page's picture is missing: its name
+    // and buttons are drawn instead, in the map area's pixels.
+    std::ofstream(folder / "guide.txt") << "one.bmp;0,0,20,20;30,0,50,20;0,30,20,45;\n"
+                                         << "two.bmp;0,0,20,20;30,0,50,20;0,30,20,45;\n"
                                          << "gone.bmp;0,0,60,60;100,0,160,60;0,80,60,140;\n";
     CCmdLineInfo info;
     info.startupFile = folder / "guide.txt";
@@ -348,14 +349,15 @@ TEST(ProgramStartup, StartupPagesAreDrawnAndPagedUntilClosed)
         map->RefreshScreenImage();
         return map->ScreenImage().pixel(map->width() / 2, map->height() / 2) & 0xFFFFFFu;
     };
-    EXPECT_EQ(centre(), 0xFF0000u); // QImage red
-    Click(map, QPoint(30, 30));     // next
+    const auto onPicture = [&](int x, int y) { return QPoint(x * map->width() / 64, y * map->height() / 48); };
+    EXPECT_EQ(centre(), 0xFF0000u);   // QImage red
+    Click(map, onPicture(10, 10));    // next
     EXPECT_EQ(run.app->GetStartupLine(), 1);
-    EXPECT_EQ(centre(), 0x0000FFu); // blue
-    Click(map, QPoint(130, 30));    // previous
+    EXPECT_EQ(centre(), 0x0000FFu);   // blue
+    Click(map, onPicture(40, 10));    // previous
     EXPECT_EQ(run.app->GetStartupLine(), 0);
-    Click(map, QPoint(30, 30));
-    Click(map, QPoint(30, 30));
+    Click(map, onPicture(10, 10));
+    Click(map, onPicture(10, 10));
     EXPECT_EQ(run.app->GetStartupLine(), 2);
     EXPECT_EQ(centre() & 0xFFFFFFu, 0xFFFFFFu); // the text page's white
     Click(map, QPoint(30, 30));     // past the last line: stays

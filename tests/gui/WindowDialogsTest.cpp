@@ -590,7 +590,12 @@ TEST(WindowDialogs, BackgroundPicksAPatternAndColours)
                 for (int x = 0; x < 8; ++x)
                     ASSERT_EQ(QColor(picture.pixel(x, y)), HatchLineAt(i, x, y) ? text : base) << i;
         }
+        // The pattern in use is the one framed, and a click moves the frame.
+        for (int i = 0; i < CBackgroundDlg::kPatternCount; ++i)
+            EXPECT_EQ(dlg->Pattern(i)->IsSelected(), i == 2) << i;
         dlg->OnPatternClicked(4);
+        for (int i = 0; i < CBackgroundDlg::kPatternCount; ++i)
+            EXPECT_EQ(dlg->Pattern(i)->IsSelected(), i == 4) << i;
         dlg->OnColorClicked(false);
         EXPECT_EQ(dlg->Background()->Color(), PaletteColor(9));
         const QImage preview = dlg->Preview()->Picture();

@@ -1,13 +1,28 @@
 // The texts of every window the program shows: no label shows a literal '&'.
 #include "AppFixtures.h"
 
+#include "gui/commands/CommandIds.h"
 #include "gui/commands/CommandTable.h"
 #include "gui/controls/DialogData.h"
 #include "gui/controls/WindowTexts.h"
 #include "gui/frame/CMainFrame.h"
+#include "gui/sheets/CNewDocSheet.h"
 #include "gui/sheets/CWorldEditSheet.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QWindow>
+#include <QTextEdit>
 #include <QDialog>
 #include <QDockWidget>
 #include <QGridLayout>
@@ -26,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -107,6 +123,250 @@ TEST(WindowTexts, NoDialogOrBarShowsALoneAmpersand)
     for (const std::string& f : faults)
         all += f + "\n";
     EXPECT_TRUE(faults.empty()) << all;
+}
+
+namespace {
+
+bool Shown(const QWidget* w, const QWidget* window) { return w->isVisibleTo(window) && w->isVisible(); }
+
+QString KeyLetter(const QString& text)
+{
+    const QKeySequence key = QKeySequence::mnemonic(text);
+    return key.isEmpty() ? QString() : key.toString().right(1).toUpper();
+}
+
+// What the user meets pressing Alt keys in `window` (a dialog, or the current page of a
+// sheet): a letter used by two controls in sight, a field labelled without a letter, a
+// labelled field its letter does not reach, a menu of the main window opened.
+void InspectKeys(QWidget* window, const std::string& name, std::set<std::string>& faults, bool pressKeys)
+{
+    // A dialog that is a tool window passes the main window's menu keys on to its menus.
+    if (window->isWindow() && window->windowType() == Qt::Tool)
+        faults.insert(name + ": a tool window (the main window's menu keys reach through it)");
+    std::map<QString, QStringList> users;
+    std::vector<QLabel*> keyed;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!Shown(w, window))
+            continue;
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = button->text();
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            text = group->title();
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (const QString letter = KeyLetter(tabs->tabText(i)); !letter.isEmpty())
+                    users[letter].append(tabs->tabText(i));
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            QWidget* field = label->buddy() ? label->buddy() : ControlBeside(label);
+            if (!IsField(field) || !Shown(field, window) || label->text().trimmed().isEmpty())
+                continue;
+            // A field of a box with a letter of its own is reached through the box.
+            const auto* box = qobject_cast<const QGroupBox*>(field->parentWidget());
+            const bool boxKey = box && !KeyLetter(box->title()).isEmpty();
+            if (!label->buddy() || KeyLetter(label->text()).isEmpty()) {
+                if (!boxKey)
+                    faults.insert(name + ": no key for the field of \"" + label->text().toStdString() + "\"");
+                continue;
+            }
+            text = label->text();
+            if (field->isEnabled())
+                keyed.push_back(label);
+        }
+        if (const QString letter = KeyLetter(text); !letter.isEmpty())
+            users[letter].append(text);
+    }
+    for (const auto& [letter, texts] : users)
+        if (texts.size() > 1)
+            faults.insert(name + ": Alt+" + letter.toStdString() + " used by " + texts.join(" | ").toStdString());
+    if (!pressKeys)
+        return;
+
+    // Each key goes to the window as the user would press it there: the window active, to
+    // its focus widget.
+    const auto press = [&](const QString& letter) {
+        if (QApplication::activeWindow() != window) {
+            window->activateWindow();
+            if (!QTest::qWaitForWindowActive(window, 1000)) {
+                faults.insert(name + ": never became the active window");
+                return false;
+            }
+        }
+        QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+        QTest::keyClick(target, static_cast<Qt::Key>(letter.at(0).unicode()), Qt::AltModifier);
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            faults.insert(name + ": Alt+" + letter.toStdString() + " opened a menu");
+            popup->close();
+        }
+        return true;
+    };
+    for (QLabel* label : keyed) {
+        if (users[KeyLetter(label->text())].size() > 1)
+            continue;
+        QWidget* field = label->buddy();
+        if (!press(KeyLetter(label->text())))
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus != field && !(focus && field->isAncestorOf(focus)))
+            faults.insert(name + ": Alt+" + KeyLetter(label->text()).toStdString() + " of \"" +
+                          label->text().toStdString() + "\" went to " +
+                          (focus ? focus->metaObject()->className() : "nothing"));
+    }
+    // The letters the window does not use: no menu behind it answers them.
+    for (char c = 'A'; c <= 'Z'; ++c)
+        if (!users.count(QString(QChar(c))) && !press(QString(QChar(c))))
+            return;
+}
+
+} // namespace
+
+// Every dialog a command opens, every page of the windows it leaves open and the new-world
+// wizard: each Alt letter is used once, reaches the field its label names, and never opens a
+// menu of the main window; a labelled field has a letter.
+TEST(WindowTexts, AltKeysReachTheirControlsInEveryDialogAndPage)
+{
+    ScratchProfile scratch;
+    RunningApp run(scratch);
+    ASSERT_TRUE(run.started);
+    std::set<std::string> faults;
+    int dialogs = 0;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            ++dialogs;
+            InspectKeys(dialog, dialog->windowTitle().toStdString(), faults, false);
+            dialog->reject();
+        }
+    });
+    answer.start();
+    const auto inspectWindow = [&](QWidget* window) {
+        const std::string title = window->windowTitle().toStdString();
+        if (auto* tabs = window->findChild<QTabWidget*>()) {
+            for (int i = 0; i < tabs->count(); ++i) {
+                tabs->setCurrentIndex(i);
+                QCoreApplication::processEvents();
+                InspectKeys(window, title + "/" + tabs->tabText(i).toStdString(), faults, false);
+            }
+        } else {
+            InspectKeys(window, title, faults, false);
+        }
+    };
+    const std::set<int> skipped = {57665, 5573, 5574, 57670, 57667, 57671, 57669, 9};
+    std::set<QWidget*> seen;
+    for (const CommandDef& row : CommandRows()) {
+        if (row.id == 0 || skipped.count(row.id))
+            continue;
+        run.app.Router().Execute(row.id);
+        QCoreApplication::processEvents();
+        // Each window a command leaves open is read alone, then closed again, so that no
+        // other window takes the keys meanwhile.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || window == run.app.MainFrame() || qobject_cast<QDockWidget*>(window))
+                continue;
+            if (qobject_cast<QDialog*>(window) && seen.insert(window).second)
+                inspectWindow(window);
+            window->hide();
+        }
+    }
+    EXPECT_GT(dialogs, 20);
+    EXPECT_TRUE(seen.size() >= 2);
+
+    NewDocSettings settings;
+    CNewDocSheet wizard(settings, run.app.MainFrame());
+    wizard.show();
+    QCoreApplication::processEvents();
+    InspectKeys(&wizard, "wizard/Type", faults, false);
+    for (int kind : {0, 4}) {
+        wizard.TypePage()->Button(kind)->setChecked(true);
+        wizard.next();
+        QCoreApplication::processEvents();
+        InspectKeys(&wizard, "wizard/kind " + std::to_string(kind), faults, false);
+        wizard.next();
+        QCoreApplication::processEvents();
+        InspectKeys(&wizard, "wizard/Summary of kind " + std::to_string(kind), faults, false);
+        wizard.back();
+        wizard.back();
+    }
+    wizard.reject();
+
+    std::string all;
+    for (const std::string& f : faults)
+        all += f + "\n";
+    EXPECT_TRUE(faults.empty()) << all;
+}
+
+// On every page of the two sheets, pressed as the user would with the sheet active: each Alt
+// letter of a labelled field reaches that field (on the Intensity page the typed degrees, not
+// the sliders), and no letter opens a menu of the main window behind the sheet.
+TEST(WindowTexts, AltKeysOnTheSheetsReachTheirFieldsAndNoMenu)
+{
+    ScratchProfile scratch;
+    RunningApp run(scratch);
+    ASSERT_TRUE(run.started);
+    std::set<std::string> faults;
+    for (int command : {kv::cmd::kWorldSettings, kv::cmd::kLightingAndColor}) {
+        run.app.Router().Execute(command);
+        QCoreApplication::processEvents();
+        QWidget* sheet = QApplication::activeWindow();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_NE(sheet, run.app.MainFrame());
+        auto* tabs = sheet->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            InspectKeys(sheet, sheet->windowTitle().toStdString() + "/" + tabs->tabText(i).toStdString(), faults, true);
+        }
+        sheet->hide();
+    }
+    std::string all;
+    for (const std::string& f : faults)
+        all += f + "\n";
+    EXPECT_TRUE(faults.empty()) << all;
+}
+
+// Every "Cancel" and every label that names a field takes a letter no other control in sight
+// uses; a window that uses C already gives Cancel the next free one.
+TEST(WindowTexts, CancelAndLabelledFieldsGetAltKeys)
+{
+    TestApp();
+    QMessageBox ask(QMessageBox::Question, "Kelvane Pro", "Save changes?",
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    WindowTextFitter fitter;
+    ask.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ask.button(QMessageBox::Cancel)->text(), "&Cancel");
+    ask.hide();
+
+    // Cancel first, then each labelled field: the first free letter of a word, else any.
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QPushButton("&Center"));
+    layout->addWidget(new QPushButton("&Apply"));
+    auto* grid = new QGridLayout;
+    auto* width = new QLabel("Width:");
+    auto* widthEdit = new QLineEdit;
+    auto* weight = new QLabel("Weight:");
+    auto* weightSpin = new QSpinBox;
+    auto* note = new QLabel("A note");
+    grid->addWidget(width, 0, 0);
+    grid->addWidget(widthEdit, 0, 1);
+    grid->addWidget(weight, 1, 0);
+    grid->addWidget(weightSpin, 1, 1);
+    grid->addWidget(note, 2, 0);
+    layout->addLayout(grid);
+    auto* cancel = new QPushButton("Cancel");
+    layout->addWidget(cancel);
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(cancel->text(), "Ca&ncel");
+    EXPECT_EQ(width->text(), "&Width:");
+    EXPECT_EQ(width->buddy(), widthEdit);
+    EXPECT_EQ(weight->text(), "W&eight:");
+    EXPECT_EQ(weight->buddy(), weightSpin);
+    EXPECT_EQ(note->text(), "A note");
+    dialog.hide();
 }
 
 TEST(WindowTexts, TitlesTabsAndHeadingsFitAtTheFirstShow)

@@ -36,6 +36,14 @@ struct TestHost : ToolHost {
     void EvaluatePoint(CursorInfo& info) override { info.altitude = 123.0f; }
     void ShowCursorInfo(const CursorInfo& info) override { shown.push_back(info); }
     bool StartupFileActive() const override { return startup; }
+    int GetStartupLine() const override { return startup ? 0 : -1; }
+    int ClearStartupFile() override
+    {
+        startup = false;
+        ++cleared;
+        return 0;
+    }
+    int cleared = 0;
     void SetStatusText(const std::string& text) override { status.push_back(text); }
     void ShowContextMenu(int x, int y) override { menus.emplace_back(x, y); }
     ToolWindow* Window() override { return &window; }
@@ -137,15 +145,28 @@ TEST(ViewInput, SpaceAndZSuspendTheToolUntilReleasedAutoRepeatIgnored)
     }
 }
 
-TEST(ViewInput, NothingChangesWhileTheStartupGuideIsOpen)
+// The start-up guide is left with Esc or by choosing another tool; other keys keep it.
+TEST(ViewInput, EscOrAnotherToolEndsTheStartupGuide)
 {
-    TestHost host;
-    host.startup = true;
-    ViewInput input(host);
-    input.CreateFirstTool(true);
-    EXPECT_EQ(input.CurrentId(), ViewInput::kStartupTool);
-    EXPECT_FALSE(input.SetTool(8 | kPaint));
-    EXPECT_EQ(input.CurrentId(), ViewInput::kStartupTool);
+    for (const bool byEsc : {true, false}) {
+        SCOPED_TRACE(byEsc ? "Esc" : "another tool");
+        TestHost host;
+        host.startup = true;
+        ViewInput input(host);
+        input.CreateFirstTool(true);
+        EXPECT_EQ(input.CurrentId(), ViewInput::kStartupTool);
+        input.OnKeyDown('A', false);
+        EXPECT_EQ(host.cleared, 0);
+        EXPECT_TRUE(host.startup);
+        if (byEsc) {
+            input.OnKeyDown(27, false);
+        } else {
+            EXPECT_TRUE(input.SetTool(8 | kPaint));
+            EXPECT_EQ(input.CurrentId(), 8);
+        }
+        EXPECT_EQ(host.cleared, 1);
+        EXPECT_FALSE(host.startup);
+    }
 }
 
 TEST(ViewInput, ToolValueAndRangeFollowTheToolId)

@@ -2,6 +2,7 @@
 
 #include "base/AppFolders.h"
 #include "base/AppSettings.h"
+#include "base/HelpService.h"
 #include "base/noise/CSourceDatabase.h"
 #include "document/CKVDoc.h"
 #include "document/ColorLinks.h"
@@ -312,6 +313,7 @@ void CKVApp::CreateMainWindow()
     m_map->setFocus();
     m_focusKeys = std::make_unique<FocusKeyGuard>(m_map, m_frame.get());
     m_fitTexts = std::make_unique<WindowTextFitter>();
+    m_helpKeys = std::make_unique<HelpKeys>();
     m_router.SetTargets(m_map, m_documentTarget.get(), m_frame.get(), this);
     m_messages.SetParent(m_frame.get());
     m_prompts.SetParent(m_frame.get());
@@ -388,12 +390,36 @@ bool CKVApp::OnIdle(int count)
     const bool viewHeld = m_map && m_map->View().BusyCount() != 0;
     if (m_frame && m_frame->Globe() && m_frame->Globe()->IsRefining() && !viewHeld)
         more = true;
-    // Every command's state, once a tick: shortcuts and toolbar buttons act whenever their
-    // command is enabled, not only after its menu was opened.
-    if (m_actions)
+    // Every command's state, once a tick that may have changed one: shortcuts and toolbar
+    // buttons act whenever their command is enabled, not only after its menu was opened. A
+    // tick brought only by paints and by timers that change no state (a caret's blink, the
+    // map's frames) of the event loop leaves them, so that an idle window with a blinking
+    // caret stays idle. (A call from elsewhere always updates them.)
+    if (m_actions && (m_statesStale || more || !m_inIdle)) {
+        m_statesStale = false;
         m_actions->UpdateAll();
+    }
     UpdateTitle();
     return more;
+}
+
+bool CKVApp::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Paint:
+    case QEvent::UpdateRequest:
+    case QEvent::UpdateLater:
+        break;
+    case QEvent::Timer: {
+        // Qt's own timers (a caret's blink, an animation) and the quiet ones change no state.
+        const auto* timer = qobject_cast<const QTimer*>(watched);
+        if (timer && !timer->property(kQuietTimerProperty).toBool())
+            m_statesStale = true;
+        break;
+    }
+    default: m_statesStale = true; break;
+    }
+    return false;
 }
 
 void CKVApp::InstallIdleHook()
@@ -402,6 +428,7 @@ void CKVApp::InstallIdleHook()
     if (!dispatcher || m_idleConnection)
         return;
     m_idleConnection = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &CKVApp::OnAboutToBlock);
+    qApp->installEventFilter(this);
 }
 
 void CKVApp::RemoveIdleHook()
@@ -409,6 +436,8 @@ void CKVApp::RemoveIdleHook()
     if (m_idleConnection)
         disconnect(m_idleConnection);
     m_idleConnection = {};
+    if (qApp)
+        qApp->removeEventFilter(this);
 }
 
 void CKVApp::OnAboutToBlock()
@@ -435,6 +464,10 @@ bool CKVApp::HasCommand(int id) const
     case kAppExit:
     case kAppAbout:
     case kEditPreferences:
+    case kHelpFinder:
+    case kContextHelp:
+    case kHelp:
+    case kDefaultHelp:
         return true;
     default:
         return id >= kFileMruFirst && id < kFileMruFirst + kRecentFileCount;
@@ -472,6 +505,10 @@ void CKVApp::OnCommand(int id)
         about.exec();
         break;
     }
+    case kHelpFinder:
+    case kDefaultHelp: ShowHelpContents(); break;
+    case kHelp: ShowHelpFor(QApplication::activeWindow()); break;
+    case kContextHelp: StartContextHelp(); break;
     case kEditPreferences:
         EditPreferences(m_prefs, *m_profile, m_frame.get());
         // Recalculated whether the dialog ended with OK or Cancel.
@@ -545,6 +582,7 @@ void CKVApp::DestroyMainWindow()
 {
     m_focusKeys.reset();
     m_fitTexts.reset();
+    m_helpKeys.reset();
     if (m_map) {
         // The view's tool values go to the profile before the view goes.
         m_map->Input().WriteProfile(*m_profile);

@@ -14,6 +14,7 @@
 #include "gui/commands/CommandTable.h"
 #include "gui/commands/FocusKeys.h"
 #include "gui/controls/WindowTexts.h"
+#include "gui/help/HelpWindow.h"
 #include "world/SurfMap.h"
 
 #include <QMetaObject>
@@ -125,6 +126,8 @@ private:
     void InstallIdleHook();
     void RemoveIdleHook();
     void OnAboutToBlock();
+    // Notes the events after which a command's state may have changed (see OnIdle).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void DestroyMainWindow();
     void OnMainWindowClosed();
 
@@ -152,6 +155,7 @@ private:
     std::unique_ptr<FocusKeyGuard> m_focusKeys;
     // Labels show no '&'; dialogs fit their titles, tabs and headings when they first show.
     std::unique_ptr<WindowTextFitter> m_fitTexts;
+    std::unique_ptr<HelpKeys> m_helpKeys;
     CSplashWnd* m_splash = nullptr;
     std::unique_ptr<QPrinter> m_printer;
 
@@ -162,6 +166,8 @@ private:
     FrameRequests* m_previousFrameRequests = nullptr;
     QMetaObject::Connection m_idleConnection;
     bool m_inIdle = false;
+    // An event since the last idle tick may have changed a command's state.
+    bool m_statesStale = true;
     bool m_started = false;
     bool m_exited = false;
 };

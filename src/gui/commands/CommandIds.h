@@ -15,7 +15,10 @@ constexpr int kFileMruFirst = 57616;
 constexpr int kRecentFileCount = 4;
 constexpr int kAppAbout = 57664;
 constexpr int kAppExit = 57665;
-constexpr int kHelp = 57670;
+constexpr int kHelpFinder = 57667;  // Help Topics: the help's contents
+constexpr int kContextHelp = 57669; // help on the window clicked next (Shift+F1)
+constexpr int kHelp = 57670;        // help on the window in front (F1)
+constexpr int kDefaultHelp = 57671; // the help's contents
 
 // Bars on the View menu (each the bar's window id).
 constexpr int kBarWorldTools = 59392;

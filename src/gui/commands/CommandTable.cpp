@@ -282,10 +282,14 @@ const std::vector<CommandDef> kRows = {
     {33184, "&Tools", "&Temperature", "Remove terracing from the temperature everywhere\nGlobal Deterrace Temperature", "Global &Deterrace"},
     {33185, "&Tools", "&Water Level", "Remove terracing from the water level everywhere\nGlobal Deterrace Water Level", "Global &Deterrace"},
     // ---- end of the Global submenus ----
+    {kHelpFinder, "&Help", "&Help Topics", "List Help topics\nHelp Topics"},
+    {kContextHelp, "&Help", "&Context Help", "Display help for the window clicked next\nContext Help"},
+    {0, "&Help", nullptr, nullptr},
     {kAppAbout, "&Help", "&About Kelvane Pro...",
      "Display program information, version number and copyright\nAbout"},
-    // The Map Tools bar's Help button (there is no help file to open).
-    {kHelp, nullptr, "Help", "List Help topics\nHelp"},
+    // The Map Tools bar's Help button and F1: help on the window in front.
+    {kHelp, nullptr, "Help", "Display help for the window in front\nHelp"},
+    {kDefaultHelp, nullptr, "Help", "List Help topics\nHelp"},
 };
 
 } // namespace

@@ -32,6 +32,10 @@ const CommandDef* FindCommand(int id);
 // Keys of a command besides the one in its text.
 std::vector<const char*> ExtraKeys(int id);
 
+// A QTimer whose property of this name is true changes no command's state: its ticks (a
+// map's frames, a preview's passes) do not make the idle time update the commands.
+constexpr const char* kQuietTimerProperty = "kvQuietTimer";
+
 // What an update handler sets.
 struct CommandState {
     bool enabled = true;

@@ -1,17 +1,26 @@
 #include "gui/controls/WindowTexts.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
 #include <QEvent>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QVariant>
 
 #include <algorithm>
@@ -51,6 +60,47 @@ bool FitHeadings(QHeaderView& header)
     }
     return changed;
 }
+
+// The text as a label without a buddy must hold it: key marks dropped, "&&" one '&'.
+QString WithoutKeyMark(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
+            ++i;
+        plain += text[i];
+    }
+    return plain;
+}
+
+// The letters of the Alt keys that the visible buttons, group boxes, tabs and labels with a
+// buddy of `window` use.
+QString UsedKeyLetters(const QWidget* window)
+{
+    QString used;
+    const auto note = [&used](const QString& text) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            used += key.toString().back().toLower();
+    };
+    for (const QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(window))
+            continue;
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+            note(button->text());
+        else if (const auto* group = qobject_cast<const QGroupBox*>(w))
+            note(group->title());
+        else if (const auto* label = qobject_cast<const QLabel*>(w); label && label->buddy())
+            note(label->text());
+        else if (const auto* tabs = qobject_cast<const QTabBar*>(w))
+            for (int i = 0; i < tabs->count(); ++i)
+                note(tabs->tabText(i));
+    }
+    return used;
+}
+
+} // namespace
 
 // The control a label stands for: the one beside it (to its right, or next in its row or
 // column) in the layout that holds it, when that control takes the focus.
@@ -92,20 +142,87 @@ QWidget* ControlBeside(const QLabel* label)
     return nullptr;
 }
 
-// The text as a label without a buddy must hold it: key marks dropped, "&&" one '&'.
-QString WithoutKeyMark(const QString& text)
+bool IsField(const QWidget* w)
 {
-    QString plain;
-    plain.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size())
-            ++i;
-        plain += text[i];
+    if (!w)
+        return false;
+    if (qobject_cast<const QLineEdit*>(w))
+        return !qobject_cast<const QAbstractSpinBox*>(w->parentWidget()) &&
+               !qobject_cast<const QComboBox*>(w->parentWidget());
+    return qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QComboBox*>(w) ||
+           qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+           qobject_cast<const QTextEdit*>(w);
+}
+
+namespace {
+
+bool IsPlainText(const QLabel* label)
+{
+    const QString text = label->text();
+    return label->textFormat() == Qt::PlainText ||
+           (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
+}
+
+// GiveFieldKeys for one label, with the letters its window uses so far (which it adds to).
+bool GiveFieldKey(QLabel* label, QString& used)
+{
+    const QString text = label->text();
+    if (text.contains('&') || text.trimmed().isEmpty() || !IsPlainText(label))
+        return false;
+    QWidget* field = label->buddy() ? label->buddy() : ControlBeside(label);
+    if (!IsField(field))
+        return false;
+    // The first free letter (or digit) that begins a word, else any free one.
+    qsizetype pick = -1;
+    for (int pass = 0; pass < 2 && pick < 0; ++pass) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
+            if (c.unicode() < 128 && c.isLetterOrNumber() && (pass == 1 || wordStart) &&
+                !used.contains(c.toLower())) {
+                pick = i;
+                break;
+            }
+        }
     }
-    return plain;
+    if (pick < 0)
+        return false;
+    label->setText(text.left(pick) + '&' + text.mid(pick));
+    label->setBuddy(field);
+    used += text[pick].toLower();
+    return true;
 }
 
 } // namespace
+
+bool GiveFieldKeys(QWidget* window)
+{
+    QString used = UsedKeyLetters(window);
+    bool changed = false;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisibleTo(window))
+            changed |= GiveFieldKey(label, used);
+    return changed;
+}
+
+bool GiveCancelKey(QWidget* window)
+{
+    QString used = UsedKeyLetters(window);
+    bool changed = false;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->text() != QStringLiteral("Cancel"))
+            continue;
+        const QString text = button->text();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            if (!used.contains(text[i].toLower())) {
+                button->setText(text.left(i) + '&' + text.mid(i));
+                used += text[i].toLower();
+                changed = true;
+                break;
+            }
+    }
+    return changed;
+}
 
 bool SettleMnemonic(QLabel* label)
 {
@@ -170,12 +287,19 @@ bool WindowTextFitter::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (auto* label = qobject_cast<QLabel*>(watched)) {
         SettleMnemonic(label);
+        // A label that shows in a dialog already shown (a page turned to): its key now.
+        if (QWidget* window = label->window(); window->property(kFittedProperty).toBool()) {
+            QString used = UsedKeyLetters(window);
+            GiveFieldKey(label, used);
+        }
         return false;
     }
     auto* dialog = qobject_cast<QDialog*>(watched);
     if (!dialog || dialog->property(kFittedProperty).toBool())
         return false;
     dialog->setProperty(kFittedProperty, true);
+    GiveCancelKey(dialog);
+    GiveFieldKeys(dialog);
     FitTexts(dialog);
     return false;
 }

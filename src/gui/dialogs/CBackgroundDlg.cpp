@@ -43,10 +43,23 @@ QImage HatchSwatch::Picture() const
     return ToQImage(tile);
 }
 
+void HatchSwatch::SetSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
 void HatchSwatch::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawImage(0, 0, Picture());
+    // The pattern chosen: framed in the selection colour.
+    if (m_selected) {
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+        painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
 }
 
 void HatchSwatch::mousePressEvent(QMouseEvent* event)
@@ -78,8 +91,8 @@ CBackgroundDlg::CBackgroundDlg(const BackgroundValues& v, QWidget* parent)
     m_preview->setCursor(Qt::ArrowCursor);
     m_preview->setMinimumSize(96, 64);
     auto* colours = new QGridLayout;
-    AddRow(colours, new QLabel("Foreground Color", this), m_foreground);
-    AddRow(colours, new QLabel("Background Color", this), m_background);
+    AddRow(colours, new QLabel("&Foreground Color", this), m_foreground);
+    AddRow(colours, new QLabel("&Background Color", this), m_background);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel("Pattern", this));
     layout->addLayout(patterns);
@@ -111,8 +124,8 @@ void CBackgroundDlg::Repaint()
     m_foreground->SetColor(values.foreground);
     m_background->SetColor(values.background);
     m_preview->Set(values.pattern, values.foreground, values.background);
-    for (HatchSwatch* swatch : m_patterns)
-        swatch->update();
+    for (int i = 0; i < kPatternCount; ++i)
+        m_patterns[i]->SetSelected(i == values.pattern);
 }
 
 } // namespace kv

@@ -17,6 +17,9 @@ public:
     HatchSwatch(int style, uint32_t lineColour, uint32_t background, QWidget* parent = nullptr);
     void Set(int style, uint32_t lineColour, uint32_t background);
     int Style() const { return m_style; }
+    // The pattern chosen is framed.
+    void SetSelected(bool selected);
+    bool IsSelected() const { return m_selected; }
     // What the swatch paints, at its size.
     QImage Picture() const;
 
@@ -31,6 +34,7 @@ private:
     int m_style;
     uint32_t m_line;
     uint32_t m_background;
+    bool m_selected = false;
 };
 
 class CBackgroundDlg : public QDialog {

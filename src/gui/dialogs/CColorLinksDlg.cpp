@@ -38,7 +38,7 @@ CColorLinksDlg::CColorLinksDlg(QWidget* parent) : QDialog(parent)
         int row, column;
     } specs[] = {{kAddGroup, "Add &New Group", 0, 0}, {kDeleteGroup, "&Delete Group", 0, 1},
                  {kRenameGroup, "&Rename Group", 0, 2}, {kAddLink, "&Add New Link", 1, 0},
-                 {kDeleteLink, "&Delete Link", 1, 1},  {9, "&Help", 1, 2},
+                 {kDeleteLink, "Delete &Link", 1, 1},  {9, "&Help", 1, 2},
                  {2, "&Close", 1, 3}};
     for (const auto& s : specs) {
         auto* b = new QPushButton(QString::fromUtf8(s.text), this);

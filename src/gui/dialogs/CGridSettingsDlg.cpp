@@ -34,6 +34,16 @@ GridEntryEditor& EntryEditor()
 std::string g_lastLoadPath;
 std::string g_lastSavePath;
 
+bool SameGrids(const CRectGrid& a, const CRectGrid& b)
+{
+    if (a.grids.size() != b.grids.size())
+        return false;
+    for (std::size_t i = 0; i < a.grids.size(); ++i)
+        if (!a.grids[i].SameValues(b.grids[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 void SetGridEntryEditor(GridEntryEditor editor)
@@ -51,10 +61,10 @@ CGridSettingsDlg::CGridSettingsDlg(QWidget* parent) : QDialog(parent)
     m_level = new QSlider(Qt::Horizontal, this);
     m_level->setRange(2, 32);
     m_levelText = new QLabel(this);
-    m_adaptive = new QCheckBox("Adaptive Grid Resolution", this);
-    settings->addWidget(new QLabel("Latitude Polar Endcaps", this), 0, 0);
+    m_adaptive = new QCheckBox("Adap&tive Grid Resolution", this);
+    settings->addWidget(new QLabel("Latitude &Polar Endcaps", this), 0, 0);
     settings->addWidget(m_endcap, 0, 1);
-    settings->addWidget(new QLabel("Subdivision Level", this), 1, 0);
+    settings->addWidget(new QLabel("Subdivision Le&vel", this), 1, 0);
     settings->addWidget(m_level, 1, 1);
     settings->addWidget(m_levelText, 1, 2);
     settings->addWidget(m_adaptive, 2, 0, 1, 2);
@@ -72,9 +82,9 @@ CGridSettingsDlg::CGridSettingsDlg(QWidget* parent) : QDialog(parent)
     };
     const ButtonDef defs[] = {{"&Add", &CGridSettingsDlg::OnAdd},   {"&Edit", &CGridSettingsDlg::OnEdit},
                               {"&Delete", &CGridSettingsDlg::OnDelete}, {"&Load", &CGridSettingsDlg::OnLoad},
-                              {"&Save", &CGridSettingsDlg::OnSave},  {"S&how", &CGridSettingsDlg::OnShow},
+                              {"&Save", &CGridSettingsDlg::OnSave},  {"Sho&w", &CGridSettingsDlg::OnShow},
                               {"&Hide", &CGridSettingsDlg::OnHide},  {"&Up", &CGridSettingsDlg::OnUp},
-                              {"&Down", &CGridSettingsDlg::OnDown}};
+                              {"D&own", &CGridSettingsDlg::OnDown}};
     int n = 0;
     for (const ButtonDef& def : defs) {
         auto* button = new QPushButton(def.text, this);
@@ -95,6 +105,7 @@ CGridSettingsDlg::CGridSettingsDlg(QWidget* parent) : QDialog(parent)
 void CGridSettingsDlg::LoadControls()
 {
     m_endcap->setText(QLocale::c().toString(copy.polarEndcap, 'g', 15));
+    m_endcapShown = m_endcap->text();
     m_adaptive->setChecked(copy.adaptive != 0);
     m_level->setValue(copy.subdivisionLevel);
     m_levelText->setText(QString("%1 Divisions").arg(m_level->value()));
@@ -138,8 +149,10 @@ void CGridSettingsDlg::SelectRows(const std::vector<int>& rows)
 
 bool CGridSettingsDlg::StoreControls()
 {
-    bool ok = false;
-    const double endcap = QLocale::c().toDouble(m_endcap->text().trimmed(), &ok);
+    // The endcap as shown (and not retyped) keeps its exact value.
+    const bool retyped = m_endcap->text() != m_endcapShown;
+    bool ok = !retyped;
+    const double endcap = retyped ? QLocale::c().toDouble(m_endcap->text().trimmed(), &ok) : copy.polarEndcap;
     if (!ok || !std::isfinite(endcap) || endcap < 0.0 || endcap > 90.0) {
         ShowMessage("Please enter a number between 0 and 90.");
         m_endcap->setFocus();
@@ -149,7 +162,10 @@ bool CGridSettingsDlg::StoreControls()
     copy.polarEndcap = endcap;
     copy.adaptive = m_adaptive->isChecked() ? 1 : 0;
     copy.subdivisionLevel = m_level->value();
-    UpdateGridShown(copy);
+    // The overlay's switch follows the list once the list was changed here; a list as it
+    // came keeps the switch it came with (a new world's is on with no grid at all).
+    if (!SameGrids(copy, m_opened))
+        UpdateGridShown(copy);
     return true;
 }
 
@@ -263,6 +279,7 @@ void CGridSettingsDlg::accept()
 
 int CGridSettingsDlg::exec()
 {
+    m_opened = copy;
     LoadControls();
     return QDialog::exec();
 }

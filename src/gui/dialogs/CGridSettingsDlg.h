@@ -5,6 +5,7 @@
 #include "world/CRectGrid.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <functional>
 #include <string>
@@ -62,6 +63,9 @@ private:
     QSlider* m_level;
     QLabel* m_levelText;
     QCheckBox* m_adaptive;
+    // The overlay as the dialog opened with it, and the endcap's text as last written.
+    CRectGrid m_opened;
+    QString m_endcapShown;
 };
 
 } // namespace kv

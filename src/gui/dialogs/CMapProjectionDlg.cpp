@@ -1,6 +1,7 @@
 #include "gui/dialogs/CMapProjectionDlg.h"
 #include "base/HelpService.h"
 
+#include "gui/commands/CommandTable.h"
 #include "gui/controls/DialogData.h"
 #include "projection/MapProject.h"
 #include "projection/ProjectionRegistry.h"
@@ -93,7 +94,7 @@ CMapProjectionDlg::CMapProjectionDlg(QWidget* parent) : QDialog(parent)
     top->addWidget(m_description, 2, 1, 1, 2);
     auto* fields = new QGridLayout;
     top->addLayout(fields, 3, 1, 1, 2);
-    const char* labels[7] = {"Lat:", "Lon:", "X Ofs:", "Y Ofs:", "Scale:", "Conic Lat0:", "Conic Lat1:"};
+    const char* labels[7] = {"La&t:", "L&on:", "&X Ofs:", "&Y Ofs:", "&Scale:", "Conic Lat&0:", "Conic Lat&1:"};
     for (int k = 0; k < 7; ++k) {
         auto* label = new QLabel(labels[k], this);
         m_edits[static_cast<std::size_t>(k)] = new QLineEdit(this);
@@ -127,6 +128,7 @@ CMapProjectionDlg::CMapProjectionDlg(QWidget* parent) : QDialog(parent)
     connect(m_list, &QListWidget::currentRowChanged, this, &CMapProjectionDlg::OnProjectionSelected);
     m_timer = new QTimer(this);
     m_timer->setInterval(100);
+    m_timer->setProperty(kQuietTimerProperty, true);
     connect(m_timer, &QTimer::timeout, this, &CMapProjectionDlg::OnTick);
 }
 
@@ -157,9 +159,9 @@ void CMapProjectionDlg::Open()
                 m_list->setCurrentItem(item);
         }
     }
+    m_open = true;
     Apply();
     RefreshTexts();
-    m_timer->start();
 }
 
 void CMapProjectionDlg::Apply()
@@ -169,6 +171,10 @@ void CMapProjectionDlg::Apply()
     parms.SetOffset(m_values[kXOfs], m_values[kYOfs]);
     parms.SetConicParallels(m_values[kLat0], m_values[kLat1]);
     m_preview.Restart();
+    // The timer runs while the preview has passes to draw (it rests once the preview is
+    // complete, until the next change).
+    if (m_open && !m_timer->isActive())
+        m_timer->start();
 }
 
 void CMapProjectionDlg::RefreshTexts()
@@ -310,10 +316,17 @@ void CMapProjectionDlg::EndDrag(bool shiftHeld)
 
 void CMapProjectionDlg::OnTick()
 {
-    if (m_inTick || m_preview.Complete())
+    if (m_inTick)
         return;
+    if (m_preview.Complete()) {
+        m_timer->stop();
+        return;
+    }
     m_inTick = true;
-    if (m_preview.Step(parms)) {
+    if (!m_preview.Step(parms)) {
+        // Nothing to draw (no world to show): nothing to wait for.
+        m_timer->stop();
+    } else {
         const VideoBuffer& image = m_preview.Image();
         QImage picture(image.GetWidth(), image.GetHeight(), QImage::Format_RGB32);
         for (int row = 0; row < image.GetHeight(); ++row) {
@@ -325,6 +338,8 @@ void CMapProjectionDlg::OnTick()
         }
         m_previewFrame->setPixmap(QPixmap::fromImage(picture));
     }
+    if (m_preview.Complete())
+        m_timer->stop();
     m_inTick = false;
 }
 
@@ -380,6 +395,7 @@ int CMapProjectionDlg::exec()
 
 void CMapProjectionDlg::done(int result)
 {
+    m_open = false;
     m_timer->stop();
     QDialog::done(result);
 }

@@ -90,6 +90,7 @@ private:
     ProjectionPreview m_preview;
     bool m_inEdit = false;
     bool m_inTick = false;
+    bool m_open = false; // between Open and the end of the dialog
     bool m_dragging = false;
     int m_startX = 0, m_startY = 0;
     std::array<double, 4> m_dragStart{};  // lat, lon, x offset, y offset

@@ -43,18 +43,18 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, QWidget* parent) : QD
     setWindowTitle(QStringLiteral("Preferences"));
     setObjectName(QString::number(kTemplateId));
     auto* layout = new QVBoxLayout(this);
-    m_remember = MakeCheck(this, "Remember window positions", 5102, prefs.DT == 0);
-    m_zoomStyle = MakeCheck(this, "Click-Drag-Release zoom window style", 5588, prefs.ZS != 0);
-    m_reloadWorld = MakeCheck(this, "Reload last world file on startup", 5458, prefs.RF != 0);
-    m_reloadSettings = MakeCheck(this, "Reload last settings files on startup", 5459, prefs.RS != 0);
-    m_coarse = MakeCheck(this, "Coarse initial drawing pass", 5058, prefs.CD != 0);
+    m_remember = MakeCheck(this, "&Remember window positions", 5102, prefs.DT == 0);
+    m_zoomStyle = MakeCheck(this, "Click-Drag-Release &zoom window style", 5588, prefs.ZS != 0);
+    m_reloadWorld = MakeCheck(this, "Reload last &world file on startup", 5458, prefs.RF != 0);
+    m_reloadSettings = MakeCheck(this, "Reload last &settings files on startup", 5459, prefs.RS != 0);
+    m_coarse = MakeCheck(this, "C&oarse initial drawing pass", 5058, prefs.CD != 0);
     for (QWidget* w : {static_cast<QWidget*>(m_remember), static_cast<QWidget*>(m_zoomStyle),
                        static_cast<QWidget*>(m_reloadWorld), static_cast<QWidget*>(m_reloadSettings),
                        static_cast<QWidget*>(m_coarse)})
         layout->addWidget(w);
 
     auto* rateRow = new QHBoxLayout;
-    rateRow->addWidget(new QLabel(QStringLiteral("Display Update Rate (Frames per Second)"), this));
+    rateRow->addWidget(new QLabel(QStringLiteral("Display &Update Rate (Frames per Second)"), this));
     m_rate = new QSlider(Qt::Horizontal, this);
     m_rate->setObjectName(QStringLiteral("5452"));
     m_rate->setRange(Preferences::kMinRate, Preferences::kMaxRate);
@@ -73,11 +73,11 @@ CPreferencesDlg::CPreferencesDlg(const Preferences& prefs, QWidget* parent) : QD
     m_xs = MakeEdit(this, 5578, QString::number(prefs.XS));
     m_ys = MakeEdit(this, 5583, QString::number(prefs.YS));
     m_ri = MakeEdit(this, 5584, QString::number(static_cast<double>(prefs.RI), 'g', 6));
-    form->addRow(QStringLiteral("Maximum Horizontal Resolution:"), m_xs);
-    form->addRow(QStringLiteral("Maximum Vertical Resolution:"), m_ys);
-    form->addRow(QStringLiteral("Top-Level River Importance (%):"), m_ri);
+    form->addRow(QStringLiteral("Maximum &Horizontal Resolution:"), m_xs);
+    form->addRow(QStringLiteral("Maximum &Vertical Resolution:"), m_ys);
+    form->addRow(QStringLiteral("Top-Level River &Importance (%):"), m_ri);
     layout->addLayout(form);
-    m_compat = MakeCheck(this, "Version 1.23 Calculation Compatibility", 5004, prefs.V123 != 0);
+    m_compat = MakeCheck(this, "Version 1.23 Calculation Com&patibility", 5004, prefs.V123 != 0);
     layout->addWidget(m_compat);
     connect(m_compat, &QCheckBox::toggled, this, [](bool on) {
         if (on)

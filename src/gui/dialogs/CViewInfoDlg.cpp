@@ -49,7 +49,7 @@ CViewInfo* InfoOf(const QTreeWidgetItem* item)
 } // namespace
 
 CViewInfoDlg::CViewInfoDlg(CViewInfoList& views, ViewInfoDlgActions actions, QWidget* parent)
-    : QDialog(parent, Qt::Tool), m_views(views), m_actions(std::move(actions))
+    : QDialog(parent), m_views(views), m_actions(std::move(actions))
 {
     setObjectName(QString::number(kTemplateId));
     setWindowTitle(QStringLiteral("View Management"));

@@ -46,15 +46,15 @@ ProcessCurvesDlgFace::ProcessCurvesDlgFace(const ProcessCurvesDlg& dialog, QWidg
 
     auto* values = new QGridLayout;
     AddRow(values, MakeLabel(this, 0, "&Non-Linearity:"), m_exponent);
-    AddRow(values, MakeLabel(this, 5394, "Min:"), m_lower, MakeLabel(this, curves_ids::kLowerUnit, "m"));
-    AddRow(values, MakeLabel(this, 5389, "Max:"), m_upper, MakeLabel(this, curves_ids::kUpperUnit, "m"));
+    AddRow(values, MakeLabel(this, 5394, "&Min:"), m_lower, MakeLabel(this, curves_ids::kLowerUnit, "m"));
+    AddRow(values, MakeLabel(this, 5389, "Ma&x:"), m_upper, MakeLabel(this, curves_ids::kUpperUnit, "m"));
     auto* buttons = new QGridLayout;
     AddButton(buttons, curves_ids::kApply, "&Apply", 0, 0, &ProcessCurvesDlgFace::OnApply);
     AddButton(buttons, curves_ids::kReset, "&Reset to Default", 0, 1, &ProcessCurvesDlgFace::OnReset);
-    AddButton(buttons, curves_ids::kSmooth, "S&mooth", 1, 0, &ProcessCurvesDlgFace::OnSmooth);
-    AddButton(buttons, curves_ids::kNormalize, "&Normalize", 1, 1, &ProcessCurvesDlgFace::OnNormalize);
+    AddButton(buttons, curves_ids::kSmooth, "Smoo&th", 1, 0, &ProcessCurvesDlgFace::OnSmooth);
+    AddButton(buttons, curves_ids::kNormalize, "N&ormalize", 1, 1, &ProcessCurvesDlgFace::OnNormalize);
     AddButton(buttons, curves_ids::kInvert, "&Invert", 2, 0, &ProcessCurvesDlgFace::OnInvert);
-    AddButton(buttons, curves_ids::kWorldAltitude, "World Altitude", 2, 1, &ProcessCurvesDlgFace::OnWorldAltitude);
+    AddButton(buttons, curves_ids::kWorldAltitude, "&World Altitude", 2, 1, &ProcessCurvesDlgFace::OnWorldAltitude);
     AddButton(buttons, curves_ids::kLoad, "&Load...", 3, 0, &ProcessCurvesDlgFace::OnLoad);
     AddButton(buttons, curves_ids::kSave, "&Save...", 3, 1, &ProcessCurvesDlgFace::OnSave);
     auto* side = new QVBoxLayout;

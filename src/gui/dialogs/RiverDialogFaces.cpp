@@ -35,7 +35,7 @@ CRiverEditSizeDlgFace::CRiverEditSizeDlgFace(const CRiverEditSizeDlg& dialog, QW
     };
     for (const CRiverEditSizeDlg::Preset& preset : CRiverEditSizeDlg::kPresets)
         addRadio(preset.control, preset.text);
-    addRadio(CRiverEditSizeDlg::kCustomRadio, "Custom");
+    addRadio(CRiverEditSizeDlg::kCustomRadio, "C&ustom");
     layout->addWidget(m_width);
     layout->addWidget(MakeButtons(this));
     Show();

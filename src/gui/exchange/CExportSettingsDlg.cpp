@@ -108,7 +108,7 @@ CExportSettingsDlg::CExportSettingsDlg(const std::string& folder, const AtlasSou
         column->addWidget(button);
     }
     column->addStretch(1);
-    auto* close = new QPushButton("&Close", this);
+    auto* close = new QPushButton("C&lose", this);
     auto* help = new QPushButton("&Help", this);
     for (QPushButton* b : {close, help}) {
         b->setAutoDefault(false);

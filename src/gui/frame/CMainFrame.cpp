@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -432,14 +433,14 @@ void CMainFrame::ToggleWorldSettings()
         m_worldSheet->hide();
         return;
     }
-    if (m_worldSheet == nullptr) {
+    // A dialog window of its own, not a tool window: while a tool window is active the
+    // main window's menu keys (Alt+H, Alt+M ...) would still reach its menus.
+    if (m_worldSheet == nullptr)
         m_worldSheet = new CWorldEditSheet(this);
-        m_worldSheet->setWindowFlag(Qt::Tool, true);
-    }
     if (CKVDoc* doc = GetActiveDoc())
         m_worldSheet->LoadWorld(doc->GetWorld());
     m_worldSheet->show();
-    // A tool window is not given the keys by every window manager when it shows: it asks.
+    // A window shown again is not given the keys by every window manager: it asks.
     m_worldSheet->raise();
     m_worldSheet->activateWindow();
     m_worldSheet->RefreshPagesNow();
@@ -466,8 +467,29 @@ void CMainFrame::ToggleLightingAndColor()
 void CMainFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
+    if (QWindow* handle = windowHandle(); handle && !m_watchingClicks) {
+        handle->installEventFilter(this);
+        m_watchingClicks = true;
+    }
     // The floating bars shown with the window.
     PlaceShownFloatingBars();
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::MouseButtonPress) {
+        // Now, and once more after the window manager's own restacking has settled.
+        RaiseFloatingBars();
+        QTimer::singleShot(50, this, &CMainFrame::RaiseFloatingBars);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CMainFrame::RaiseFloatingBars()
+{
+    for (QDockWidget* dock : FloatingBars())
+        if (dock && dock->isVisible() && dock->isFloating())
+            dock->raise();
 }
 
 void CMainFrame::PlaceShownFloatingBars()
@@ -550,9 +572,7 @@ void CMainFrame::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow())
         return;
-    for (QDockWidget* dock : FloatingBars())
-        if (dock && dock->isVisible() && dock->isFloating())
-            dock->raise();
+    RaiseFloatingBars();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

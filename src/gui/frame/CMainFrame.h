@@ -141,6 +141,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // The floating bars come back above the window whenever it is activated.
     void changeEvent(QEvent* event) override;
+    // A click in the window (which the window manager answers by raising the window) puts
+    // the floating bars back above it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -156,10 +159,12 @@ private:
     void PlaceFloatingBar(QDockWidget* dock);
     // PlaceFloatingBar for each shown floating bar, once the window's layout has settled.
     void PlaceShownFloatingBars();
+    void RaiseFloatingBars();
     // Whether the bar's centre lies on a screen and the bar clear of the menu bar.
     bool StandsClearOfMenus(const QDockWidget* dock) const;
 
     CommandActions& m_actions;
+    bool m_watchingClicks = false;
     bool m_batch;
     bool m_startupMode = false;
     std::optional<WindowPlacement> m_placementAfterGuide;

@@ -59,6 +59,9 @@ public:
                      const QWidget* widget) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
+    // A menu taller than the screen scrolls rather than wrapping into columns.
+    int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,
+                  QStyleHintReturn* returnData = nullptr) const override;
 
     // The colour c lightened by 0.6 towards white, each channel truncated.
     static QColor Lightened(const QColor& c);

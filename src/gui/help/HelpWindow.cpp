@@ -3,6 +3,7 @@
 #include "base/HelpService.h"
 #include "gui/controls/DialogParts.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +11,8 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -175,6 +178,128 @@ HelpWindowService g_service;
 } // namespace
 
 void InstallHelpWindow() { SetHelpViewer(&g_service); }
+
+void ShowHelpFor(QWidget* window)
+{
+    window = window ? window->window() : nullptr;
+    if (!window || qobject_cast<QMainWindow*>(window) || window == CurrentHelpWindow()) {
+        ShowHelpContents();
+        return;
+    }
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->text().remove(QLatin1Char('&')) == QLatin1String("Help") && button->isVisible() &&
+            button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    ShowHelpTopic(window->windowTitle().toStdString());
+}
+
+namespace {
+
+// Waits for the click of context help as a filter of the application.
+class ContextHelpClick final : public QObject {
+public:
+    ContextHelpClick()
+    {
+        QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+        qApp->installEventFilter(this);
+    }
+    ~ContextHelpClick() override { Stop(); }
+
+    // Ends the wait at once (the object goes when control returns to the event loop).
+    void Finish()
+    {
+        Stop();
+        deleteLater();
+    }
+
+    static inline ContextHelpClick* g_contextHelp = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (!widget)
+                return false;
+            // The click is not acted on (its release, without a press, does nothing).
+            QPointer<QWidget> window = widget->window();
+            Finish();
+            ShowHelpFor(window);
+            return true;
+        }
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+                return false;
+            Finish();
+            return true;
+        case QEvent::ApplicationDeactivate: Finish(); return false;
+        default: return false;
+        }
+    }
+
+private:
+    void Stop()
+    {
+        if (m_stopped)
+            return;
+        m_stopped = true;
+        qApp->removeEventFilter(this);
+        QApplication::restoreOverrideCursor();
+        if (g_contextHelp == this)
+            g_contextHelp = nullptr;
+    }
+
+    bool m_stopped = false;
+};
+
+} // namespace
+
+void StartContextHelp()
+{
+    if (!ContextHelpClick::g_contextHelp)
+        ContextHelpClick::g_contextHelp = new ContextHelpClick;
+}
+
+void EndContextHelp()
+{
+    if (ContextHelpClick::g_contextHelp)
+        ContextHelpClick::g_contextHelp->Finish();
+}
+
+bool ContextHelpActive() { return ContextHelpClick::g_contextHelp != nullptr; }
+
+HelpKeys::HelpKeys(QObject* parent) : QObject(parent)
+{
+    if (qApp)
+        qApp->installEventFilter(this);
+}
+
+HelpKeys::~HelpKeys()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool HelpKeys::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F1 || key->isAutoRepeat())
+        return false;
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::NoModifier)
+        ShowHelpFor(static_cast<QWidget*>(watched));
+    else if (mods == Qt::ShiftModifier)
+        StartContextHelp();
+    else
+        return false;
+    return true;
+}
 
 void RemoveHelpWindow()
 {

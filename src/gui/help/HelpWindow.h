@@ -37,6 +37,29 @@ private:
     QTextBrowser* m_browser;
 };
 
+// Help on `window` (F1): a window with a Help button opens what that button opens (a
+// dialog's topic, a sheet's current page); another window its title's topic when one is
+// written; the main window, or none, the contents.
+void ShowHelpFor(QWidget* window);
+// Context help (Shift+F1): the cursor turns into a question mark and the next click opens
+// the help of the window clicked in (without acting on the click); Esc or a click outside
+// the program's windows ends it without help.
+void StartContextHelp();
+void EndContextHelp();
+bool ContextHelpActive();
+
+// Installed on the application: F1 is help on the window in front, Shift+F1 context help,
+// in every window, modal dialogs included.
+class HelpKeys : public QObject {
+    Q_OBJECT
+public:
+    explicit HelpKeys(QObject* parent = nullptr);
+    ~HelpKeys() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // Installs the help viewer service that shows the window (made on first use, above the
 // modal dialog that asked, so it stays usable while that dialog waits).
 void InstallHelpWindow();

@@ -380,16 +380,23 @@ CColoringIntensity::CColoringIntensity(QWidget* parent) : CColoringPage(parent)
     m_arrow = new LightArrowBox;
     m_arrow->setMinimumSize(108, 108);
     auto* defaults = new QPushButton(tr("Default"));
-    grid->addWidget(new QLabel(tr("&Azimuth")), 0, 0);
+    // The degrees are typed: Alt+A and Alt+E reach the boxes, not the sliders.
+    auto* azimuth = new QLabel(tr("&Azimuth"));
+    azimuth->setBuddy(m_azEdit);
+    auto* elevation = new QLabel(tr("&Elevation"));
+    elevation->setBuddy(m_elEdit);
+    auto* shadows = new QLabel(tr("&Shadows:"));
+    shadows->setBuddy(m_shadows);
+    grid->addWidget(azimuth, 0, 0);
     grid->addWidget(m_azSlider, 0, 1);
     grid->addWidget(m_azEdit, 0, 2);
-    grid->addWidget(new QLabel(tr("&Elevation")), 1, 0);
+    grid->addWidget(elevation, 1, 0);
     grid->addWidget(m_elSlider, 1, 1);
     grid->addWidget(m_elEdit, 1, 2);
     grid->addWidget(m_arrow, 2, 1);
     grid->addWidget(new QLabel(tr("&Vertical Exaggeration:")), 3, 0);
     grid->addWidget(m_exag, 3, 1);
-    grid->addWidget(new QLabel(tr("&Shadows:")), 4, 0);
+    grid->addWidget(shadows, 4, 0);
     auto* shadowRow = new QHBoxLayout;
     shadowRow->addWidget(new QLabel(tr("Dark")));
     shadowRow->addWidget(m_shadows);

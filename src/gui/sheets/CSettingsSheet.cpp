@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +145,15 @@ void CSettingsSheet::showEvent(QShowEvent* event)
         m_grown = true;
         resize(width(), height() + kExtraHeight);
     }
+}
+
+void CSettingsSheet::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    // Shown again where it was left (a dialog is otherwise centred over its parent at each
+    // show).
+    if (!event->spontaneous())
+        setAttribute(Qt::WA_Moved, true);
 }
 
 void SetEditNumber(QLineEdit* edit, double value, int digits)

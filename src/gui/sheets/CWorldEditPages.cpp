@@ -498,8 +498,9 @@ CWorldEditFractalBasis::CWorldEditFractalBasis(QWidget* parent) : CWorldEditPage
     layout->addWidget(m_flipH, 2, 0);
     layout->addWidget(m_flipV, 2, 1);
     layout->addWidget(m_auto, 3, 0, 1, 3);
-    auto* position = new QGroupBox(tr("Position"));
-    m_scaleGroup = new QGroupBox(tr("Radius"));
+    // Six fields named X, Y and Z twice: each box's letter reaches its first field.
+    auto* position = new QGroupBox(tr("P&osition"));
+    m_scaleGroup = new QGroupBox(tr("&Radius"));
     auto* pg = new QGridLayout(position);
     auto* sg = new QGridLayout(m_scaleGroup);
     const char* axes[3] = {"X", "Y", "Z"};
@@ -522,7 +523,7 @@ void CWorldEditFractalBasis::UpdateEnabling()
         edit->setEnabled(!m_auto->isChecked());
     for (QLineEdit* edit : m_scale)
         edit->setEnabled(!m_auto->isChecked());
-    m_scaleGroup->setTitle(m_planar->isChecked() ? tr("Size") : tr("Radius"));
+    m_scaleGroup->setTitle(m_planar->isChecked() ? tr("&Size") : tr("&Radius"));
 }
 
 void CWorldEditFractalBasis::RefreshControls()

@@ -39,8 +39,10 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegion>
 #include <QWheelEvent>
 
+#include <cmath>
 #include <cstdio>
 
 namespace kv {
@@ -77,9 +79,13 @@ MapWidget::MapWidget(CKVDoc& document, QWidget* parent)
     m_paint = std::make_unique<PaintCommands>(document, *m_view, *m_input);
     // Feedback drawn outside a repaint (a tool erasing and drawing as the mouse moves) asks
     // for one repaint; a repaint itself draws through its own canvas and asks for none.
-    m_liveCanvas = std::make_unique<FeedbackImageCanvas>(m_screen, [this] { update(); });
+    m_liveCanvas = std::make_unique<FeedbackImageCanvas>(m_screen, [this] { Recompose(); });
+    // The frame timer's ticks leave the command states alone (see CKVApp::OnIdle).
+    m_timer.setProperty(kQuietTimerProperty, true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        update();
+        // When only the selection outline moves, its pixels alone are drawn.
+        if (!DrawOutlineFrame())
+            Recompose();
         // This frame shows the finished render: the timer rests until the view has more.
         if (!m_view->NeedsFrames())
             m_timer.stop();
@@ -155,15 +161,9 @@ void MapWidget::DrawStartupPage(QImage& target)
     StartupRecord record;
     if (!app || app->ReadStartupLine(app->GetStartupLine(), record) != 0)
         return;
-    const std::string picture = StartupPicturePath(app->StartupFile(), record);
-    if (picture != m_startupPictureName) {
-        m_startupPictureName = picture;
-        VideoBuffer loaded;
-        m_startupPicture = loaded.LoadImageFile(picture) == 0 ? ToQImage(loaded) : QImage();
-    }
-    if (!m_startupPicture.isNull()) {
+    if (const QImage& picture = StartupPicture(*app, record); !picture.isNull()) {
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRect(0, 0, target.width() + 1, target.height() + 1), m_startupPicture);
+        p.drawImage(StartupPictureArea(), picture);
         return;
     }
     // No picture: the page's text and its buttons where their rectangles are.
@@ -205,10 +205,12 @@ void MapWidget::DrawTimingLines(QPainter& painter)
 
 void MapWidget::paintEvent(QPaintEvent*)
 {
-    // A repaint of a block already drawn into the screen image composes nothing.
-    if (!m_screenFresh || m_screen.size() != size())
+    // A repaint of a block already drawn into the screen image composes nothing (unless a
+    // composition was asked for meanwhile).
+    if (!m_screenFresh || m_composeDue || m_screen.size() != size())
         RefreshScreenImage();
     m_screenFresh = false;
+    m_composeDue = false;
     QPainter p(this);
     p.drawImage(0, 0, m_screen);
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
@@ -256,7 +258,47 @@ void MapWidget::SetWaitCursor(bool on)
     }
 }
 
-void MapWidget::Invalidate() { update(); }
+void MapWidget::Invalidate() { Recompose(); }
+
+void MapWidget::Recompose()
+{
+    m_composeDue = true;
+    update();
+}
+
+bool MapWidget::DrawOutlineFrame()
+{
+    if (m_composeDue || m_screen.isNull() || m_screen.size() != size() || StartupFileActive() ||
+        !m_view->StepOutline(m_outlinePoints, m_outlineWidth) || m_outlineWidth <= 0)
+        return false;
+    // Feedback off, the outline's pixels from the composite, feedback on; only the outline's
+    // runs of pixels are repainted.
+    DrawToolFeedback();
+    const VideoBuffer& composite = m_view->CompositeBuffer();
+    const auto w = static_cast<uint32_t>(m_outlineWidth);
+    std::vector<QRect> runs;
+    for (uint32_t packed : m_outlinePoints) {
+        const int x = static_cast<int>(packed % w);
+        const int y = static_cast<int>(packed / w);
+        if (x >= m_screen.width() || y >= m_screen.height() || x >= composite.GetWidth() ||
+            y >= composite.GetHeight())
+            continue;
+        const uint8_t* p = composite.RowPointer(y) + static_cast<size_t>(x) * 4;
+        reinterpret_cast<QRgb*>(m_screen.scanLine(y))[x] = qRgb(p[2], p[1], p[0]);
+        if (!runs.empty() && runs.back().top() == y && runs.back().right() + 1 == x)
+            runs.back().setRight(x);
+        else
+            runs.emplace_back(x, y, 1, 1);
+    }
+    DrawToolFeedback();
+    if (runs.empty())
+        return true;
+    QRegion region;
+    region.setRects(runs.data(), static_cast<int>(runs.size()));
+    m_screenFresh = true;
+    repaint(region);
+    return true;
+}
 
 void MapWidget::SetFrameTimer(int milliseconds)
 {
@@ -636,7 +678,7 @@ void MapWidget::PrintPage(QPainter& painter, const QRect& page, int dpiX, int dp
             painter.drawImage(target, image);
         }
     }
-    update();
+    Recompose();
 }
 
 void MapWidget::PrintTo(QPrinter& printer)
@@ -815,7 +857,7 @@ void MapWidget::PostCloseMainWindow()
 void MapWidget::XorToolFeedback()
 {
     DrawToolFeedback();
-    update();
+    Recompose();
 }
 
 int MapWidget::GetStartupLine() const
@@ -828,9 +870,22 @@ int MapWidget::SetStartupLine(int n)
 {
     CKVApp* app = GetKVApp();
     const int old = app ? app->SetStartupLine(n) : n;
-    update();
+    Recompose();
     return old;
 }
+
+const QImage& MapWidget::StartupPicture(const CKVApp& app, const StartupRecord& record)
+{
+    const std::string picture = StartupPicturePath(app.StartupFile(), record);
+    if (picture != m_startupPictureName) {
+        m_startupPictureName = picture;
+        VideoBuffer loaded;
+        m_startupPicture = loaded.LoadImageFile(picture) == 0 ? ToQImage(loaded) : QImage();
+    }
+    return m_startupPicture;
+}
+
+QRect MapWidget::StartupPictureArea() const { return QRect(0, 0, width(), height()); }
 
 int MapWidget::ReadStartupPage(int n, StartupPage& page)
 {
@@ -841,7 +896,21 @@ int MapWidget::ReadStartupPage(int n, StartupPage& page)
     const int result = app->ReadStartupLine(n, record);
     if (result != 0)
         return result;
-    auto copy = [](const StartupRect& r) { return HotRect{r.left, r.top, r.right, r.bottom}; };
+    // A page's picture is stretched over the map area: its rectangles, given in the
+    // picture's pixels, are stretched with it, so that they lie where the picture shows its
+    // buttons. (A page without a picture draws them in the map area's own pixels.)
+    double sx = 1.0, sy = 1.0;
+    if (const QImage& picture = StartupPicture(*app, record); !picture.isNull()) {
+        const QRect area = StartupPictureArea();
+        sx = static_cast<double>(area.width()) / picture.width();
+        sy = static_cast<double>(area.height()) / picture.height();
+    }
+    auto copy = [sx, sy](const StartupRect& r) {
+        if (r.right <= r.left || r.bottom <= r.top)
+            return HotRect{r.left, r.top, r.right, r.bottom};
+        return HotRect{static_cast<int>(std::floor(r.left * sx)), static_cast<int>(std::floor(r.top * sy)),
+                       static_cast<int>(std::ceil(r.right * sx)), static_cast<int>(std::ceil(r.bottom * sy))};
+    };
     page.next = copy(record.next);
     page.previous = copy(record.previous);
     page.close = copy(record.close);
@@ -852,7 +921,7 @@ int MapWidget::ClearStartupFile()
 {
     CKVApp* app = GetKVApp();
     const int result = app ? app->ClearStartupFile() : 0;
-    update();
+    Recompose();
     return result;
 }
 

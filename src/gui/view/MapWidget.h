@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QMenu;
 class QPainter;
@@ -31,11 +32,13 @@ namespace kv {
 
 class CAltColorDlg;
 class CColorKeyDlg;
+class CKVApp;
 class CKVDoc;
 class CMainFrame;
 class CViewInfoDlg;
 class CToolOptionsBar;
 class FeedbackImageCanvas;
+struct StartupRecord;
 
 class MapWidget : public QWidget,
                   public ViewFrame,
@@ -190,7 +193,16 @@ private:
     // Draws the current start-up page over the whole screen image: its picture stretched,
     // or, when the picture cannot be read, its name and its three buttons.
     void DrawStartupPage(QImage& target);
+    // The picture of a start-up page (cached by its file), null when it cannot be read, and
+    // the area it is stretched over.
+    const QImage& StartupPicture(const CKVApp& app, const StartupRecord& record);
+    QRect StartupPictureArea() const;
     void DrawComposite(QImage& target, const VideoBuffer& composite);
+    // Asks the next paint for a full composition.
+    void Recompose();
+    // The next frame of a moving selection outline drawn at its pixels only; false when the
+    // frame needs a full composition.
+    bool DrawOutlineFrame();
     void DrawTimingLines(QPainter& painter);
     // A left or right button event to the tool; true when the tool handled it.
     bool DispatchButton(QMouseEvent* event, bool down);
@@ -228,6 +240,11 @@ private:
     std::string m_startupPictureName;
     int m_waitDepth = 0;
     bool m_screenFresh = false;
+    // A full composition is asked for by the next paint.
+    bool m_composeDue = true;
+    // The outline's pixels of the last frame that moved it alone (see CKVView::StepOutline).
+    std::vector<uint32_t> m_outlinePoints;
+    int m_outlineWidth = 0;
     // Timing of the last draws (Alt+Ctrl shows them).
     QElapsedTimer m_clock;
     double m_lastBase = -1.0;

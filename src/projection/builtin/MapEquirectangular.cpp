@@ -17,7 +17,9 @@ public:
     }
     std::string GetDescription() const override
     {
-        return "Latitude and longitude are plotted directly as y and x, giving a grid of equal "
+        // Its type line reads "Cylindrical Equidistant", the name it also goes by.
+        return "The cylindrical equidistant projection: latitude and longitude are plotted "
+               "directly as y and x, giving a grid of equal "
                "squares twice as wide as it is high. Distances along the meridians are true; "
                "areas and shapes are increasingly stretched east-west away from the equator. "
                "It is the natural layout of whole-world raster data and texture maps.";

@@ -58,4 +58,15 @@ bool CToolStartup::OnLButtonUp(ToolEvent& event)
     }
 }
 
+bool CToolStartup::OnKeyDown(ToolEvent& event)
+{
+    if (!event.view || event.keyCode != 27)
+        return false;
+    ToolHost& host = event.view->Host();
+    if (host.GetStartupLine() < 0)
+        return false;
+    host.ClearStartupFile();
+    return true;
+}
+
 } // namespace kv

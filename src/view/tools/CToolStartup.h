@@ -1,5 +1,5 @@
 // The start-up guide's tool: while a start-up file is shown, its three hot rectangles
-// page forward, back, or close the guide.
+// page forward, back, or close the guide; Esc closes it too.
 #pragma once
 
 #include "view/tools/MouseTool.h"
@@ -18,6 +18,7 @@ public:
 
     bool OnMouseMove(ToolEvent& event) override;
     bool OnLButtonUp(ToolEvent& event) override;
+    bool OnKeyDown(ToolEvent& event) override;
 
     // Which rectangle of the current page holds (x, y); kNone when none does or the page
     // cannot be read.

@@ -396,12 +396,24 @@ bool CKVDoc::WriteDefaultParms() const
     const std::filesystem::path path = DefaultParmsPath();
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
+    // A file that cannot be replaced (a FIFO, a full disk) stays as it was, and is said.
     AtomicFile file;
-    if (!file.Open(path.string()))
-        return false;
-    CTokenizer tokenizer;
-    m_world.WriteParms(file.File(), tokenizer);
-    return file.Commit();
+    bool ok = file.Open(path.string());
+    int error = file.Error();
+    if (ok) {
+        CTokenizer tokenizer;
+        errno = 0;
+        ok = m_world.WriteParms(file.File(), tokenizer) == 0 && std::fflush(file.File()) == 0;
+        if (!ok) {
+            error = errno != 0 ? errno : EIO;
+            file.Discard();
+        } else if (!(ok = file.Commit())) {
+            error = file.Error();
+        }
+    }
+    if (!ok)
+        ShowMessage("Unable to save \"" + path.string() + "\"" + ReasonText(error));
+    return ok;
 }
 
 } // namespace kv

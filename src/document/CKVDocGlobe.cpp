@@ -82,9 +82,8 @@ public:
     void Keep() { m_made.clear(); }
     void Remove()
     {
-        std::error_code ec;
         for (const std::filesystem::path& p : m_made)
-            std::filesystem::remove(p, ec);
+            AtomicFile::RemoveEmptyFolder(p.string());
         m_made.clear();
     }
     ~MadeFolders() { Remove(); }

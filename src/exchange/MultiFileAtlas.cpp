@@ -110,25 +110,19 @@ std::string TrimFolder(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// Creates and deletes a file of a name no other file has; false with the system's error
-// number in `error` when that cannot be done.
+// Whether a file of a name no other file has can be made in `folder` (it is made and
+// removed again); false with the system's error number in `error` when not.
 bool CanWriteIn(const std::string& folder, int& error)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string probe =
             Join(folder, "kv" + std::to_string(getpid()) + "_" + std::to_string(attempt) + ".$$$");
         std::error_code ec;
-        if (std::filesystem::exists(probe, ec))
+        if (std::filesystem::exists(std::filesystem::symlink_status(probe, ec)))
             continue;
-        errno = 0;
-        std::FILE* f = std::fopen(probe.c_str(), "wx");
-        if (f == nullptr) {
-            error = errno != 0 ? errno : EIO;
-            return false;
-        }
-        std::fclose(f);
-        if (std::remove(probe.c_str()) != 0) {
-            error = errno != 0 ? errno : EIO;
+        if (!AtomicFile::CanCreate(probe, &error)) {
+            if (error == 0)
+                error = EIO;
             return false;
         }
         return true;
@@ -571,8 +565,7 @@ void RemoveAtlasLeftovers(const std::string& folder)
             struct stat st;
             if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && kill(static_cast<pid_t>(pid), 0) != 0 &&
                 errno == ESRCH) {
-                std::error_code removed;
-                std::filesystem::remove_all(path, removed);
+                AtomicFile::RemoveFolderTree(path);
             }
         }
     }

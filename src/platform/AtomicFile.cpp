@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <string_view>
 #include <unordered_set>
@@ -389,6 +390,65 @@ bool AtomicFile::CanCreate(const std::string& target, int* error)
         *error = ok ? 0 : probe.Error();
     probe.Discard();
     return ok;
+}
+
+namespace {
+
+bool Refuse(int code, int* error)
+{
+    if (error != nullptr)
+        *error = code;
+    errno = code;
+    return false;
+}
+
+} // namespace
+
+bool AtomicFile::Remove(const std::string& path, int* error)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return Refuse(errno, error);
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return Refuse(kNotRegularFileError, error);
+    if (unlink(path.c_str()) != 0)
+        return Refuse(errno, error);
+    SyncFolder(FolderOf(path));
+    if (error != nullptr)
+        *error = 0;
+    return true;
+}
+
+bool AtomicFile::Rename(const std::string& from, const std::string& to, int* error)
+{
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0)
+        return Refuse(errno, error);
+    if (!S_ISREG(st.st_mode) || NamesOtherThanRegularFile(to))
+        return Refuse(kNotRegularFileError, error);
+    if (std::rename(from.c_str(), to.c_str()) != 0)
+        return Refuse(errno != 0 ? errno : EIO, error);
+    SyncFolder(FolderOf(to));
+    if (FolderOf(from) != FolderOf(to))
+        SyncFolder(FolderOf(from));
+    if (error != nullptr)
+        *error = 0;
+    return true;
+}
+
+bool AtomicFile::RemoveEmptyFolder(const std::string& path)
+{
+    return rmdir(path.c_str()) == 0;
+}
+
+bool AtomicFile::RemoveFolderTree(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    return !ec;
 }
 
 } // namespace kv

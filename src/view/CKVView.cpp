@@ -380,12 +380,24 @@ void CKVView::WriteDefaultLighting()
     lent.temperatureList = &settings.temperatureColors;
     lent.rainfallList = &settings.rainfallColors;
     lent.climateList = &settings.climateColors;
+    // A file that cannot be replaced (a FIFO, a full disk) stays as it was, and is said.
+    const std::string path = JoinPath(m_settingsFolder, kDefaultLightingFile);
     AtomicFile file;
-    if (!file.Open(JoinPath(m_settingsFolder, kDefaultLightingFile)))
-        return;
-    CTokenizer tokenizer;
-    lent.WriteText(file.File(), tokenizer);
-    file.Commit();
+    bool ok = file.Open(path);
+    int error = file.Error();
+    if (ok) {
+        CTokenizer tokenizer;
+        errno = 0;
+        ok = lent.WriteText(file.File(), tokenizer) == 0 && std::fflush(file.File()) == 0;
+        if (!ok) {
+            error = errno != 0 ? errno : EIO;
+            file.Discard();
+        } else if (!(ok = file.Commit())) {
+            error = file.Error();
+        }
+    }
+    if (!ok)
+        ShowMessage("Unable to save \"" + path + "\"" + ReasonText(error));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -394,11 +394,13 @@ bool CKVDoc::IsOwnPlaceToWrite(const std::string& path)
 bool CKVDoc::WriteDefaultParms() const
 {
     const std::filesystem::path path = DefaultParmsPath();
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
-    // A file that cannot be replaced (a FIFO, a full disk) stays as it was, and is said.
+    std::error_code made;
+    std::filesystem::create_directories(path.parent_path(), made);
+    // A file that cannot be replaced (a FIFO, a full disk) stays as it was, and is said at
+    // exit.
     AtomicFile file;
     bool ok = file.Open(path.string());
+    const bool opened = ok;
     int error = file.Error();
     if (ok) {
         CTokenizer tokenizer;
@@ -411,7 +413,9 @@ bool CKVDoc::WriteDefaultParms() const
             error = file.Error();
         }
     }
-    if (!ok)
+    // Where no file can be made (no such folder, one the user may not write) nothing is said.
+    struct stat there;
+    if (!ok && (opened || lstat(path.string().c_str(), &there) == 0))
         ShowMessage("Unable to save \"" + path.string() + "\"" + ReasonText(error));
     return ok;
 }

@@ -479,8 +479,7 @@ public:
     // Whether `path` may be written for the user: its folder is a folder of the user's own
     // that no other user may write into, and the path is no link that another user made.
     static bool IsOwnPlaceToWrite(const std::string& path);
-    // Writes the world parameters there; false, with a message that names the file and the
-    // reason, when the file cannot be written.
+    // Writes the world parameters there; false when the file cannot be written.
     bool WriteDefaultParms() const;
 
 private:

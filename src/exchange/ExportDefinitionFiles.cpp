@@ -169,7 +169,7 @@ int DuplicateDefinition(const std::string& folder, const std::string& name)
     // An existing copy is never overwritten.
     struct stat st;
     if (lstat(copy.c_str(), &st) == 0)
-        return failed(EEXIST);
+        return failed(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? EEXIST : kNotRegularFileError);
     std::string reason;
     std::FILE* in = OpenRegularFile(source, &reason);
     if (in == nullptr) {

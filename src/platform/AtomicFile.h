@@ -69,9 +69,10 @@ public:
     // Removes the name `path`: a regular file, or a link itself (not what it names). A
     // folder, a FIFO or a device is refused and stays.
     static bool Remove(const std::string& path, int* error = nullptr);
-    // Renames the regular file `from` to `to` in one step, replacing a regular file of
-    // that name; a `to` that names something else (a folder, a FIFO, a link) is refused
-    // and both stay as they were. The folder is flushed to the disk after it.
+    // Renames the regular file `from` to `to`. A file that `to` names (links followed) is
+    // replaced by the save rules above: only a regular file, its owner, group and mode
+    // kept, the old bytes kept when the new ones cannot be written; `from` is removed once
+    // the new file is in place. The folders are flushed to the disk after it.
     static bool Rename(const std::string& from, const std::string& to, int* error = nullptr);
     // Removes the folder `path` when it is empty (a folder an export made and did not use).
     static bool RemoveEmptyFolder(const std::string& path);

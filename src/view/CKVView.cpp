@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -380,10 +381,12 @@ void CKVView::WriteDefaultLighting()
     lent.temperatureList = &settings.temperatureColors;
     lent.rainfallList = &settings.rainfallColors;
     lent.climateList = &settings.climateColors;
-    // A file that cannot be replaced (a FIFO, a full disk) stays as it was, and is said.
+    // A file that cannot be replaced (a FIFO, a full disk) stays as it was, and is said at
+    // exit.
     const std::string path = JoinPath(m_settingsFolder, kDefaultLightingFile);
     AtomicFile file;
     bool ok = file.Open(path);
+    const bool opened = ok;
     int error = file.Error();
     if (ok) {
         CTokenizer tokenizer;
@@ -396,7 +399,9 @@ void CKVView::WriteDefaultLighting()
             error = file.Error();
         }
     }
-    if (!ok)
+    // Where no file can be made (no such folder, one the user may not write) nothing is said.
+    struct stat there;
+    if (!ok && (opened || lstat(path.c_str(), &there) == 0))
         ShowMessage("Unable to save \"" + path + "\"" + ReasonText(error));
 }
 

@@ -61,6 +61,11 @@ int ExportSavedViews(CKVDoc& document, const std::vector<const CViewInfo*>& view
         const CViewInfo& info = *views[static_cast<std::size_t>(k)];
         ProgressStepHook(k, count);
         ProgressPollHook();
+        // Before the view's own work, which begins with no Esc pending.
+        if (AbortRequested()) {
+            cancelled = true;
+            break;
+        }
         ProjectionParms projection(view.projection);
         if (!settings.useViewAsBasis)
             projection.SetProjectionByName(info.projectionName);

@@ -201,21 +201,42 @@ TEST_F(SavedViewsExport, EscAtAnyPollKeepsEveryOlderFile)
         ASSERT_EQ(written.size(), 3u);
         for (const auto& [name, bytes] : written)
             EXPECT_NE(bytes, before.at(name)) << name;
-        ASSERT_GT(polls, 3);
-        // Up to 40 polls spread over the run, the first and the last among them.
+        ASSERT_GE(polls, 3); // one a view at least
+        // Up to 40 polls spread over the run, the first and the last among them. Some stages
+        // poll by the clock: a run that ends before the poll counted here had no Esc.
         std::vector<int> at;
         for (int poll = 1; poll < polls; poll += std::max(1, polls / 40))
             at.push_back(poll);
         at.push_back(polls);
+        int pressed = 0;
         for (const int poll : at) {
             older();
-            {
-                AbortDuring esc("", poll);
-                EXPECT_EQ(ExportSavedViews(doc, chosen, s, dir.string()), 1) << "Esc at poll " << poll;
-            }
+            static std::string current, pressedIn;
+            static int left = 0;
+            left = poll;
+            pressedIn.clear();
+            ProgressHooks hooks = SilentProgressHooks();
+            hooks.begin = [](const char* t, int) { current = t != nullptr ? t : ""; };
+            hooks.poll = [] {
+                if (--left == 0) {
+                    pressedIn = current.empty() ? "?" : current;
+                    g_abortValue.store(kAbortValue);
+                }
+                return 0;
+            };
+            const ProgressHooks previous = SetProgressHooks(hooks);
+            const int result = ExportSavedViews(doc, chosen, s, dir.string());
+            SetProgressHooks(previous);
             EXPECT_EQ(g_abortValue.load(), 0);
-            EXPECT_EQ(held(), before) << "Esc at poll " << poll << " of " << polls;
+            if (pressedIn.empty()) {
+                EXPECT_EQ(result, 0);
+                continue;
+            }
+            ++pressed;
+            EXPECT_EQ(result, 1) << "Esc at poll " << poll << " in " << pressedIn;
+            EXPECT_EQ(held(), before) << "Esc at poll " << poll << " of " << polls << " in " << pressedIn;
         }
+        EXPECT_GE(pressed, 3);
         EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
     }
 }

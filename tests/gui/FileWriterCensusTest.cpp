@@ -342,6 +342,8 @@ public:
     bool m_fullDisk = false;
 };
 
+void WritePlainDefinition(const fs::path& path);
+
 std::string DefinitionFolder(FileWriterCensus& c)
 {
     if (c.definitions.empty()) {
@@ -416,6 +418,45 @@ void AddDrawingAndSettingsRows(std::vector<Writer>& rows)
                     {"a.jpg", "b.jpg", "c.jpg"},
                     [](FileWriterCensus& c, const std::string& target) { ExportViews(c, target, false); },
                     {"base/raster/JpegWriter.cpp"}});
+
+    // Multiple Files: an atlas of a root map and one map under it, pictures, pages and buttons.
+    std::vector<std::string> atlasFiles = {"A000000.html", "B000000.bmp"};
+    for (const char* file : {"A000000.bmp", "A000000.fcw", "B000000.fcw", "B000000.html"})
+        atlasFiles.push_back(file);
+    for (const char* form : {"a", "d"})
+        for (const char* button : {"p", "l", "r", "u", "d", "c"})
+            atlasFiles.push_back(std::string(form) + button + ".gif");
+    rows.push_back({"Multiple Files", atlasFiles, [](FileWriterCensus& c, const std::string& target) {
+                        struct Dialog : MultiImageDialog {
+                            bool Run(MultiMapSettings& s) override
+                            {
+                                s = answer;
+                                return true;
+                            }
+                            MultiMapSettings answer;
+                        } dialog;
+                        dialog.answer.levelCount = 1;
+                        dialog.answer.levels[0].columns = 1;
+                        dialog.answer.levels[0].rows = 1;
+                        dialog.answer.levels[0].pictureWidth = 4;
+                        dialog.answer.levels[0].definition = "plain";
+                        dialog.answer.writeDrawings = true;
+                        dialog.answer.writePictures = true;
+                        dialog.answer.writePages = true;
+                        dialog.answer.picturesAsJpeg = false;
+                        dialog.answer.outputFolder = fs::path(target).parent_path().string();
+                        MultiImageDialog* previous = SetMultiImageDialog(&dialog);
+                        AtlasSource source;
+                        source.document = &c.doc;
+                        source.projection = c.doc.GetViewSettings().projection;
+                        source.projection.SetScale(1.0);
+                        source.light = c.doc.GetViewSettings().light;
+                        source.shaderId = c.doc.GetViewSettings().shaderId;
+                        source.definitionFolder = DefinitionFolder(c);
+                        ExportMultipleFiles(source);
+                        SetMultiImageDialog(previous);
+                        GetMultiMapSettings() = MultiMapSettings();
+                    }, {"exchange/MultiFileAtlas.cpp", "exchange/AtlasButtons.cpp", "exchange/TracerCall.h"}});
 
     // The definitions' dialog: Create (through the wizard and the name prompt), Rename over
     // another definition, Duplicate.
@@ -887,4 +928,37 @@ TEST(FileWriterCensusList, HasARowForEveryWriterTheSourceCheckFinds)
             stale += file + " ";
     EXPECT_EQ(missing, "") << "writers without a census row";
     EXPECT_EQ(stale, "") << "rows naming files that write nothing through the save path";
+}
+
+// The settings a windowless run keeps for the next one: written again by the next run
+// unchanged they keep their bytes (every value with the digits it takes to read back the
+// same); one that is a FIFO is left as it is and named at the end, with the reason.
+TEST_F(FileWriterCensus, SettingsKeptForTheNextRunKeepTheirBytesAndAFifoIsNamed)
+{
+    const fs::path install = fs::path(root) / "install";
+    const auto bytes = [&](const char* name) {
+        const std::vector<uint8_t> b = ReadBytes((install / name).string());
+        return std::string(b.begin(), b.end());
+    };
+    RunWindowless("image='" + root + "/first.png' imgwidth=32 parms=5");
+    const std::string parms = bytes("Default.srf"), lighting = bytes("Default.lgt");
+    ASSERT_FALSE(parms.empty()) << AllShown(messages);
+    ASSERT_FALSE(lighting.empty());
+    EXPECT_NE(lighting.find("SeaLowest"), std::string::npos);
+    RunWindowless("image='" + root + "/second.png' imgwidth=32 parms=5");
+    EXPECT_EQ(bytes("Default.srf"), parms);
+    EXPECT_EQ(bytes("Default.lgt"), lighting);
+
+    for (const char* name : {"Default.lgt", "Default.srf"}) {
+        const fs::path fifo = install / name;
+        fs::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        messages.shown.clear();
+        RunWindowless("image='" + root + "/third.png' imgwidth=32 parms=5");
+        const std::string shown = AllShown(messages);
+        EXPECT_NE(shown.find("Unable to save \"" + fifo.string() + "\": not a regular file"), std::string::npos)
+            << name << ": " << shown;
+        EXPECT_TRUE(fs::is_fifo(fifo)) << name;
+        fs::remove(fifo);
+    }
 }

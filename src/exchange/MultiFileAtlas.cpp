@@ -815,6 +815,8 @@ int ExportMultipleFiles(AtlasSource& source)
     int result = 0;
     StepProgressScope progress;
     AtlasMapFailure notPlaced;
+    // Said once the run is over: the folder is as it was (or complete) while a message shows.
+    std::vector<std::string> said;
     const int stopped =
         WriteAtlasMaps(source, s, [&](const MultiMapSettings& placed, int written, const AtlasMapFailure& failure) {
             done += 1.0;
@@ -822,10 +824,10 @@ int ExportMultipleFiles(AtlasSource& source)
             // A file that could not be written is named with the reason (a definition that
             // cannot be read was reported as it was read, and names no file here).
             if (written != 0 && !failure.file.empty())
-                ShowMessage(ErrorWritingFile(failure.file, failure.error));
+                said.push_back(ErrorWritingFile(failure.file, failure.error));
             if (placed.level < 0) {
                 if (written != 0) {
-                    ShowMessage("Error generating root image, exiting");
+                    said.push_back("Error generating root image, exiting");
                     result = -2;
                     return false;
                 }
@@ -833,7 +835,7 @@ int ExportMultipleFiles(AtlasSource& source)
                 if (s.navigationImages || s.writePages) {
                     AtlasMapFailure buttonFailure;
                     if (WriteAtlasButtons(s.outputFolder, &buttonFailure) != 0) {
-                        ShowMessage(ErrorWritingFile(buttonFailure.file, buttonFailure.error));
+                        said.push_back(ErrorWritingFile(buttonFailure.file, buttonFailure.error));
                         result = -3;
                         return false;
                     }
@@ -845,6 +847,8 @@ int ExportMultipleFiles(AtlasSource& source)
             return written == 0;
         },
                        &notPlaced);
+    for (const std::string& text : said)
+        ShowMessage(text);
     if (stopped == kAtlasCancelled) {
         // Esc: the run leaves nothing behind, and says nothing.
         g_abortValue = 0;

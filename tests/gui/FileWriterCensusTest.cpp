@@ -829,7 +829,8 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
         // A full disk over an older set: the folder as it was, the file and the reason named.
         {
             const fs::path folder = fresh("full");
-            WriteText((folder / name).string(), Old(name));
+            if (w.replaces)
+                WriteText((folder / name).string(), Old(name));
             const Snapshot before = Take(folder);
             m_fullDisk = true;
             {
@@ -854,7 +855,8 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
             fs::create_directories(folder);
             FullFileSystem full(folder, [&](const fs::path& on) {
                 fill(on);
-                WriteText((on / name).string(), Old(name));
+                if (w.replaces)
+                    WriteText((on / name).string(), Old(name));
             });
             if (full.Mounted()) {
                 const Snapshot before = Take(folder);

@@ -230,12 +230,12 @@ inline bool IsSavePath(const std::string& relative)
     return relative == "platform/AtomicFile.cpp" || relative == "platform/AtomicFileSet.cpp";
 }
 
-// The files under `root` (relative paths) that change files through the save path: they hold
-// an AtomicFile or call its other changes. Each is a writer the census holds to the rules.
+// The files under `root` (relative paths) that write files through the save path: they hold
+// an AtomicFile or rename through it. Each is a writer the census holds to the rules.
 inline std::set<std::string> SavePathUsers(const std::filesystem::path& root)
 {
-    static const std::regex use(
-        R"(\bAtomicFile\s+[A-Za-z_]\w*\s*[;({]|\bAtomicFile::(?:Remove|Rename|RemoveEmptyFolder|RemoveFolderTree)\s*\()");
+    // A rename writes its target by the save rules; a removal writes nothing.
+    static const std::regex use(R"(\bAtomicFile\s+[A-Za-z_]\w*\s*[;({]|\bAtomicFile::Rename\s*\()");
     std::set<std::string> users;
     for (const std::string& file : SourceFiles(root)) {
         if (file.rfind("platform/", 0) == 0)

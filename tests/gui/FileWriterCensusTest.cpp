@@ -882,7 +882,12 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
                 run(count);
                 polls = AbortDuring::s_polls;
             }
-            ASSERT_GT(polls, 1);
+            // A command that makes no poll cannot be stopped by Esc: that fails the row.
+            EXPECT_GT(polls, 1);
+            if (polls <= 1) {
+                check("Esc: no polls", false);
+                continue;
+            }
             // Some commands poll by the clock: a run quicker than the counted one may end
             // before its middle poll, and then the Esc comes at the first poll instead.
             fs::path folder;

@@ -399,9 +399,10 @@ void CKVView::WriteDefaultLighting()
             error = file.Error();
         }
     }
-    // Where no file can be made (no such folder, one the user may not write) nothing is said.
+    // Where no file can be made (no such folder, one the user may not write) or a folder
+    // stands in the file's place nothing is said.
     struct stat there;
-    if (!ok && (opened || lstat(path.c_str(), &there) == 0))
+    if (!ok && (opened || (lstat(path.c_str(), &there) == 0 && !S_ISDIR(there.st_mode))))
         ShowMessage("Unable to save \"" + path + "\"" + ReasonText(error));
 }
 

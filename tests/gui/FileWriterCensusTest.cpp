@@ -342,7 +342,7 @@ public:
     bool m_fullDisk = false;
 };
 
-void WritePlainDefinition(const fs::path& path);
+void WritePlainDefinition(const fs::path& path, int resolution = 1);
 
 std::string DefinitionFolder(FileWriterCensus& c)
 {
@@ -350,6 +350,8 @@ std::string DefinitionFolder(FileWriterCensus& c)
         c.definitions = c.root + "/definitions";
         fs::create_directories(c.definitions);
         WritePlainDefinition(c.definitions + "/plain.xpt");
+        // A drawing that takes long enough to poll (some of its stages poll by the clock).
+        WritePlainDefinition(c.definitions + "/larger.xpt", 8);
     }
     return c.definitions;
 }
@@ -361,11 +363,12 @@ void SaveAsType(FileWriterCensus& c, const std::string& target, int type)
     SaveWorldAs(c.doc);
 }
 
-// A definition of drawings that are quick to make: no contours, a 128-cell raster.
-void WritePlainDefinition(const fs::path& path)
+// A definition of drawings that are quick to make: no contours, a 128-cell raster (or
+// `resolution` x 128).
+void WritePlainDefinition(const fs::path& path, int resolution)
 {
     PW2Output plain;
-    plain.resolution = 1;
+    plain.resolution = resolution;
     plain.altContoursOn = 0;
     plain.tempContoursOn = 0;
     plain.rainContoursOn = 0;
@@ -408,7 +411,7 @@ void AddDrawingAndSettingsRows(std::vector<Writer>& rows)
                         view.light = c.doc.GetViewSettings().light;
                         view.shaderId = c.doc.GetViewSettings().shaderId;
                         c.answers.path = target;
-                        ExportWorldWithDefinition(DefinitionFolder(c), "plain", view);
+                        ExportWorldWithDefinition(DefinitionFolder(c), "larger", view);
                     }, {"exchange/TracerCall.h"}, true});
     rows.push_back({"saved views Export As PW2",
                     {"a.fcw", "b.fcw", "c.fcw"},

@@ -447,14 +447,31 @@ bool CKVDoc::IsOwnPlaceToWrite(const std::string& path)
 bool CKVDoc::WriteDefaultParms() const
 {
     const std::filesystem::path path = DefaultParmsPath();
-    std::error_code error;
-    std::filesystem::create_directories(path.parent_path(), error);
+    std::error_code made;
+    std::filesystem::create_directories(path.parent_path(), made);
+    // A file that cannot be replaced (a FIFO, a full disk) stays as it was, and is said at
+    // exit.
     AtomicFile file;
-    if (!file.Open(path.string()))
-        return false;
-    CTokenizer tokenizer;
-    m_world.WriteParms(file.File(), tokenizer);
-    return file.Commit();
+    bool ok = file.Open(path.string());
+    const bool opened = ok;
+    int error = file.Error();
+    if (ok) {
+        CTokenizer tokenizer;
+        errno = 0;
+        ok = m_world.WriteParms(file.File(), tokenizer) == 0 && std::fflush(file.File()) == 0;
+        if (!ok) {
+            error = errno != 0 ? errno : EIO;
+            file.Discard();
+        } else if (!(ok = file.Commit())) {
+            error = file.Error();
+        }
+    }
+    // Where no file can be made (no such folder, one the user may not write) or a folder
+    // stands in the file's place nothing is said.
+    struct stat there;
+    if (!ok && (opened || (lstat(path.string().c_str(), &there) == 0 && !S_ISDIR(there.st_mode))))
+        ShowMessage("Unable to save \"" + path.string() + "\"" + ReasonText(error));
+    return ok;
 }
 
 } // namespace kv

@@ -60,6 +60,40 @@ std::string FileNotWritten(const std::string& path, int error)
     return FormatC(kFileNotWritten, path.c_str(), ReasonText(error).c_str());
 }
 
+// The calling thread's progress hooks while the world's pictures are made: those in force,
+// with a poll that keeps an Esc in mind (the picture's computation clears the abort value
+// as it stops, and its caller sees only a failure).
+thread_local ProgressHooks t_outerHooks{};
+thread_local bool t_escaped = false;
+
+int WatchingPoll()
+{
+    const int result = t_outerHooks.poll != nullptr ? t_outerHooks.poll() : 0;
+    if (AbortRequested())
+        t_escaped = true;
+    return result;
+}
+
+class EscapeWatch {
+public:
+    EscapeWatch()
+    {
+        t_outerHooks = GetProgressHooks();
+        t_escaped = false;
+        m_hooks = t_outerHooks;
+        m_hooks.poll = WatchingPoll;
+        m_previous = SetThreadProgressHooks(&m_hooks);
+    }
+    ~EscapeWatch() { SetThreadProgressHooks(m_previous); }
+    EscapeWatch(const EscapeWatch&) = delete;
+    EscapeWatch& operator=(const EscapeWatch&) = delete;
+    bool Escaped() const { return t_escaped || AbortRequested(); }
+
+private:
+    ProgressHooks m_hooks{};
+    ProgressHooks* m_previous = nullptr;
+};
+
 // The folders an export made for its files, removed again (when still empty) unless kept.
 class MadeFolders {
 public:
@@ -82,9 +116,8 @@ public:
     void Keep() { m_made.clear(); }
     void Remove()
     {
-        std::error_code ec;
         for (const std::filesystem::path& p : m_made)
-            std::filesystem::remove(p, ec);
+            AtomicFile::RemoveEmptyFolder(p.string());
         m_made.clear();
     }
     ~MadeFolders() { Remove(); }
@@ -184,6 +217,7 @@ int CKVDoc::WriteGlobeExport(const CGlobeExportDlg& options)
     };
     int written = 0;
     WorldImageRenderer* renderer = GetWorldImageRenderer();
+    const EscapeWatch watch;
     for (int level = 1; level <= kGlobeLevels; ++level) {
         if (!exported[level - 1])
             continue;
@@ -191,7 +225,7 @@ int CKVDoc::WriteGlobeExport(const CGlobeExportDlg& options)
         const int w = LevelWidth(level);
         if (renderer == nullptr || renderer->Render(*this, w, w / 2, image) != 0) {
             // Esc stops the export quietly: nothing was written.
-            stop(AbortRequested() ? std::string() : std::string(kNoWorldImage));
+            stop(watch.Escaped() ? std::string() : std::string(kNoWorldImage));
             return -1;
         }
         const std::string file = folder + "/" + FormatC("%s%d%c.bmp", options.name.c_str(), level, 'a' + set);

@@ -940,10 +940,16 @@ int MapWriter::Run(const std::string& path, const std::vector<uint8_t>& templ)
     m_grid.ClearDrawn();
     if (m_sink.Open(path) != 0)
         return -1;
-    auto finish = [&](bool aborted) {
+    auto finish = [&](bool failed) {
         m_sink.CloseAllGroups();
         const int closed = m_sink.Close();
-        return aborted || closed != 0 ? -1 : 0;
+        return failed || closed != 0 ? -1 : 0;
+    };
+    // Esc: the drawing is dropped (the file there stays as it was) and the Esc stays
+    // pending for the caller, which stops the export without calling it a failure.
+    auto cancelled = [&] {
+        m_sink.Discard();
+        return -1;
     };
     // Sample: the grids and the mask come from the sampler itself; no picture of the
     // raster is needed for them.
@@ -959,10 +965,8 @@ int MapWriter::Run(const std::string& path, const std::vector<uint8_t>& templ)
         m_sink.Discard();
         return -1;
     }
-    if (sampled != 0) {
-        g_abortValue = 0;
-        return finish(true);
-    }
+    if (sampled != 0)
+        return cancelled();
     MeasureMap();
 
     // The template, its settings patched, its rest placed on the sheet.
@@ -1013,9 +1017,9 @@ int MapWriter::Run(const std::string& path, const std::vector<uint8_t>& templ)
         if (p.linkPanelOn)
             WriteLinkPanel();
     }
-    const bool aborted = !ok || AbortRequested();
-    g_abortValue = 0;
-    return finish(aborted);
+    if (AbortRequested())
+        return cancelled();
+    return finish(!ok);
 }
 
 } // namespace

@@ -36,8 +36,8 @@ public:
 
     // Writes the whole drawing to `path`. `document` gives the rivers (may be null);
     // `atlas` is null for a single drawing. 0 when done; -1 when the raster size is
-    // unusable or the file cannot be written (nothing replaces the target), or when the
-    // user aborted (what was written is kept, its groups closed).
+    // unusable or the file cannot be written, or when the user pressed Esc: then nothing
+    // replaces the target and the Esc stays pending (AbortRequested) for the caller.
     int WriteMap(const std::string& path, CKVDoc* document, const PW2Output& settings,
                  const MultiMapSettings* atlas);
 

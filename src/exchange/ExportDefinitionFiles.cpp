@@ -2,6 +2,7 @@
 
 #include "base/MessageService.h"
 #include "base/AppSettings.h"
+#include "base/Progress.h"
 #include "base/ServiceSlots.h"
 #include "document/CKVDoc.h"
 #include "exchange/CFCWImage.h"
@@ -9,6 +10,7 @@
 #include "exchange/MultiFileAtlas.h"
 #include "exchange/PW2Output.h"
 #include "world/SurfaceSampler.h"
+#include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 #include "exchange/ExportCommon.h"
 
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace kv {
@@ -125,8 +128,9 @@ int DeleteDefinition(const std::string& folder, const std::string& name)
 {
     if (!IsDefinitionName(name) || !AskYesNo("Delete " + Quoted(name) + "?"))
         return 1;
-    if (std::remove(PathOf(folder, name).c_str()) != 0) {
-        ShowMessage("Can't delete " + Quoted(name));
+    const std::string path = PathOf(folder, name);
+    if (int error = 0; !AtomicFile::Remove(path, &error)) {
+        ShowMessage("Can't delete " + Quoted(name) + " (" + path + ")" + ReasonText(error));
         return -1;
     }
     return 0;
@@ -143,9 +147,10 @@ int RenameDefinition(const std::string& folder, const std::string& name)
         ShowMessage("Not a valid setting name: " + Quoted(to));
         return 1;
     }
-    // rename(2) replaces a file of the new name in one step.
-    if (std::rename(PathOf(folder, name).c_str(), PathOf(folder, to).c_str()) != 0) {
-        ShowMessage("Error renaming " + Quoted(name));
+    // One step that replaces a file of the new name.
+    const std::string target = PathOf(folder, to);
+    if (int error = 0; !AtomicFile::Rename(PathOf(folder, name), target, &error)) {
+        ShowMessage("Error renaming " + Quoted(name) + " to " + target + ReasonText(error));
         return -1;
     }
     return 0;
@@ -155,13 +160,47 @@ int DuplicateDefinition(const std::string& folder, const std::string& name)
 {
     if (!IsDefinitionName(name))
         return 1;
-    std::error_code ec;
+    const std::string source = PathOf(folder, name);
+    const std::string copy = PathOf(folder, "Copy of " + name);
+    auto failed = [&](int error) {
+        ShowMessage("Error copying " + Quoted(name) + " to " + copy + ReasonText(error));
+        return -1;
+    };
     // An existing copy is never overwritten.
-    if (!std::filesystem::copy_file(PathOf(folder, name), PathOf(folder, "Copy of " + name),
-                                    std::filesystem::copy_options::none, ec)) {
-        ShowMessage("Error copying " + Quoted(name));
+    struct stat st;
+    if (lstat(copy.c_str(), &st) == 0)
+        return failed(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? EEXIST : kNotRegularFileError);
+    std::string reason;
+    std::FILE* in = OpenRegularFile(source, &reason);
+    if (in == nullptr) {
+        ShowMessage("Error copying " + Quoted(name) + ": " + source + ": " + reason);
         return -1;
     }
+    AtomicFile out;
+    if (!out.Open(copy)) {
+        std::fclose(in);
+        return failed(out.Error());
+    }
+    char block[1 << 14];
+    bool ok = true;
+    int error = 0;
+    for (std::size_t got; ok && (got = std::fread(block, 1, sizeof block, in)) > 0;) {
+        errno = 0;
+        ok = std::fwrite(block, 1, got, out.File()) == got;
+        if (!ok)
+            error = errno != 0 ? errno : EIO;
+    }
+    if (ok && std::ferror(in)) {
+        ok = false;
+        error = EIO;
+    }
+    std::fclose(in);
+    if (!ok) {
+        out.Discard();
+        return failed(error);
+    }
+    if (!out.Commit())
+        return failed(out.Error());
     return 0;
 }
 
@@ -194,6 +233,11 @@ int ExportWorldWithDefinition(const std::string& folder, const std::string& name
     CFCWImage drawing(&sampler);
     errno = 0;
     if (drawing.WriteMap(path, view.document, definition, nullptr) < 0) {
+        // Esc: the drawing there stays as it was, and that is no error.
+        if (AbortRequested()) {
+            g_abortValue = 0;
+            return 1;
+        }
         ShowMessage(ErrorWritingFile(path, errno));
         return -1;
     }

@@ -40,7 +40,8 @@ int DuplicateDefinition(const std::string& folder, const std::string& name);
 struct AtlasSource;
 // Export World: no name: "Select export settings before exporting"; the definition is
 // read, the drawing file asked ("Save PW2 File", starting from the profile's
-// Settings\PW2Export, which keeps the choice) and the map of `view` written.
+// Settings\PW2Export, which keeps the choice) and the map of `view` written. Esc while it
+// is written keeps the file there as it was and shows nothing (1).
 int ExportWorldWithDefinition(const std::string& folder, const std::string& name, const AtlasSource& view);
 
 } // namespace kv

@@ -110,25 +110,19 @@ std::string TrimFolder(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// Creates and deletes a file of a name no other file has; false with the system's error
-// number in `error` when that cannot be done.
+// Whether a file of a name no other file has can be made in `folder` (it is made and
+// removed again); false with the system's error number in `error` when not.
 bool CanWriteIn(const std::string& folder, int& error)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string probe =
             Join(folder, "kv" + std::to_string(getpid()) + "_" + std::to_string(attempt) + ".$$$");
         std::error_code ec;
-        if (std::filesystem::exists(probe, ec))
+        if (std::filesystem::exists(std::filesystem::symlink_status(probe, ec)))
             continue;
-        errno = 0;
-        std::FILE* f = std::fopen(probe.c_str(), "wx");
-        if (f == nullptr) {
-            error = errno != 0 ? errno : EIO;
-            return false;
-        }
-        std::fclose(f);
-        if (std::remove(probe.c_str()) != 0) {
-            error = errno != 0 ? errno : EIO;
+        if (!AtomicFile::CanCreate(probe, &error)) {
+            if (error == 0)
+                error = EIO;
             return false;
         }
         return true;
@@ -571,8 +565,7 @@ void RemoveAtlasLeftovers(const std::string& folder)
             struct stat st;
             if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && kill(static_cast<pid_t>(pid), 0) != 0 &&
                 errno == ESRCH) {
-                std::error_code removed;
-                std::filesystem::remove_all(path, removed);
+                AtomicFile::RemoveFolderTree(path);
             }
         }
     }
@@ -822,6 +815,8 @@ int ExportMultipleFiles(AtlasSource& source)
     int result = 0;
     StepProgressScope progress;
     AtlasMapFailure notPlaced;
+    // Said once the run is over: the folder is as it was (or complete) while a message shows.
+    std::vector<std::string> said;
     const int stopped =
         WriteAtlasMaps(source, s, [&](const MultiMapSettings& placed, int written, const AtlasMapFailure& failure) {
             done += 1.0;
@@ -829,10 +824,10 @@ int ExportMultipleFiles(AtlasSource& source)
             // A file that could not be written is named with the reason (a definition that
             // cannot be read was reported as it was read, and names no file here).
             if (written != 0 && !failure.file.empty())
-                ShowMessage(ErrorWritingFile(failure.file, failure.error));
+                said.push_back(ErrorWritingFile(failure.file, failure.error));
             if (placed.level < 0) {
                 if (written != 0) {
-                    ShowMessage("Error generating root image, exiting");
+                    said.push_back("Error generating root image, exiting");
                     result = -2;
                     return false;
                 }
@@ -840,7 +835,7 @@ int ExportMultipleFiles(AtlasSource& source)
                 if (s.navigationImages || s.writePages) {
                     AtlasMapFailure buttonFailure;
                     if (WriteAtlasButtons(s.outputFolder, &buttonFailure) != 0) {
-                        ShowMessage(ErrorWritingFile(buttonFailure.file, buttonFailure.error));
+                        said.push_back(ErrorWritingFile(buttonFailure.file, buttonFailure.error));
                         result = -3;
                         return false;
                     }
@@ -852,6 +847,8 @@ int ExportMultipleFiles(AtlasSource& source)
             return written == 0;
         },
                        &notPlaced);
+    for (const std::string& text : said)
+        ShowMessage(text);
     if (stopped == kAtlasCancelled) {
         // Esc: the run leaves nothing behind, and says nothing.
         g_abortValue = 0;

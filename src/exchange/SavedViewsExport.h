@@ -20,10 +20,12 @@ constexpr double kSavedViewSizeFactor = 1.0;
 // <outputDirectory>/<name>.fcw and .jpg, names kept inside the folder (ViewFileName). The
 // export definition settings.exportDefinition is read from `definitionFolder` first: when
 // it cannot be read, "Error reading export def file " and its path are shown and nothing
-// is written (-1). A file that cannot be written shows "Error writing file " and its name
-// and the export goes on. With onlyIfLand a picture whose map shows no land is not
-// written. Progress shows the share of views done; Esc stops between views. 0, or -2 when
-// any file failed.
+// is written (-1). The files are put in place together once every one is complete: a
+// file that cannot be written stops the export, leaves every file there as it was and
+// shows "Error writing file ", its name and the reason (-2). With onlyIfLand a picture
+// whose map shows no land is not written. Progress shows the share of views done; Esc at
+// any point leaves every file there as it was and shows nothing (1). 0 when all were
+// written.
 int ExportSavedViews(CKVDoc& document, const std::vector<const CViewInfo*>& views,
                      const ViewExportSettings& settings, const std::string& definitionFolder);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <string_view>
 #include <unordered_set>
@@ -389,6 +390,111 @@ bool AtomicFile::CanCreate(const std::string& target, int* error)
         *error = ok ? 0 : probe.Error();
     probe.Discard();
     return ok;
+}
+
+namespace {
+
+bool Refuse(int code, int* error)
+{
+    if (error != nullptr)
+        *error = code;
+    errno = code;
+    return false;
+}
+
+} // namespace
+
+bool AtomicFile::Remove(const std::string& path, int* error)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return Refuse(errno, error);
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+        return Refuse(kNotRegularFileError, error);
+    if (unlink(path.c_str()) != 0)
+        return Refuse(errno, error);
+    SyncFolder(FolderOf(path));
+    if (error != nullptr)
+        *error = 0;
+    return true;
+}
+
+bool AtomicFile::Rename(const std::string& from, const std::string& to, int* error)
+{
+    struct stat st;
+    if (lstat(from.c_str(), &st) != 0)
+        return Refuse(errno, error);
+    if (!S_ISREG(st.st_mode))
+        return Refuse(kNotRegularFileError, error);
+    std::string target = to;
+    if (!FollowLinks(target))
+        return Refuse(errno, error);
+    if (lstat(target.c_str(), &st) != 0) {
+        // No file of that name: the file is renamed, as it is.
+        if (errno != ENOENT)
+            return Refuse(errno, error);
+        if (std::rename(from.c_str(), target.c_str()) != 0)
+            return Refuse(errno != 0 ? errno : EIO, error);
+        SyncFolder(FolderOf(target));
+        if (FolderOf(from) != FolderOf(target))
+            SyncFolder(FolderOf(from));
+        if (error != nullptr)
+            *error = 0;
+        return true;
+    }
+    // A file replaced by the rename is saved over as any other (owner, group and mode kept,
+    // only a regular file replaced), and the renamed one removed after.
+    const int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return Refuse(errno, error);
+    AtomicFile out;
+    bool ok = out.Open(target);
+    int failed = out.Error();
+    std::vector<char> block(kCopyBlockBytes);
+    while (ok) {
+        const ssize_t got = read(in, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            failed = ok ? 0 : errno;
+            break;
+        }
+        errno = 0;
+        if (std::fwrite(block.data(), 1, static_cast<size_t>(got), out.File()) != static_cast<size_t>(got)) {
+            failed = errno != 0 ? errno : EIO;
+            ok = false;
+        }
+    }
+    close(in);
+    if (ok && !out.Commit()) {
+        ok = false;
+        failed = out.Error();
+    }
+    if (!ok) {
+        out.Discard();
+        return Refuse(failed != 0 ? failed : EIO, error);
+    }
+    unlink(from.c_str());
+    SyncFolder(FolderOf(from));
+    if (error != nullptr)
+        *error = 0;
+    return true;
+}
+
+bool AtomicFile::RemoveEmptyFolder(const std::string& path)
+{
+    return rmdir(path.c_str()) == 0;
+}
+
+bool AtomicFile::RemoveFolderTree(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    return !ec;
 }
 
 } // namespace kv

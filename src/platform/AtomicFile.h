@@ -62,6 +62,24 @@ public:
     // number of a refusal.
     static bool CanCreate(const std::string& target, int* error = nullptr);
 
+    // The other changes the program makes to files, here so that there is one way to
+    // change one. Each returns false with the error number (errno's, or
+    // kNotRegularFileError) in `error` (may be null) and in errno.
+    //
+    // Removes the name `path`: a regular file, or a link itself (not what it names). A
+    // folder, a FIFO or a device is refused and stays.
+    static bool Remove(const std::string& path, int* error = nullptr);
+    // Renames the regular file `from` to `to`. A file that `to` names (links followed) is
+    // replaced by the save rules above: only a regular file, its owner, group and mode
+    // kept, the old bytes kept when the new ones cannot be written; `from` is removed once
+    // the new file is in place. The folders are flushed to the disk after it.
+    static bool Rename(const std::string& from, const std::string& to, int* error = nullptr);
+    // Removes the folder `path` when it is empty (a folder an export made and did not use).
+    static bool RemoveEmptyFolder(const std::string& path);
+    // Removes the folder `path` and all it holds, links not followed (a working folder a
+    // killed export left). False when it is not a folder or something in it stays.
+    static bool RemoveFolderTree(const std::string& path);
+
 private:
     friend class AtomicFileSet;
 

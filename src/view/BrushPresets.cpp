@@ -2,9 +2,11 @@
 
 #include "base/AppFolders.h"
 #include "base/AppSettings.h"
+#include "base/MessageService.h"
 #include "platform/CLocale.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -84,9 +86,11 @@ int LoadBrushPreset(const std::string& path, BrushSettings& settings, std::strin
 
 int SaveBrushPreset(const std::string& path, const BrushSettings& settings, std::string& error)
 {
+    errno = 0;
     if (WriteBrushFile(path, settings) == 0)
         return 0;
-    error = "Error writing brush definition " + path;
+    // The save leaves the reason in errno.
+    error = "Error writing brush definition " + path + ReasonText(errno);
     return -1;
 }
 

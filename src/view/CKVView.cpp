@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <sys/stat.h>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -380,12 +381,29 @@ void CKVView::WriteDefaultLighting()
     lent.temperatureList = &settings.temperatureColors;
     lent.rainfallList = &settings.rainfallColors;
     lent.climateList = &settings.climateColors;
+    // A file that cannot be replaced (a FIFO, a full disk) stays as it was, and is said at
+    // exit.
+    const std::string path = JoinPath(m_settingsFolder, kDefaultLightingFile);
     AtomicFile file;
-    if (!file.Open(JoinPath(m_settingsFolder, kDefaultLightingFile)))
-        return;
-    CTokenizer tokenizer;
-    lent.WriteText(file.File(), tokenizer);
-    file.Commit();
+    bool ok = file.Open(path);
+    const bool opened = ok;
+    int error = file.Error();
+    if (ok) {
+        CTokenizer tokenizer;
+        errno = 0;
+        ok = lent.WriteText(file.File(), tokenizer) == 0 && std::fflush(file.File()) == 0;
+        if (!ok) {
+            error = errno != 0 ? errno : EIO;
+            file.Discard();
+        } else if (!(ok = file.Commit())) {
+            error = file.Error();
+        }
+    }
+    // Where no file can be made (no such folder, one the user may not write) or a folder
+    // stands in the file's place nothing is said.
+    struct stat there;
+    if (!ok && (opened || (lstat(path.c_str(), &there) == 0 && !S_ISDIR(there.st_mode))))
+        ShowMessage("Unable to save \"" + path + "\"" + ReasonText(error));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -42,7 +42,7 @@ std::string JoinDoubles(const double* values, int count)
 {
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += FormatC(i ? ", %0.5f" : "%0.5f", values[i]);
+        text += (i ? ", " : "") + FormatRoundTrip(values[i], 5);
     return text;
 }
 
@@ -70,14 +70,21 @@ int SurfMap::WriteParms(std::FILE* file, const CTokenizer& tokenizer) const
     text += FormatC("%s %d, %d\n", key(kw::Type).c_str(), basisId, sphericalMapping);
     text += FormatC("%s %d\n", key(kw::Seed).c_str(), p.seed);
     text += key(kw::Procedural) + " " + JoinDoubles(procedural, 3 + kTexExtraCount) + "\n";
-    text += FormatC("%s %0.5f, %0.5f, %d, %d\n", key(kw::Axis).c_str(), axisLongitude, axisLatitude, axisRotate,
-                    axisShiftsGrids);
-    text += FormatC("%s %0.5f, %0.5f, %0.5f\n", key(kw::Position).c_str(), originX, originY, originZ);
-    text += FormatC("%s %0.5f, %0.5f, %0.5f\n", key(kw::Range).c_str(), scaleX, scaleY, scaleZ);
-    text += FormatC("%s %0.5f, %0.5f, %0.5f, %0.5f, %0.5f, %0.5f, %d\n", key(kw::World).c_str(), waterPercent,
-                    shelfAltitude, maxAltitude, minAltitude, landSize, circumference, shapingOn);
-    text += FormatC("%s %0.5f, %0.5f, %d, %d, %d\n", key(kw::Misc).c_str(), exponentAbove, exponentBelow,
-                    mirrorLatitude, mirrorLongitude, randomOrigin);
+    // Five places, or as many more as a value takes to read back the same: a file read and
+    // written again keeps its bytes.
+    auto doubles = [](std::initializer_list<double> values) {
+        const std::vector<double> list(values);
+        return JoinDoubles(list.data(), static_cast<int>(list.size()));
+    };
+    text += key(kw::Axis) + " " + doubles({axisLongitude, axisLatitude}) +
+            FormatC(", %d, %d\n", axisRotate, axisShiftsGrids);
+    text += key(kw::Position) + " " + doubles({originX, originY, originZ}) + "\n";
+    text += key(kw::Range) + " " + doubles({scaleX, scaleY, scaleZ}) + "\n";
+    text += key(kw::World) + " " +
+            doubles({waterPercent, shelfAltitude, maxAltitude, minAltitude, landSize, circumference}) +
+            FormatC(", %d\n", shapingOn);
+    text += key(kw::Misc) + " " + doubles({exponentAbove, exponentBelow}) +
+            FormatC(", %d, %d, %d\n", mirrorLatitude, mirrorLongitude, randomOrigin);
     text += key(kw::Climate) + " " + JoinDoubles(climateDoubles, ClimateParms::kModelDoubleCount) + "\n";
     text += FormatC("%s\n", key(kw::FracParmsEnd).c_str());
     std::fputs(text.c_str(), file);

@@ -319,13 +319,22 @@ TEST_F(FCWImageTest, AbortAndFailedSave)
         return 0;
     };
     SetProgressHooks(hooks);
+    // The drawing there stays byte for byte, none is made where there was none, and the Esc
+    // is left pending for the caller (which stops quietly).
+    const std::vector<uint8_t> older = {'o', 'l', 'd'};
+    std::ofstream(Path("aborted.fcw"), std::ios::binary) << "old";
     CFCWImage image(sampler.get());
     EXPECT_EQ(image.WriteMap(Path("aborted.fcw"), nullptr, p, nullptr), -1);
+    EXPECT_TRUE(AbortRequested());
+    EXPECT_EQ(ReadBytes(Path("aborted.fcw")), older);
+    CFCWImage fresh(sampler.get());
+    EXPECT_EQ(fresh.WriteMap(Path("none.fcw"), nullptr, p, nullptr), -1);
+    EXPECT_TRUE(AbortRequested());
+    EXPECT_FALSE(fs::exists(Path("none.fcw")));
+    g_abortValue = 0;
     SetProgressHooks(SilentProgressHooks());
-    const fcwtest::Drawing d = fcwtest::Read(ReadBytes(Path("aborted.fcw")), 7000);
-    EXPECT_TRUE(d.problems.empty()) << d.problems.front();
-    EXPECT_EQ(d.Of(129).size(), 1u);
-    EXPECT_TRUE(d.Of(3, 25).empty());
+    for (const auto& e : fs::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 
     fs::create_directories(Path("target/inside"));
     CFCWImage again(sampler.get());

@@ -105,7 +105,7 @@ TEST(ExportDefinitionFiles, DeleteRenameDuplicate)
     EXPECT_EQ(Title(dir / "Copy of Coast.xpt"), "coast");
     // A second copy would overwrite the first: refused.
     EXPECT_LT(DuplicateDefinition(folder, "Coast"), 0);
-    EXPECT_EQ(r.shown.back(), "Error copying \"Coast\"");
+    EXPECT_EQ(r.shown.back(), "Error copying \"Coast\" to " + (dir / "Copy of Coast.xpt") + ": File exists");
 
     // Rename onto the same name keeps the file; onto another name replaces that file.
     r.name = "Coast";
@@ -122,7 +122,7 @@ TEST(ExportDefinitionFiles, DeleteRenameDuplicate)
     }
     r.name = "Other";
     EXPECT_LT(RenameDefinition(folder, "Missing"), 0);
-    EXPECT_EQ(r.shown.back(), "Error renaming \"Missing\"");
+    EXPECT_EQ(r.shown.back(), "Error renaming \"Missing\" to " + (dir / "Other.xpt") + ": No such file or directory");
 
     r.yes = false;
     EXPECT_EQ(DeleteDefinition(folder, "Relief"), 1);
@@ -132,7 +132,7 @@ TEST(ExportDefinitionFiles, DeleteRenameDuplicate)
     ASSERT_EQ(DeleteDefinition(folder, "Relief"), 0);
     EXPECT_FALSE(fs::exists(dir / "Relief.xpt"));
     EXPECT_LT(DeleteDefinition(folder, "Relief"), 0);
-    EXPECT_EQ(r.shown.back(), "Can't delete \"Relief\"");
+    EXPECT_EQ(r.shown.back(), "Can't delete \"Relief\" (" + (dir / "Relief.xpt") + "): No such file or directory");
 }
 
 #include "DocumentFixtures.h"

@@ -1,5 +1,5 @@
 // Export As PW2 of saved views: one drawing per view named after it, the definition read
-// first, and the two messages of the export.
+// first, the two messages of the export, and Esc that keeps the older files.
 #include "exchange/SavedViewsExport.h"
 
 #include "base/Progress.h"
@@ -10,6 +10,7 @@
 #include "shading/ShaderRegistry.h"
 
 #include "FCWReader.h"
+#include "ProgressFixtures.h"
 #include "WorldFixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <unistd.h>
 
 using namespace kv;
@@ -146,4 +148,95 @@ TEST_F(SavedViewsExport, PicturesAreSizedNamedInsideTheFolderAndSkippedWithoutLa
     EXPECT_EQ(ExportSavedViews(doc, {&sea}, s, dir.string()), -2);
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0], "Error writing file " + (dir / "missing" / "Sea.jpg").string() + ": No such file or directory");
+}
+
+// Esc at any poll of the export, drawings or pictures: every older file stays byte for byte,
+// nothing new is left and nothing is said; without Esc all three are replaced at once.
+TEST_F(SavedViewsExport, EscAtAnyPollKeepsEveryOlderFile)
+{
+    PW2Output definition;
+    definition.resolution = 1;
+    definition.altContoursOn = 0;
+    definition.tempContoursOn = 0;
+    ASSERT_EQ(definition.SaveToFile((dir / "plain.xpt").string()), 0);
+    std::vector<CViewInfo> views(3);
+    std::vector<const CViewInfo*> chosen;
+    for (size_t k = 0; k < views.size(); ++k) {
+        views[k].name = std::string(1, static_cast<char>('a' + k));
+        views[k].projectionName = "Equirectangular";
+        views[k].centerLongitude = 50.0 * static_cast<double>(k);
+        views[k].scale = 0.5;
+        chosen.push_back(&views[k]);
+    }
+    for (const char* ext : {".fcw", ".jpg"}) {
+        SCOPED_TRACE(ext);
+        ViewExportSettings s;
+        s.outputDirectory = (dir / "out").string();
+        s.generatePW2 = std::string(ext) == ".fcw";
+        s.generateJPEG = !s.generatePW2;
+        s.jpegSize = 32;
+        s.exportDefinition = "plain";
+        const auto older = [&] {
+            fs::remove_all(dir / "out");
+            fs::create_directories(dir / "out");
+            for (const CViewInfo& v : views)
+                std::ofstream(dir / "out" / (v.name + ext)) << "older " << v.name;
+        };
+        const auto held = [&] {
+            std::map<std::string, std::vector<uint8_t>> files;
+            for (const auto& e : fs::directory_iterator(dir / "out"))
+                files[e.path().filename().string()] = ReadBytes(e.path());
+            return files;
+        };
+        MessageRecorder messages;
+        older();
+        const auto before = held();
+        int polls = 0;
+        {
+            AbortDuring count("", 0);
+            EXPECT_EQ(ExportSavedViews(doc, chosen, s, dir.string()), 0);
+            polls = AbortDuring::s_polls;
+        }
+        const auto written = held();
+        ASSERT_EQ(written.size(), 3u);
+        for (const auto& [name, bytes] : written)
+            EXPECT_NE(bytes, before.at(name)) << name;
+        ASSERT_GE(polls, 3); // one a view at least
+        // Up to 40 polls spread over the run, the first and the last among them. Some stages
+        // poll by the clock: a run that ends before the poll counted here had no Esc.
+        std::vector<int> at;
+        for (int poll = 1; poll < polls; poll += std::max(1, polls / 40))
+            at.push_back(poll);
+        at.push_back(polls);
+        int pressed = 0;
+        for (const int poll : at) {
+            older();
+            static std::string current, pressedIn;
+            static int left = 0;
+            left = poll;
+            pressedIn.clear();
+            ProgressHooks hooks = SilentProgressHooks();
+            hooks.begin = [](const char* t, int) { current = t != nullptr ? t : ""; };
+            hooks.poll = [] {
+                if (--left == 0) {
+                    pressedIn = current.empty() ? "?" : current;
+                    g_abortValue.store(kAbortValue);
+                }
+                return 0;
+            };
+            const ProgressHooks previous = SetProgressHooks(hooks);
+            const int result = ExportSavedViews(doc, chosen, s, dir.string());
+            SetProgressHooks(previous);
+            EXPECT_EQ(g_abortValue.load(), 0);
+            if (pressedIn.empty()) {
+                EXPECT_EQ(result, 0);
+                continue;
+            }
+            ++pressed;
+            EXPECT_EQ(result, 1) << "Esc at poll " << poll << " in " << pressedIn;
+            EXPECT_EQ(held(), before) << "Esc at poll " << poll << " of " << polls << " in " << pressedIn;
+        }
+        EXPECT_GE(pressed, 3);
+        EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    }
 }

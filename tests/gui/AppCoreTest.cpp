@@ -303,3 +303,71 @@ TEST(ProfileSettings, ValuesLiveInSectionsOfOneFile)
     // The user's own folder for the program's files is the one the profile is in.
     EXPECT_EQ(again.ProfileFolder(), QFileInfo(ini).absolutePath().toStdString());
 }
+
+// The profile's text: what is written reads back the same, whatever the value holds, and a
+// profile written by hand in the usual INI layout reads as meant.
+TEST(ProfileSettings, IniTextRoundTripsAndReadsTheUsualLayout)
+{
+    ProfileSettings::Values values;
+    values[""]["Placement"] = "2C000000";
+    values["Settings"]["Install"] = "/opt/kv/";
+    values["Settings"]["Blanks"] = "  at both ends ";
+    values["Settings"]["Marks"] = "a,b;c=d \"quoted\" back\\slash";
+    values["Settings"]["Lines"] = "one\ntwo\tthree\r";
+    values["Settings"]["At"] = "@Variant(x)";
+    values["Settings"]["Empty"] = "";
+    values["Settings"]["Accents"] = "Kelvane-Ær\xC3\xA9";
+    values["Recent File List"]["File1"] = "/worlds/my world.kvw";
+    values["General"]["Named"] = "a section that is called General";
+    const std::string text = ProfileSettings::FormatIni(values);
+    EXPECT_EQ(ProfileSettings::ParseIni(text), values) << text;
+    EXPECT_EQ(text.rfind("[General]\nPlacement=2C000000\n", 0), 0u) << text;
+    EXPECT_NE(text.find("[Recent%20File%20List]\nFile1=/worlds/my world.kvw\n"), std::string::npos) << text;
+
+    const std::string handWritten = "; a comment\n[General]\nPlacement=00FF\n\n[Settings]\nDR = 7\n"
+                                    "Install=\"/a b/\" \nPath=C:\\\\kv\\\\\nWide=\\x263a\n"
+                                    "[Recent%20File%20List]\nFile1=/w/x.kvw\n[%General]\nKey=v\n";
+    ProfileSettings::Values read = ProfileSettings::ParseIni(handWritten);
+    EXPECT_EQ(read[""]["Placement"], "00FF");
+    EXPECT_EQ(read["Settings"]["DR"], "7");
+    EXPECT_EQ(read["Settings"]["Install"], "/a b/");
+    EXPECT_EQ(read["Settings"]["Path"], "C:\\kv\\");
+    EXPECT_EQ(read["Settings"]["Wide"], "\xE2\x98\xBA");
+    EXPECT_EQ(read["Recent File List"]["File1"], "/w/x.kvw");
+    EXPECT_EQ(read["General"]["Key"], "v");
+}
+
+// A profile that is no regular file is refused with its path and reason: the defaults
+// answer, the run goes on, and the file is left as it is (never written over).
+TEST(ProfileSettings, AProfileThatIsNoRegularFileIsRefusedAndKept)
+{
+    QTemporaryDir dir;
+    for (const char* kind : {"fifo", "folder"}) {
+        const std::string path = dir.filePath(QString("KVPro230-") + kind + ".ini").toStdString();
+        ASSERT_EQ(std::string(kind) == "fifo" ? mkfifo(path.c_str(), 0600) : mkdir(path.c_str(), 0700), 0);
+        // In a child that an alarm ends: a read that waits on the FIFO would hang the test.
+        const bool refused = test::FinishesInTime(60, [&] {
+            ProfileSettings profile(QString::fromStdString(path));
+            Preferences p;
+            p.Read(profile);
+            profile.WriteInt("Settings", "DR", 9);
+            return profile.Problem() ==
+                       "Unable to read the profile " + path + ": not a regular file; the defaults are used" &&
+                   p.DR == 4 && profile.GetInt("Settings", "DR", 4) == 9 && !profile.Sync();
+        });
+        EXPECT_TRUE(refused) << kind;
+        struct stat st {};
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(std::string(kind) == "fifo" ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode)) << kind;
+    }
+    // A file that was never there is no problem: it is made at the first write.
+    const QString fresh = dir.filePath("sub/KVPro230.ini");
+    {
+        ProfileSettings profile(fresh);
+        EXPECT_EQ(profile.Problem(), "");
+        profile.WriteString("Settings", "Install", "/opt/kv/");
+        EXPECT_TRUE(profile.Sync());
+    }
+    std::ifstream in(fresh.toStdString());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Settings]\nInstall=/opt/kv/\n");
+}

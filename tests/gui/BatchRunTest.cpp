@@ -455,7 +455,8 @@ TEST_F(BatchRun, StoredValuesTheWorldCannotHoldTakeTheirDefaults)
         for (int x = 0; x < picture.GetWidth(); ++x)
             colours.insert(picture.GetPixel(x, y));
     EXPECT_GT(colours.size(), 50u);
-    EXPECT_NE(Bytes("install/Default.srf").find("9144.00011, -9144.00011, 1.20000, 40233.60050"), std::string::npos);
+    EXPECT_NE(Bytes("install/Default.srf").find("9144.000113010406, -9144.000113010406, 1.20000, 40233.60049724579"),
+              std::string::npos);
     ASSERT_EQ(Run("image=b.png imgwidth=64", &errors), 0);
     EXPECT_EQ(errors, "");
 }

@@ -148,7 +148,7 @@ TEST(CExportSettingsDlg, FileCommandsThroughTheNamePrompt)
     ASSERT_EQ(d.SaveToFile(dir / "Copy of Coast.xpt"), 0);
     Select(dlg, "Coast");
     dlg.OnDuplicate();
-    EXPECT_EQ(answers.shown.back(), "Error copying \"Coast\"");
+    EXPECT_EQ(answers.shown.back(), "Error copying \"Coast\" to " + (dir / "Copy of Coast.xpt") + ": File exists");
     EXPECT_EQ(Title(dir / "Copy of Coast.xpt"), "changed copy");
 
     // Renaming to the same name does nothing (not even the overwrite question).

@@ -4,14 +4,24 @@
 // takes no more bytes leaves the folder as it was, with the file and the reason named. A
 // command that writes several files (globe, VRML scene, Skyloom template) replaces an older
 // set only when every new file is complete: a failure on one of them, or Esc in the middle,
-// leaves the older set byte for byte and nothing new.
+// leaves the older set byte for byte and nothing new. The disk that takes no more bytes is
+// both a file size limit and, where the test may mount one, a small file system filled up.
+// A command that Esc may stop in the middle of its only file keeps that file on Esc.
+//
+// The rows name the source files whose writers they run: every file that the source check
+// (SourceWriteCalls.h) finds using the save path is named by a row, so that a writer added
+// later without a row fails here.
 #include "base/color/ClimateParms.h"
 #include "base/Progress.h"
 #include "document/CKVDoc.h"
 #include "document/ColorLinks.h"
 #include "document/DocumentCommands.h"
 #include "document/TerrainDialogs.h"
+#include "document/CViewInfo.h"
+#include "exchange/ExportDefinitionFiles.h"
 #include "exchange/ExportDialogs.h"
+#include "exchange/MultiFileAtlas.h"
+#include "exchange/SavedViewsExport.h"
 #include "exchange/SaveAs.h"
 #include "exchange/SkyloomTemplate.h"
 #include "exchange/WorldImages.h"
@@ -21,7 +31,14 @@
 #include "gui/dialogs/CGridSettingsDlg.h"
 #include "gui/dialogs/CImageOverlayEditDlg.h"
 #include "gui/dialogs/FileChoice.h"
+#include "gui/app/ProfileSettings.h"
 #include "gui/exchange/CExportWizard.h"
+#include "gui/sheets/CWorldEditPages.h"
+#include "gui/sheets/CWorldEditSheet.h"
+#include "gui/tools/CToolOptionsBar.h"
+#include "gui/tools/CToolbarPaintbrush.h"
+#include "view/tools/CToolOffset.h"
+#include "view/tools/ToolFactory.h"
 #include "gui/sheets/CColoringPages.h"
 #include "gui/sheets/CColoringSheet.h"
 #include "shading/ShaderRegistry.h"
@@ -33,6 +50,7 @@
 #include "OutsideTools.h"
 #include "ProgressFixtures.h"
 #include "QtTestApp.h"
+#include "SourceWriteCalls.h"
 #include "WorldFixtures.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +60,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,6 +144,45 @@ public:
 private:
     rlimit m_old{};
     void (*m_signal)(int) = SIG_DFL;
+};
+
+// A real full disk: a small file system mounted on `folder` (which must be empty), holding
+// the files `fill` gives it and then a filler file that takes every byte left. Not
+// available (Mounted() false) where the test may not mount one.
+class FullFileSystem {
+public:
+    FullFileSystem(const fs::path& folder, const std::function<void(const fs::path&)>& fill) : m_folder(folder)
+    {
+        if (geteuid() != 0 || mount("kvfull", folder.c_str(), "tmpfs", 0, "size=4m") != 0)
+            return;
+        m_mounted = true;
+        fill(folder);
+        std::FILE* filler = std::fopen((folder / "filler").c_str(), "wb");
+        if (filler == nullptr)
+            return;
+        std::vector<char> block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {
+        }
+        std::fclose(filler);
+        // Byte by byte up to the last one.
+        filler = std::fopen((folder / "filler").c_str(), "ab");
+        while (filler != nullptr && std::fputc('f', filler) != EOF && std::fflush(filler) == 0) {
+        }
+        if (filler != nullptr)
+            std::fclose(filler);
+    }
+    ~FullFileSystem()
+    {
+        if (m_mounted)
+            umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    FullFileSystem(const FullFileSystem&) = delete;
+    FullFileSystem& operator=(const FullFileSystem&) = delete;
+    bool Mounted() const { return m_mounted; }
+
+private:
+    fs::path m_folder;
+    bool m_mounted = false;
 };
 
 // The dialogs of the document, the exports and the window, answered from the test.
@@ -219,6 +278,15 @@ struct Writer {
     std::string command;
     std::vector<std::string> files;
     std::function<void(FileWriterCensus&, const std::string& target)> run;
+    // The source files (under src/) whose writers the command runs.
+    std::vector<std::string> sources;
+    // One file that Esc may stop in the middle: the Esc case too.
+    bool esc = false;
+    // Files of the folder the command reads (written by the row in each case's folder).
+    std::function<void(const fs::path& folder)> given;
+    // False for a command that never writes over a file there (Duplicate): a link or a file
+    // there is refused and kept, with the file named.
+    bool replaces = true;
     bool several() const { return files.size() > 1; }
 };
 
@@ -265,6 +333,7 @@ public:
 
     DocumentEnvironment env;
     CKVDoc doc;
+    std::string definitions; // DefinitionFolder
     ActiveDocument active{&doc};
     Answers answers;
     WatchingRecorder messages;
@@ -273,11 +342,216 @@ public:
     bool m_fullDisk = false;
 };
 
+void WritePlainDefinition(const fs::path& path, int resolution = 1);
+
+std::string DefinitionFolder(FileWriterCensus& c)
+{
+    if (c.definitions.empty()) {
+        c.definitions = c.root + "/definitions";
+        fs::create_directories(c.definitions);
+        WritePlainDefinition(c.definitions + "/plain.xpt");
+        // A drawing that takes long enough to poll (some of its stages poll by the clock).
+        WritePlainDefinition(c.definitions + "/larger.xpt", 8);
+    }
+    return c.definitions;
+}
+
 void SaveAsType(FileWriterCensus& c, const std::string& target, int type)
 {
     c.answers.path = target;
     c.answers.filterIndex = type;
     SaveWorldAs(c.doc);
+}
+
+// A definition of drawings that are quick to make: no contours, a 128-cell raster (or
+// `resolution` x 128).
+void WritePlainDefinition(const fs::path& path, int resolution)
+{
+    PW2Output plain;
+    plain.resolution = resolution;
+    plain.altContoursOn = 0;
+    plain.tempContoursOn = 0;
+    plain.rainContoursOn = 0;
+    plain.climateContoursOn = 0;
+    ASSERT_EQ(plain.SaveToFile(path.string()), 0);
+}
+
+// The export definitions' folder of the drawing rows (beside the rows' folders).
+std::string DefinitionFolder(FileWriterCensus& c);
+
+// The saved views "a", "b" and "c" written as drawings or pictures into `target`'s folder.
+void ExportViews(FileWriterCensus& c, const std::string& target, bool drawings)
+{
+    std::vector<CViewInfo> views(3);
+    std::vector<const CViewInfo*> chosen;
+    for (size_t k = 0; k < views.size(); ++k) {
+        views[k].name = std::string(1, static_cast<char>('a' + k));
+        views[k].projectionName = "Equirectangular";
+        views[k].centerLongitude = 60.0 * static_cast<double>(k);
+        views[k].scale = 0.5;
+        chosen.push_back(&views[k]);
+    }
+    ViewExportSettings settings;
+    settings.outputDirectory = fs::path(target).parent_path().string();
+    settings.generatePW2 = drawings;
+    settings.generateJPEG = !drawings;
+    settings.jpegSize = 32;
+    settings.exportDefinition = "plain";
+    ExportSavedViews(c.doc, chosen, settings, DefinitionFolder(c));
+}
+
+// The drawing exports, the export definitions' commands and the settings the program keeps
+// for the next run.
+void AddDrawingAndSettingsRows(std::vector<Writer>& rows)
+{
+    rows.push_back({"PW2 Export World", {"world.fcw"}, [](FileWriterCensus& c, const std::string& target) {
+                        AtlasSource view;
+                        view.document = &c.doc;
+                        view.projection = c.doc.GetViewSettings().projection;
+                        view.light = c.doc.GetViewSettings().light;
+                        view.shaderId = c.doc.GetViewSettings().shaderId;
+                        c.answers.path = target;
+                        ExportWorldWithDefinition(DefinitionFolder(c), "larger", view);
+                    }, {"exchange/TracerCall.h"}, true});
+    rows.push_back({"saved views Export As PW2",
+                    {"a.fcw", "b.fcw", "c.fcw"},
+                    [](FileWriterCensus& c, const std::string& target) { ExportViews(c, target, true); },
+                    {"exchange/TracerCall.h"}});
+    rows.push_back({"saved views Export As PW2 JPEG",
+                    {"a.jpg", "b.jpg", "c.jpg"},
+                    [](FileWriterCensus& c, const std::string& target) { ExportViews(c, target, false); },
+                    {"base/raster/JpegWriter.cpp"}});
+
+    // Multiple Files: an atlas of a root map and one map under it, pictures, pages and buttons.
+    std::vector<std::string> atlasFiles = {"A000000.html", "B000000.bmp"};
+    for (const char* file : {"A000000.bmp", "A000000.fcw", "B000000.fcw", "B000000.html"})
+        atlasFiles.push_back(file);
+    for (const char* form : {"a", "d"})
+        for (const char* button : {"p", "l", "r", "u", "d", "c"})
+            atlasFiles.push_back(std::string(form) + button + ".gif");
+    rows.push_back({"Multiple Files", atlasFiles, [](FileWriterCensus& c, const std::string& target) {
+                        struct Dialog : MultiImageDialog {
+                            bool Run(MultiMapSettings& s) override
+                            {
+                                s = answer;
+                                return true;
+                            }
+                            MultiMapSettings answer;
+                        } dialog;
+                        dialog.answer.levelCount = 1;
+                        dialog.answer.levels[0].columns = 1;
+                        dialog.answer.levels[0].rows = 1;
+                        dialog.answer.levels[0].pictureWidth = 4;
+                        dialog.answer.levels[0].definition = "plain";
+                        dialog.answer.writeDrawings = true;
+                        dialog.answer.writePictures = true;
+                        dialog.answer.writePages = true;
+                        dialog.answer.picturesAsJpeg = false;
+                        dialog.answer.outputFolder = fs::path(target).parent_path().string();
+                        MultiImageDialog* previous = SetMultiImageDialog(&dialog);
+                        AtlasSource source;
+                        source.document = &c.doc;
+                        source.projection = c.doc.GetViewSettings().projection;
+                        source.projection.SetScale(1.0);
+                        source.light = c.doc.GetViewSettings().light;
+                        source.shaderId = c.doc.GetViewSettings().shaderId;
+                        source.definitionFolder = DefinitionFolder(c);
+                        ExportMultipleFiles(source);
+                        SetMultiImageDialog(previous);
+                        GetMultiMapSettings() = MultiMapSettings();
+                    }, {"exchange/MultiFileAtlas.cpp", "exchange/AtlasButtons.cpp", "exchange/TracerCall.h"}});
+
+    // The definitions' dialog: Create (through the wizard and the name prompt), Rename over
+    // another definition, Duplicate.
+    struct DefinitionAnswers : ExportWizard, DefinitionNamePrompt {
+        explicit DefinitionAnswers(std::string answer) : name(std::move(answer))
+        {
+            m_wizard = SetExportWizard(this);
+            m_prompt = SetDefinitionNamePrompt(this);
+        }
+        ~DefinitionAnswers() override
+        {
+            SetExportWizard(m_wizard);
+            SetDefinitionNamePrompt(m_prompt);
+        }
+        int Run(PW2Output& d) override
+        {
+            d.mapTitle = "new";
+            return kFinished;
+        }
+        bool Ask(std::string& n) override
+        {
+            n = name;
+            return true;
+        }
+        std::string name;
+        ExportWizard* m_wizard = nullptr;
+        DefinitionNamePrompt* m_prompt = nullptr;
+    };
+    const auto coast = [](const fs::path& folder) { WritePlainDefinition(folder / "Coast.xpt"); };
+    rows.push_back({"export definition Create", {"Relief.xpt"}, [](FileWriterCensus&, const std::string& target) {
+                        DefinitionAnswers answers("Relief");
+                        CreateDefinition(fs::path(target).parent_path().string(), std::string());
+                    }, {"exchange/PW2Output.cpp"}});
+    rows.push_back({"export definition Rename", {"Relief.xpt"}, [](FileWriterCensus&, const std::string& target) {
+                        DefinitionAnswers answers("Relief");
+                        RenameDefinition(fs::path(target).parent_path().string(), "Coast");
+                    }, {"exchange/ExportDefinitionFiles.cpp"}, false, coast});
+    rows.push_back({"export definition Duplicate", {"Copy of Coast.xpt"},
+                    [](FileWriterCensus&, const std::string& target) {
+                        DuplicateDefinition(fs::path(target).parent_path().string(), "Coast");
+                    },
+                    {"exchange/ExportDefinitionFiles.cpp"}, false, coast, false});
+
+    rows.push_back({"World Settings Save", {"world.srf"}, [](FileWriterCensus&, const std::string& target) {
+                        CWorldEditSheet sheet;
+                        CSettingsListPage::SetNamePrompt(
+                            [&](const std::string&, const std::string&) { return std::optional<std::string>(target); });
+                        sheet.Selection()->Save();
+                        CSettingsListPage::SetNamePrompt(nullptr);
+                    }, {"world/SurfMapParms.cpp"}});
+    rows.push_back({"brush preset Save", {"wide.brs"}, [](FileWriterCensus&, const std::string& target) {
+                        ToolCreateArgs args;
+                        args.code = 8 | 0x40000000;
+                        args.size = 10;
+                        CToolOptionsBar bar;
+                        CToolOffset tool{args};
+                        const std::unique_ptr<PaintbrushPanel> handle = bar.CreatePaintbrushPanel(tool);
+                        CToolbarPaintbrush* panel = bar.findChild<CToolbarPaintbrush*>();
+                        ASSERT_NE(panel, nullptr);
+                        handle->Show(PaintbrushFields{});
+                        const CToolbarPaintbrush::AskPath previous = CToolbarPaintbrush::SaveDialog();
+                        CToolbarPaintbrush::SaveDialog() = [&](const std::string&) { return target; };
+                        panel->OnSave();
+                        CToolbarPaintbrush::SaveDialog() = previous;
+                    }, {"world/BrushSettings.cpp"}});
+    // Written when the document and the view close (the install folder is the target's).
+    rows.push_back({"world settings at exit", {"Default.srf"}, [](FileWriterCensus& c, const std::string& target) {
+                        c.env.settings.WriteString("Settings", "Install", fs::path(target).parent_path().string());
+                        {
+                            CKVDoc closing;
+                            closing.GetWorld().waterPercent = 41.0;
+                        }
+                        c.env.settings.WriteString("Settings", "Install", c.env.folder.string());
+                    }, {"document/CKVDoc.cpp"}});
+    rows.push_back({"lighting at exit", {"Default.lgt"}, [](FileWriterCensus& c, const std::string& target) {
+                        DocumentAdapter adapter{c.doc};
+                        CKVView view(adapter);
+                        ViewStartup startup;
+                        startup.settingsFolder = fs::path(target).parent_path().string();
+                        startup.readDefaults = false;
+                        view.OnInitialUpdate(startup);
+                        view.Light().ambient = 0.375;
+                    }, {"view/CKVView.cpp"}});
+    // The profile, as the program reads it at the start and writes it (the run's marker).
+    rows.push_back({"profile", {"KVPro230.ini"}, [](FileWriterCensus&, const std::string& target) {
+                        ProfileSettings profile(QString::fromStdString(target));
+                        if (!profile.Problem().empty())
+                            ShowMessage(profile.Problem());
+                        profile.WriteInt("Settings", "Running", 1);
+                        profile.WriteString("Recent File List", "File1", "/worlds/first.kvw");
+                        profile.Sync();
+                    }, {"gui/app/ProfileSettings.cpp"}});
 }
 
 std::vector<Writer> Writers()
@@ -396,6 +670,31 @@ std::vector<Writer> Writers()
                         c.answers.path = fs::path(target).replace_extension(".fcw").string();
                         ExportSkyloomTemplateCommand(c.doc);
                     }});
+    AddDrawingAndSettingsRows(rows);
+
+    // The source files whose writers each of the rows above runs.
+    const std::map<std::string, std::vector<std::string>> sources = {
+        {"Save As type 1 w.kvw", {"document/CKVDocArchive.cpp"}},
+        {"Save As type 2 v.bmp", {"base/raster/VideoBuffer.cpp"}},
+        {"Save As type 3 v.jpg", {"base/raster/JpegWriter.cpp"}},
+        {"Save As type 4 v.png", {"view/ImageFileWriters.cpp"}},
+        {"Save As type 5 v.mdr", {"view/CRawImage.cpp"}},
+        {"Save As type 6 s.mdr", {"exchange/SpecialMDR.cpp"}},
+        {"Save As type 7 s.raw", {"exchange/SpecialMDR.cpp"}},
+        {"Save Selection sel.png", {"base/raster/PngWriter.cpp"}},
+        {"Grid Settings Save grid.grd", {"world/CRectGrid.cpp"}},
+        {"colour-to-altitude Save heights.acf", {"document/AltColor.cpp"}},
+        {"remap curve Save curve.remap", {"world/RemapCurve.cpp"}},
+        {"climate colours Save classes.clr", {"view/ClimateColorFile.cpp"}},
+        {"colour list Save ramp.bcl", {"view/ColorListFile.cpp"}},
+        {"named lighting Save dusk.lgt", {"gui/sheets/CColoringPages.cpp"}},
+        {"Globe export Globe1a.bmp", {"document/CKVDocGlobe.cpp"}},
+        {"VRML globe.jpg", {"exchange/VRMLScene.cpp"}},
+        {"Skyloom template sky.bmp", {"exchange/SkyloomTemplate.cpp", "exchange/TracerCall.h"}},
+    };
+    for (Writer& w : rows)
+        if (const auto found = sources.find(w.command + " " + w.files[0]); found != sources.end())
+            w.sources = found->second;
     return rows;
 }
 
@@ -431,13 +730,19 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
         const size_t special = w.several() ? 1 : 0;
         const std::string& name = w.files[special];
         int n = 0;
-        const auto fresh = [&](const char* what) {
-            const fs::path folder = scratch.path / ("row" + std::to_string(index) + "_" + what + std::to_string(++n));
-            fs::create_directories(folder);
-            // The older set: every file of the command but the special one.
+        // The older set (every file of the command but the special one) and the files the
+        // command reads.
+        const auto fill = [&](const fs::path& folder) {
             for (const std::string& file : w.files)
                 if (file != name)
                     WriteText((folder / file).string(), Old(file));
+            if (w.given)
+                w.given(folder);
+        };
+        const auto fresh = [&](const char* what) {
+            const fs::path folder = scratch.path / ("row" + std::to_string(index) + "_" + what + std::to_string(++n));
+            fs::create_directories(folder);
+            fill(folder);
             return folder;
         };
         const auto run = [&](const fs::path& folder) {
@@ -483,12 +788,16 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
             WriteText((elsewhere / name).string(), Old(name));
             const std::string held = "../" + elsewhere.filename().string() + "/" + name;
             fs::create_symlink(held, folder / name);
+            const Snapshot before = Take(folder);
             run(folder);
             const Snapshot after = Take(folder);
             const std::vector<uint8_t> written = ReadBytes((elsewhere / name).string());
-            const bool ok = fs::is_symlink(folder / name) && fs::read_symlink(folder / name) == held &&
-                            !written.empty() && std::string(written.begin(), written.end()) != Old(name) &&
-                            after.size() == w.files.size() && messages.shown.empty();
+            const bool ok =
+                w.replaces ? fs::is_symlink(folder / name) && fs::read_symlink(folder / name) == held &&
+                                 !written.empty() && std::string(written.begin(), written.end()) != Old(name) &&
+                                 after.size() == w.files.size() && messages.shown.empty()
+                           : after == before && std::string(written.begin(), written.end()) == Old(name) &&
+                                 AllShown(messages).find((folder / name).string()) != std::string::npos;
             EXPECT_TRUE(ok) << Names(after) << AllShown(messages);
             check("link", ok);
         }
@@ -499,16 +808,19 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
             WriteText(path, Old(name));
             ASSERT_EQ(chown(path.c_str(), kOtherOwner, kOtherGroup), 0);
             ASSERT_EQ(chmod(path.c_str(), kOtherMode), 0);
+            const Snapshot before = Take(folder);
             run(folder);
             struct stat st {};
-            const bool ok = lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == kOtherOwner &&
-                            st.st_gid == kOtherGroup && (st.st_mode & 07777) == kOtherMode &&
-                            !ReadBytes(path).empty() && Take(folder)[name].content != Old(name);
+            const bool ok = w.replaces ? lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                                             st.st_uid == kOtherOwner && st.st_gid == kOtherGroup &&
+                                             (st.st_mode & 07777) == kOtherMode && !ReadBytes(path).empty() &&
+                                             Take(folder)[name].content != Old(name)
+                                       : Take(folder) == before;
             EXPECT_TRUE(ok) << st.st_uid << ":" << st.st_gid << " " << std::oct << (st.st_mode & 07777)
                             << AllShown(messages);
             // Every file of a set is new, and of the type its name says.
             bool typed = true;
-            for (const std::string& file : w.files) {
+            for (const std::string& file : w.replaces ? w.files : std::vector<std::string>{}) {
                 const std::string content = Take(folder)[file].content;
                 EXPECT_NE(content, Old(file)) << file;
                 typed = typed && HoldsItsType(file, content);
@@ -520,7 +832,8 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
         // A full disk over an older set: the folder as it was, the file and the reason named.
         {
             const fs::path folder = fresh("full");
-            WriteText((folder / name).string(), Old(name));
+            if (w.replaces)
+                WriteText((folder / name).string(), Old(name));
             const Snapshot before = Take(folder);
             m_fullDisk = true;
             {
@@ -539,7 +852,29 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
             EXPECT_TRUE(ok) << Names(Take(folder)) << shown;
             check("full disk", ok);
         }
-        if (!w.several())
+        // A file system with no byte left, the older set on it: as it was, the reason named.
+        {
+            const fs::path folder = scratch.path / ("row" + std::to_string(index) + "_filled");
+            fs::create_directories(folder);
+            FullFileSystem full(folder, [&](const fs::path& on) {
+                fill(on);
+                if (w.replaces)
+                    WriteText((on / name).string(), Old(name));
+            });
+            if (full.Mounted()) {
+                const Snapshot before = Take(folder);
+                run(folder);
+                const std::string shown = AllShown(messages);
+                bool named = false;
+                for (const std::string& file : w.files)
+                    named = named || shown.find((folder / file).string()) != std::string::npos;
+                const bool ok = Take(folder) == before && keptWhileShown(before) && named &&
+                                shown.find(std::strerror(ENOSPC)) != std::string::npos;
+                EXPECT_TRUE(ok) << Names(Take(folder)) << shown;
+                check("full file system", ok);
+            }
+        }
+        if (!w.several() && !w.esc)
             continue;
         // Esc at the middle poll of the command over an older set: the folder as it was.
         {
@@ -550,7 +885,12 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
                 run(count);
                 polls = AbortDuring::s_polls;
             }
-            ASSERT_GT(polls, 1);
+            // A command that makes no poll cannot be stopped by Esc: that fails the row.
+            EXPECT_GT(polls, 1);
+            if (polls <= 1) {
+                check("Esc: no polls", false);
+                continue;
+            }
             // Some commands poll by the clock: a run quicker than the counted one may end
             // before its middle poll, and then the Esc comes at the first poll instead.
             fs::path folder;
@@ -569,11 +909,66 @@ TEST_F(FileWriterCensus, EveryWriterKeepsTheSaveRules)
                 if (pressed || at == 1)
                     break;
             }
-            const bool ok = Take(folder) == before;
-            EXPECT_TRUE(ok) << Names(Take(folder));
+            // Esc is no failure: nothing is said.
+            const bool ok = Take(folder) == before && messages.shown.empty();
+            EXPECT_TRUE(ok) << Names(Take(folder)) << AllShown(messages);
             check("Esc", ok);
         }
     }
     for (const std::string& f : failed)
         std::printf("census row failed: %s\n", f.c_str());
+}
+
+// Every file that the source check finds using the save path is named by a row, and every
+// file a row names is one: a writer added without a row fails here.
+TEST(FileWriterCensusList, HasARowForEveryWriterTheSourceCheckFinds)
+{
+    const fs::path root = fs::path(KV_TEST_SOURCE_DIR) / ".." / ".." / "src";
+    const std::set<std::string> users = test::SavePathUsers(root);
+    ASSERT_FALSE(users.empty()) << root;
+    std::set<std::string> named;
+    for (const Writer& w : Writers())
+        named.insert(w.sources.begin(), w.sources.end());
+    std::string missing, stale;
+    for (const std::string& file : users)
+        if (!named.count(file))
+            missing += file + " ";
+    for (const std::string& file : named)
+        if (!users.count(file))
+            stale += file + " ";
+    EXPECT_EQ(missing, "") << "writers without a census row";
+    EXPECT_EQ(stale, "") << "rows naming files that write nothing through the save path";
+}
+
+// The settings a windowless run keeps for the next one: written again by the next run
+// unchanged they keep their bytes (every value with the digits it takes to read back the
+// same); one that is a FIFO is left as it is and named at the end, with the reason.
+TEST_F(FileWriterCensus, SettingsKeptForTheNextRunKeepTheirBytesAndAFifoIsNamed)
+{
+    const fs::path install = fs::path(root) / "install";
+    const auto bytes = [&](const char* name) {
+        const std::vector<uint8_t> b = ReadBytes((install / name).string());
+        return std::string(b.begin(), b.end());
+    };
+    RunWindowless("image='" + root + "/first.png' imgwidth=32 parms=5");
+    const std::string parms = bytes("Default.srf"), lighting = bytes("Default.lgt");
+    ASSERT_FALSE(parms.empty()) << AllShown(messages);
+    ASSERT_FALSE(lighting.empty());
+    EXPECT_NE(lighting.find("SeaLowest"), std::string::npos);
+    RunWindowless("image='" + root + "/second.png' imgwidth=32 parms=5");
+    EXPECT_EQ(bytes("Default.srf"), parms);
+    EXPECT_EQ(bytes("Default.lgt"), lighting);
+
+    for (const char* name : {"Default.lgt", "Default.srf"}) {
+        const fs::path fifo = install / name;
+        fs::remove(fifo);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        messages.shown.clear();
+        RunWindowless("image='" + root + "/third.png' imgwidth=32 parms=5");
+        const std::string shown = AllShown(messages);
+        EXPECT_NE(shown.find("Unable to save \"" + fifo.string() + "\": not a regular file"), std::string::npos)
+            << name << ": " << shown;
+        EXPECT_TRUE(fs::is_fifo(fifo)) << name;
+        fs::remove(fifo);
+    }
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -452,4 +453,58 @@ TEST_F(AtomicFileTest, ASetTakesTheFilesOfSeveralThreads)
             EXPECT_EQ(ReadAll(dir / name), name);
         }
     EXPECT_EQ(Entries(), static_cast<size_t>(kThreads * kFilesEach));
+}
+
+// The other changes to files: a removal takes a regular file or a link itself and refuses
+// anything else; a rename to a new name moves the file, one over a file saves over it by
+// the save rules (a link written through, its owner and mode kept, a FIFO refused).
+TEST_F(AtomicFileTest, RemovalsAndRenamesKeepTheSaveRules)
+{
+    ASSERT_TRUE(Save(dir / "target", "target"));
+    fs::create_symlink("target", dir / "link");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    int error = 0;
+    EXPECT_TRUE(kv::AtomicFile::Remove((dir / "link").string(), &error));
+    EXPECT_TRUE(fs::exists(dir / "target"));
+    for (const char* kept : {"fifo", "folder"}) {
+        EXPECT_FALSE(kv::AtomicFile::Remove((dir / kept).string(), &error)) << kept;
+        EXPECT_EQ(error, kv::kNotRegularFileError) << kept;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(dir / kept))) << kept;
+    }
+    EXPECT_FALSE(kv::AtomicFile::Remove((dir / "missing").string(), &error));
+    EXPECT_EQ(error, ENOENT);
+
+    // To a new name: the same file (its inode) under that name.
+    struct stat before {}, after {};
+    ASSERT_EQ(::stat((dir / "target").c_str(), &before), 0);
+    ASSERT_TRUE(kv::AtomicFile::Rename((dir / "target").string(), (dir / "moved").string(), &error));
+    ASSERT_EQ(::stat((dir / "moved").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(fs::exists(dir / "target"));
+    // Over a file through a link: the linked file gets the bytes and keeps its mode.
+    ASSERT_TRUE(Save(dir / "old", "old"));
+    ASSERT_EQ(::chmod((dir / "old").c_str(), 0640), 0);
+    fs::create_symlink("old", dir / "to-old");
+    ASSERT_TRUE(kv::AtomicFile::Rename((dir / "moved").string(), (dir / "to-old").string(), &error));
+    EXPECT_TRUE(fs::is_symlink(dir / "to-old"));
+    std::ifstream in(dir / "old");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "target");
+    EXPECT_EQ(ModeOf(dir / "old"), 0640u);
+    EXPECT_FALSE(fs::exists(dir / "moved"));
+    // Over a FIFO: refused, both kept.
+    ASSERT_TRUE(Save(dir / "source", "source"));
+    EXPECT_FALSE(kv::AtomicFile::Rename((dir / "source").string(), (dir / "fifo").string(), &error));
+    EXPECT_EQ(error, kv::kNotRegularFileError);
+    EXPECT_TRUE(fs::exists(dir / "source"));
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+
+    // Only an empty folder is removed; a tree goes whole.
+    fs::create_directories(dir / "tree/inner");
+    std::ofstream(dir / "tree/inner/file") << "x";
+    EXPECT_FALSE(kv::AtomicFile::RemoveEmptyFolder((dir / "tree").string()));
+    EXPECT_TRUE(kv::AtomicFile::RemoveEmptyFolder((dir / "folder").string()));
+    EXPECT_FALSE(kv::AtomicFile::RemoveFolderTree((dir / "source").string()));
+    EXPECT_TRUE(kv::AtomicFile::RemoveFolderTree((dir / "tree").string()));
+    EXPECT_FALSE(fs::exists(dir / "tree"));
 }

@@ -57,7 +57,7 @@ TEST_F(PresetFolder, ErrorsNameTheFileAndKeepTheSettings)
     EXPECT_FLOAT_EQ(s.value, 4.0f);
     const std::string path = folder + "missing/x.brs";
     EXPECT_EQ(SaveBrushPreset(path, s, error), -1);
-    EXPECT_EQ(error, "Error writing brush definition " + path);
+    EXPECT_EQ(error, "Error writing brush definition " + path + ": No such file or directory");
 }
 
 TEST_F(PresetFolder, AnEmptyPresetDirIsNeverTheRoot)

@@ -21,10 +21,11 @@ const char* const kDefaultText = "FracParms\n"
                                  "Axis 0.00000, 0.00000, 1, 0\n"
                                  "Position -10.00000, -10.00000, -10.00000\n"
                                  "Range 2.00000, 2.00000, 2.00000\n"
-                                 "World 70.00000, -304.80000, 9144.00011, -9144.00011, 1.20000, 40233.60050, 1\n"
+                                 "World 70.00000, -304.80000376701355, 9144.000113010406, -9144.000113010406, "
+                                 "1.20000, 40233.60049724579, 1\n"
                                  "Misc 1.75000, 0.60000, 0, 0, 1\n"
-                                 "Climate 1.00000, 1.10000, 0.30000, 0.41015, 50.00000, 16.00000, 80.00000, "
-                                 "130.00000\n"
+                                 "Climate 1.00000, 1.10000, 0.30000, 0.41015237421866746, 50.00000, 16.00000, "
+                                 "80.00000, 130.00000\n"
                                  "FracParmsEnd\n";
 
 } // namespace
@@ -33,6 +34,23 @@ TEST(SurfMapParms, TextOfTheDefaultWorld)
 {
     SurfMap world;
     EXPECT_EQ(ParmsTextOf(world), kDefaultText);
+    // Every value reads back as the same double (five places where they hold it, more where
+    // not), so a file read and written again keeps its bytes; so does one written by hand
+    // with five places.
+    SurfMap read;
+    ASSERT_EQ(ReadParmsText(read, kDefaultText), 0);
+    EXPECT_EQ(read.minAltitude, world.minAltitude);
+    EXPECT_EQ(read.maxAltitude, world.maxAltitude);
+    EXPECT_EQ(read.shelfAltitude, world.shelfAltitude);
+    EXPECT_EQ(read.circumference, world.circumference);
+    EXPECT_EQ(ParmsTextOf(read), kDefaultText);
+    const std::string fivePlaces = "FracParms\nWorld 70.00000, -304.80000, 9144.00011, -9144.00011, 1.20000, "
+                                   "40233.60050, 1\nFracParmsEnd\n";
+    SurfMap handWritten;
+    ASSERT_EQ(ReadParmsText(handWritten, fivePlaces), 0);
+    EXPECT_NE(ParmsTextOf(handWritten).find("World 70.00000, -304.80000, 9144.00011, -9144.00011, 1.20000, "
+                                            "40233.60050, 1\n"),
+              std::string::npos);
 }
 
 TEST(SurfMapParms, TextRoundTripCarriesEveryField)

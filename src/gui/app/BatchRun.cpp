@@ -158,6 +158,8 @@ int RunBatch(const CCmdLineInfo& info, const AppSettings* givenProfile)
     if (!profile) {
         own = std::make_unique<ProfileSettings>();
         profile = own.get();
+        if (!own->Problem().empty())
+            ShowMessage(own->Problem());
     }
     const AppSettings* previousSettings = SetAppSettings(profile);
     auto sync = [&] {

@@ -192,7 +192,10 @@ bool CKVApp::InitInstance(const CCmdLineInfo& info)
     m_started = true;
     m_previousMessages = SetMessageService(&m_messages);
     m_previousInput = SetInputState(&m_inputState);
-    // 3-5. Profile, preferences and the clean-exit marker.
+    // 3-5. Profile, preferences and the clean-exit marker (a profile that could not be read
+    // is said, and the run goes on with the defaults).
+    if (m_ownProfile && !m_ownProfile->Problem().empty())
+        ShowMessage(m_ownProfile->Problem());
     m_previousProfile = SetAppSettings(m_profile);
     m_prefs.Read(*m_profile);
     if (m_profile->GetInt(kSettings, "Running", 0) != 0)

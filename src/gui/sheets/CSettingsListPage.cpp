@@ -2,6 +2,7 @@
 
 #include "base/FileList.h"
 #include "base/MessageService.h"
+#include "platform/AtomicFile.h"
 #include "platform/CLocale.h"
 
 #include <QGridLayout>
@@ -133,9 +134,8 @@ void CSettingsListPage::Delete()
     if (path.empty())
         return;
     if (AskYesNo("Delete \"" + item->text().toStdString() + "\"?")) {
-        std::error_code ec;
-        if (!std::filesystem::remove(path, ec))
-            ShowMessage("Can't delete \"" + path + "\"");
+        if (int error = 0; !AtomicFile::Remove(path, &error))
+            ShowMessage("Can't delete \"" + path + "\"" + ReasonText(error));
     }
     FillList();
 }

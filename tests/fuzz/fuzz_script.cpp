@@ -30,7 +30,7 @@ struct Setup {
         SetAppSettings(&settings);
         RegisterBuiltinSources();
         // Every edit recalculates the world's statistics, which sample a map of their own
-        // (256 x 128 points of noise and climate by default: most of an input's time): a
+        // (384 a side by default, noise and climate at every point: most of an input's time): a
         // small map gives them from fewer samples, the script's commands all the same.
         WorldData::SetSampledMapSize(8);
         std::filesystem::current_path(fuzz::ScratchDir());

@@ -263,6 +263,8 @@ void MakeSeeds(const fuzz::SeedWriter& seeds)
     seeds.Add("grey.jpg", Jpeg(12, 10, 1));
     seeds.Add("frame.gif", Gif(12, 10, false));
     seeds.Add("interlaced.gif", Gif(12, 10, true));
+    // Above 2^22 pixels, where Load Selection shows its reading.
+    seeds.Add("large-grey.png", Png(2048, 2050, PNG_FORMAT_GRAY));
 }
 
 } // namespace

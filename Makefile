@@ -3,18 +3,21 @@
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 
-# WERROR=1: every compiler warning is an error (CI builds so).
+# WERROR=1: every compiler warning is an error (CI builds so). Such a build has a folder of
+# its own (build-werror, build-san-werror, ...), so that switching between it and the usual
+# build recompiles nothing.
 WERROR ?= 0
 WERROR_FLAG = -DKV_WERROR=$(if $(filter 1,$(WERROR)),ON,OFF)
+WERROR_SUFFIX = $(if $(filter 1,$(WERROR)),-werror,)
 
 ifeq ($(SAN),1)
-BUILD_DIR ?= build-san
+BUILD_DIR ?= build-san$(WERROR_SUFFIX)
 CMAKE_EXTRA = -DKV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 else ifeq ($(TSAN),1)
-BUILD_DIR ?= build-tsan
+BUILD_DIR ?= build-tsan$(WERROR_SUFFIX)
 CMAKE_EXTRA = -DKV_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 else
-BUILD_DIR ?= build
+BUILD_DIR ?= build$(WERROR_SUFFIX)
 CMAKE_EXTRA = -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 endif
 
@@ -72,4 +75,4 @@ fuzz:
 	@bash scripts/run-fuzz.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-san build-tsan build-fuzz build-clang
+	rm -rf build build-san build-tsan build-werror build-san-werror build-tsan-werror build-fuzz build-clang

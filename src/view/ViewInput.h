@@ -28,10 +28,15 @@ class ToolWindow;
 struct ToolEvent;
 
 // A hot rectangle of a start-up page; a point lies in it when left <= x < right and
-// top <= y < bottom.
+// top <= y < bottom, except in the rectangle of a group that did not parse (-2, -2, -1, -1),
+// which no point lies in.
 struct HotRect {
     int left = -2, top = -2, right = -1, bottom = -1;
-    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    bool Contains(int x, int y) const
+    {
+        const bool none = left == -2 && top == -2 && right == -1 && bottom == -1;
+        return !none && x >= left && x < right && y >= top && y < bottom;
+    }
 };
 
 // The three hot rectangles of a start-up page: next page, previous page, close.

@@ -469,8 +469,7 @@ std::string TextOf(const CColorList& list)
 // the token it left current.
 std::pair<int, int> ReadFromText(CColorList& list, const std::string& text, const std::string& fileName)
 {
-    std::filesystem::create_directories(KV_TEST_BINARY_DIR);
-    const std::string path = std::string(KV_TEST_BINARY_DIR) + "/" + fileName;
+    const std::string path = (std::filesystem::temp_directory_path() / fileName).string();
     std::ofstream(path, std::ios::binary) << text;
     kv::CTokenizer tok;
     EXPECT_EQ(tok.Open(path, false), 0);

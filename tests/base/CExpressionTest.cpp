@@ -16,8 +16,8 @@ namespace {
 
 std::string WriteFile(const std::string& name, const std::string& bytes)
 {
-    std::filesystem::create_directories(KV_TEST_BINARY_DIR);
-    const std::string path = std::string(KV_TEST_BINARY_DIR) + "/" + name;
+    // The test's own temporary folder (TMPDIR names it while the test runs).
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }

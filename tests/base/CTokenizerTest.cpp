@@ -46,8 +46,8 @@ std::vector<Tok> LineTokens(const char* line)
 
 std::string WriteFile(const std::string& name, const std::string& bytes)
 {
-    std::filesystem::create_directories(KV_TEST_BINARY_DIR);
-    const std::string path = std::string(KV_TEST_BINARY_DIR) + "/" + name;
+    // The test's own temporary folder (TMPDIR names it while the test runs).
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
@@ -198,7 +198,7 @@ TEST(CTokenizer, ReadsFilesLineByLine)
     EXPECT_EQ(lines.GetKeywordName(2048), "");
     EXPECT_EQ(lines.Open(path + ".missing", true), -2);
     EXPECT_FALSE(lines.IsOpen());
-    EXPECT_EQ(lines.Open(KV_TEST_BINARY_DIR, true), -2); // a directory is no text file
+    EXPECT_EQ(lines.Open(std::filesystem::temp_directory_path().string(), true), -2); // a directory is no text file
     EXPECT_FALSE(lines.IsOpen());
     // Nor a FIFO (it would wait for a writer) or a device that never ends: refused at once.
     const std::string fifo = path + ".fifo";

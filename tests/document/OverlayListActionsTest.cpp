@@ -1,7 +1,7 @@
 #include "document/CKVDoc.h"
 #include "document/OverlayListActions.h"
 
-#include "WorldFixtures.h"
+#include "DocumentFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +63,7 @@ struct OverlayDoc : ::testing::Test {
         return doc.GetOverlays().At(doc.GetOverlays().Count() - 1);
     }
 
+    DocumentEnvironment env; // the document's "Default.srf" goes to the test's own folder
     Answering messages;
     ViewRecorder hints;
     FakeView view;

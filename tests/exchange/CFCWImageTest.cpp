@@ -18,6 +18,7 @@
 #include "world/SurfaceSampler.h"
 
 #include "FCWReader.h"
+#include "DocumentFixtures.h"
 #include "WorldFixtures.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,7 @@ protected:
         return out;
     }
 
+    DocumentEnvironment env; // the document's "Default.srf" goes to the test's own folder
     CKVDoc doc;
     LightParms light;
     ProjectionParms projection;

@@ -16,6 +16,7 @@
 #include "shading/ShaderRegistry.h"
 
 #include "OutsideTools.h"
+#include "DocumentFixtures.h"
 #include "WorldFixtures.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,7 @@ protected:
     }
 
     ScratchFolder scratch;
+    DocumentEnvironment env; // the document's "Default.srf" goes to the test's own folder
     CKVDoc doc;
     AtlasSource source;
     ProgressHooks m_hooks;

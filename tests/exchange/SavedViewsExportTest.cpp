@@ -10,6 +10,7 @@
 #include "shading/ShaderRegistry.h"
 
 #include "FCWReader.h"
+#include "DocumentFixtures.h"
 #include "ProgressFixtures.h"
 #include "WorldFixtures.h"
 
@@ -48,6 +49,7 @@ protected:
         SetProgressHooks(m_previous);
         fs::remove_all(dir);
     }
+    DocumentEnvironment env; // the document's "Default.srf" goes to the test's own folder
     CKVDoc doc;
     const fs::path dir = fs::temp_directory_path() / ("kv-views-" + std::to_string(::getpid()));
 

@@ -3,9 +3,13 @@
 // buffer; a buffer that held an image before a failed load is empty after it; a loaded image
 // saved as BMP and loaded again gives the same pixels; the selection, which reads images
 // through the same readers row by row, agrees within its side limit and keeps its own size
-// either way.
+// either way. Load Selection's reading, shown through the progress hooks from
+// CSelection::kShownReadPixels pixels on, begins and ends its progress once with the picture's
+// rows as steps, and stops on an Esc given at its first or second poll (chosen by the input's
+// length) with the mask's grey levels untouched; below that size it shows nothing.
 #include "FuzzSupport.h"
 
+#include "base/Progress.h"
 #include "base/layers/CSelection.h"
 #include "base/raster/ImageCodecs.h"
 #include "base/raster/VideoBuffer.h"
@@ -98,18 +102,90 @@ struct SizeProbe final : ImageRowSink {
 // malformed-input tests).
 constexpr int64_t kMostPixelsDecoded = int64_t(1) << 22;
 
+// The progress a shown reading gives, and the Esc it is given at a chosen poll.
+struct ShownReading {
+    static inline int begins = 0, ends = 0, polls = 0, escAtPoll = 0;
+    static inline double lastStep = -1, lastTotal = -1;
+    static inline bool stepsInOrder = true;
+
+    static ProgressHooks Hooks()
+    {
+        ProgressHooks h;
+        h.begin = [](const char* text, int) {
+            ++begins;
+            FUZZ_CHECK(std::strcmp(text, CSelection::kReadProgressText) == 0);
+        };
+        h.end = [] { ++ends; };
+        h.step = [](double current, double total) {
+            stepsInOrder = stepsInOrder && current >= lastStep && current <= total && (lastTotal < 0 || total == lastTotal);
+            lastStep = current;
+            lastTotal = total;
+            return 0;
+        };
+        h.poll = [] {
+            if (++polls == escAtPoll)
+                g_abortValue = kAbortValue;
+            return 0;
+        };
+        return h;
+    }
+};
+
+// Load Selection's reading of the picture (of `pixels` pixels, 0 when its reader handed over
+// no size) into a 7 x 5 mask, shown, with an Esc at the poll the input chooses: 0 never (only
+// for pictures small enough to read whole in time), else the first or the second.
+void CheckShownReading(const std::string& path, int64_t pixels, size_t inputSize)
+{
+    const bool shown = pixels >= CSelection::kShownReadPixels;
+    ShownReading::begins = ShownReading::ends = ShownReading::polls = 0;
+    ShownReading::lastStep = ShownReading::lastTotal = -1;
+    ShownReading::stepsInOrder = true;
+    ShownReading::escAtPoll = static_cast<int>(inputSize % 3);
+    if (shown && pixels > kMostPixelsDecoded * 4 && ShownReading::escAtPoll == 0)
+        ShownReading::escAtPoll = 1;
+    const ProgressHooks previous = SetProgressHooks(ShownReading::Hooks());
+    CSelection mask;
+    FUZZ_CHECK(mask.Create(7, 5) == CSelection::kOk);
+    Grid2DPtr grey;
+    std::string error;
+    const int read = mask.ReadImage(path, grey, &error, true);
+    SetProgressHooks(previous);
+    const bool escaped = ShownReading::escAtPoll != 0 && ShownReading::polls >= ShownReading::escAtPoll;
+    FUZZ_CHECK(!AbortRequested()); // the reading puts the abort value back
+    FUZZ_CHECK(ShownReading::begins == ShownReading::ends && ShownReading::begins <= 1);
+    FUZZ_CHECK(ShownReading::stepsInOrder);
+    if (ShownReading::begins == 0) {
+        FUZZ_CHECK(ShownReading::polls == 0 && read != CSelection::kImageStopped);
+    } else {
+        FUZZ_CHECK(shown && ShownReading::polls >= 1);
+    }
+    if (escaped) {
+        FUZZ_CHECK(read == CSelection::kImageStopped && !grey && !error.empty());
+    } else {
+        FUZZ_CHECK(read == CSelection::kOk || read == CSelection::kImageError);
+        FUZZ_CHECK((read == CSelection::kOk) == (grey != nullptr));
+    }
+    FUZZ_CHECK(mask.GetWidth() == 7 && mask.GetHeight() == 5);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = fuzz::WriteScratch("image", data, size);
 
+    int64_t pixels = 0;
     {
         SizeProbe probe;
         std::string why;
         FUZZ_CHECK(ReadImageRows(path, probe, why) == -1);
         FUZZ_CHECK(!why.empty());
-        if (probe.width * probe.height > kMostPixelsDecoded) {
+        pixels = probe.width * probe.height;
+        if (pixels > kMostPixelsDecoded) {
+            // Read by rows into a small mask, the selection holds two rows at a time: such a
+            // picture is read there, its progress shown.
+            if (probe.width <= CSelection::kMaxSide && probe.height <= CSelection::kMaxSide)
+                CheckShownReading(path, pixels, size);
             ImageLimits limits;
             limits.maxPixels = kMostPixelsDecoded;
             VideoBuffer image(8, 4);
@@ -157,6 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(why == error);
     }
 
+    CheckShownReading(path, pixels, size);
     CSelection mask;
     FUZZ_CHECK(mask.Create(7, 5) == CSelection::kOk);
     const int masked = mask.LoadImage(path, 1);
@@ -186,6 +263,8 @@ void MakeSeeds(const fuzz::SeedWriter& seeds)
     seeds.Add("grey.jpg", Jpeg(12, 10, 1));
     seeds.Add("frame.gif", Gif(12, 10, false));
     seeds.Add("interlaced.gif", Gif(12, 10, true));
+    // Above 2^22 pixels, where Load Selection shows its reading.
+    seeds.Add("large-grey.png", Png(2048, 2050, PNG_FORMAT_GRAY));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "document/CKVDoc.h"
 #include "base/text/TextProbe.h"
 #include "document/ScriptInterpreter.h"
+#include "world/WorldData.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +29,10 @@ struct Setup {
         settings.WriteString("Settings", "Install", fuzz::ScratchDir().string());
         SetAppSettings(&settings);
         RegisterBuiltinSources();
+        // Every edit recalculates the world's statistics, which sample a map of their own
+        // (384 a side by default, noise and climate at every point: most of an input's time): a
+        // small map gives them from fewer samples, the script's commands all the same.
+        WorldData::SetSampledMapSize(8);
         std::filesystem::current_path(fuzz::ScratchDir());
         doc.OnNewDocument();
         doc.GetWorld().SetResolution(kWorldWidth, false);

@@ -6,11 +6,14 @@
 // - Expressions: the value read agrees with the parsed tree (failed parse, not constant, or
 //   its folded value), evaluating a tree leaves it as it was, integers convert safely.
 // - Lighting and colour-list blocks: whatever a text yields writes out, and that text reads
-//   back cleanly and writes out the same.
+//   back cleanly and writes out the same. A lighting block is read as the program reads one:
+//   with copies of the world's temperature, rainfall and climate lists lent to it, which then
+//   go back into the world's climate settings and colour with them.
 // - Composites: whatever registers projects both ways, and every instance goes back.
 #include "FuzzSupport.h"
 
 #include "base/color/CColorList.h"
+#include "base/color/ClimateParms.h"
 #include "base/color/LightParms.h"
 #include "base/text/CExpression.h"
 #include "base/text/CTokenizer.h"
@@ -105,6 +108,44 @@ void CheckExpression(const std::string& text)
     FUZZ_CHECK(fuzz::SameValue(tree->Evaluate(at), first));
 }
 
+// Copies of the default climate settings' lists, lent to a lighting block while it is read
+// and written (as the view and the Lighting and Color sheet lend the world's).
+struct LentLists {
+    CColorList temperature, rainfall, climate;
+    LentLists()
+    {
+        const ClimateParms defaults;
+        defaults.GetTemperatureList(temperature);
+        defaults.GetRainfallList(rainfall);
+        defaults.GetClimateList(climate);
+    }
+    void LendTo(LightParms& light)
+    {
+        light.temperatureList = &temperature;
+        light.rainfallList = &rainfall;
+        light.climateList = &climate;
+    }
+};
+
+template <typename T> void Prepare(T&, LentLists&) {}
+template <> void Prepare(LightParms& light, LentLists& lists) { lists.LendTo(light); }
+
+// The lists read back into climate settings colour every class, temperature and rainfall.
+template <typename T> void CheckLent(const LentLists&) {}
+template <> void CheckLent<LightParms>(const LentLists& lists)
+{
+    ClimateParms climate;
+    climate.SetTemperatureList(lists.temperature);
+    climate.SetRainfallList(lists.rainfall);
+    climate.SetClimateList(lists.climate);
+    for (int code = -1; code <= kClimateClassCount; ++code)
+        climate.ClimateColor(code);
+    for (double kelvin : {0.0, 233.15, 273.15, 338.15, 1e6, -1e30, std::nan("")})
+        climate.TemperatureColor(kelvin);
+    for (double rain : {-1.0, 0.0, 125.0, 250.0, 1e30, std::nan("")})
+        climate.RainfallColor(rain);
+}
+
 // Reads one block from the text with a fresh object, writes the object out and returns
 // that text; `result` receives ReadText's result.
 template <typename T> std::string ReadAndWrite(const std::string& text, int& result)
@@ -118,12 +159,15 @@ template <typename T> std::string ReadAndWrite(const std::string& text, int& res
         FUZZ_CHECK(tokenizer.Open(in, false) == 0);
     }
     T object;
+    LentLists lists;
+    Prepare(object, lists);
     result = object.ReadText(tokenizer);
     const std::string out = fuzz::ScratchPath("block-out.txt");
     std::FILE* f = std::fopen(out.c_str(), "wb");
     FUZZ_CHECK(f != nullptr);
     FUZZ_CHECK(object.WriteText(f, tokenizer) == 0);
     FUZZ_CHECK(std::fclose(f) == 0);
+    CheckLent<T>(lists);
     return fuzz::ReadWhole(out);
 }
 
@@ -213,6 +257,8 @@ void MakeSeeds(const fuzz::SeedWriter& seeds)
     seeds.Add("expression-functions", kExpression, "Bias(0.25, -(-0.5)) + az*el");
     seeds.Add("expression-huge", kExpression, "1e308*10/(2-2)");
     LightParms light;
+    LentLists lists;
+    lists.LendTo(light);
     seeds.Add("lighting", kLighting, Written(light));
     CColorList list;
     list.FillSpectrum(0.1, 0.9, 5);

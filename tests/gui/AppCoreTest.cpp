@@ -5,6 +5,7 @@
 #include "gui/app/Preferences.h"
 #include "gui/app/ProfileSettings.h"
 #include "gui/app/StartupFile.h"
+#include "view/ViewInput.h"
 
 #include "TimeBound.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 using namespace kv;
@@ -252,6 +254,14 @@ TEST(StartupFile, RecordsAndTheirFailures)
     EXPECT_EQ(r.previous.top, -2);
     EXPECT_EQ(r.previous.right, -1);
     EXPECT_EQ(r.previous.bottom, -1);
+    // ... which holds no point, not even the one its bounds would hold (a button released
+    // off the map area); as the page's hot rectangle neither.
+    for (const auto& [x, y] : {std::pair{-2, -2}, {-1, -1}, {0, 0}, {-3, -3}}) {
+        EXPECT_FALSE(r.previous.Contains(x, y)) << x << "," << y;
+        EXPECT_FALSE((HotRect{r.previous.left, r.previous.top, r.previous.right, r.previous.bottom}.Contains(x, y)));
+    }
+    EXPECT_TRUE(r.next.Contains(1, 2));
+    EXPECT_FALSE(r.next.Contains(3, 4));
     EXPECT_EQ(r.close.left, 9);
     EXPECT_EQ(r.close.bottom, 12);
     ASSERT_EQ(ReadStartupLine(path, 1, r), 0);

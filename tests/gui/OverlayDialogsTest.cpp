@@ -178,6 +178,7 @@ TEST(CImageOverlayListDlg, ButtonsDriveTheListAndRefreshIt)
     TestApp();
     Answers messages;
     HintRecorder hints;
+    DocumentEnvironment env; // the document's "Default.srf" goes to the test's own folder
     CKVDoc doc;
     ActiveDocument active{&doc};
     struct Renamer : OverlayEditor {

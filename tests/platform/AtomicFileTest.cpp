@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <thread>
 #include <vector>
@@ -261,29 +262,68 @@ TEST_F(AtomicFileTest, AReplacedFileKeepsItsOwnerAndGroup)
     EXPECT_EQ(Entries(), 2u);
 }
 
+namespace {
+
+// Switches this process to user 4401 (group 4400), a member of group 4322 besides.
+bool BecomeGroupMember()
+{
+    const gid_t groups[] = {4322};
+    return ::setgroups(1, groups) == 0 && ::setresgid(4400, 4400, 4400) == 0 && ::setresuid(4401, 4401, 4401) == 0;
+}
+
+// Whether that user may create files in `folder` (every folder above it must let it pass).
+bool GroupMemberCanWriteIn(const fs::path& folder)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        std::_Exit(BecomeGroupMember() && ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
 // A member of a file's group who does not own it cannot give a new file that owner: the
 // new bytes go over the old file itself, which keeps its owner, group, mode and links.
 TEST_F(AtomicFileTest, ASaveByAGroupMemberKeepsTheFilesOwnerGroupAndLinks)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a second user is needed to save another's file";
-    const fs::path shared = dir / "shared";
+    fs::path shared = dir / "shared";
     fs::create_directory(shared);
     ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    // The test's folder lies in the clone, which may sit in a folder only its owner may enter
+    // (a root user's home): then the second user works in a folder of the system's temporary
+    // folder, made for this test and removed at its end.
+    struct Removed {
+        fs::path path;
+        ~Removed()
+        {
+            std::error_code ec;
+            if (!path.empty())
+                fs::remove_all(path, ec);
+        }
+    } outside;
+    if (!GroupMemberCanWriteIn(shared)) {
+        std::string pattern = (fs::path(P_tmpdir) / "kv_atomic_shared_XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            GTEST_SKIP() << "user 4401 cannot enter " << dir << " and no folder could be made in " << P_tmpdir;
+        outside.path = pattern;
+        shared = outside.path / "shared";
+        fs::create_directory(shared);
+        ASSERT_EQ(::chmod(outside.path.c_str(), 0711), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+        if (!GroupMemberCanWriteIn(shared))
+            GTEST_SKIP() << "user 4401 can reach neither " << dir << " nor " << shared
+                         << ": a folder above them is closed to other users";
+    }
     const fs::path target = shared / "w.kvw";
     std::ofstream(target) << "an older and longer world";
     ASSERT_EQ(::chown(target.c_str(), 0, 4322), 0);
     ASSERT_EQ(::chmod(target.c_str(), 0664), 0);
     fs::create_hard_link(target, shared / "w-link.kvw");
 
-    EXPECT_EXIT(
-        {
-            const gid_t groups[] = {4322};
-            const bool member = ::setgroups(1, groups) == 0 && ::setresgid(4400, 4400, 4400) == 0 &&
-                                ::setresuid(4401, 4401, 4401) == 0;
-            std::_Exit(member && Save(target, "new") ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(BecomeGroupMember() && Save(target, "new") ? 0 : 1), ::testing::ExitedWithCode(0), "");
     struct stat st {};
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);

@@ -20,7 +20,7 @@ namespace {
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& name)
-        : m_path(fs::path(KV_TEST_BINARY_DIR) / ("scratch_" + name))
+        : m_path(fs::temp_directory_path() / ("scratch_" + name))
     {
         fs::remove_all(m_path);
         fs::create_directories(m_path);

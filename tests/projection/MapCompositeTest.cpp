@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         ProjectionRegistry::Destroy();
-        m_dir = fs::path(KV_TEST_BINARY_DIR) /
+        m_dir = fs::temp_directory_path() /
                 ("composite_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);

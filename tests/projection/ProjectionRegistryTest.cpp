@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ProjectionRegistry::Destroy();
-        m_dir = fs::path(KV_TEST_BINARY_DIR) / ("registry_" + std::string(
+        m_dir = fs::temp_directory_path() / ("registry_" + std::string(
             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(m_dir);
         fs::create_directories(m_dir);

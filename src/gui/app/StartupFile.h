@@ -11,7 +11,11 @@ namespace kv {
 
 struct StartupRect {
     int left = -2, top = -2, right = -1, bottom = -1; // a group that does not parse: no point lies in it
-    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    bool IsNone() const { return left == -2 && top == -2 && right == -1 && bottom == -1; }
+    // left <= x < right and top <= y < bottom; never for the rectangle of a group that did
+    // not parse (whose bounds alone would hold the point (-2, -2), where a button released
+    // off the map area may be).
+    bool Contains(int x, int y) const { return !IsNone() && x >= left && x < right && y >= top && y < bottom; }
 };
 
 struct StartupRecord {

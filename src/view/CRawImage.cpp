@@ -580,7 +580,14 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
         std::vector<Grid2D*> discard = {m_geo.latitude.get(), m_geo.longitude.get()};
         if (!riversAndGrids && !m_keepAltitudes)
             discard.push_back(m_geo.altitude.get());
-        if (workers.front()->sampler.ShowsOverlays()) {
+        // Asked of the own sampler, whose colour target is set: the workers have none yet
+        // when the shading pass makes the colours.
+        bool showsOverlays = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(OverlayLock());
+            showsOverlays = m_own->ShowsOverlays();
+        }
+        if (showsOverlays) {
             // The overlays are read while this thread holds their lock, which it does not
             // while it polls: a pass of them follows each band.
             ok = RenderInBands(workers, discard, m_height, kBandRows, shadingPass, done, total, evaluate, shade,

@@ -34,10 +34,18 @@ namespace {
 
 constexpr double kRadToDeg = 57.29577951308232;
 
+// The rows of altitudes evaluated again in double precision a worker's sampler remembers: a
+// row's colours read that row and the next, so a worker taking rows in order finds each row
+// again once, and its memory follows the rows it works on, not the picture.
+constexpr int kExactRowsPerWorker = 4;
+
 // One thread's share of a computation: its own sampler copy and view of the image's geo
 // buffers (sharing the grids), each on its own cache lines.
 struct alignas(64) RowWorker {
-    RowWorker(const SurfaceSampler& prototype, const GeoBuffers& geo) : sampler(prototype), view(geo) {}
+    RowWorker(const SurfaceSampler& prototype, const GeoBuffers& geo) : sampler(prototype), view(geo)
+    {
+        sampler.SetExactRowsHeld(kExactRowsPerWorker);
+    }
     SurfaceSampler sampler;
     GeoBuffers view;
     bool land = false;

@@ -49,6 +49,7 @@ struct alignas(64) RowWorker {
     SurfaceSampler sampler;
     GeoBuffers view;
     bool land = false;
+    bool evaluated = false; // any row: its view holds a range of values
 };
 
 // Threads for the renders' passes (one per core and one for progress), made on first use,
@@ -211,17 +212,20 @@ bool RenderInBands(std::vector<std::unique_ptr<RowWorker>>& workers, const std::
 // evaluated, then (with the shading pass) coloured once every value its colours read has
 // been evaluated, kNormalRowsBelow rows further on. The workers take the next row that can
 // go ahead, colouring before evaluating, and evaluate at most `window` rows beyond the
-// rows still read, so that no more of the `discard` grids are ever held; those behind are
-// discarded as the colours pass them, `discardRows` or more at a time. No worker waits
-// for the others between bands: a worker that is held up (by a busy machine) holds up only
-// the rows that need its row.
+// rows still read. The rows of the `reuse` grids that no row still to be made reads lend
+// their cells to the rows evaluated next (Grid2D::ReuseRow), so that only about the rows
+// being worked are ever held, and no pages go back to the system during the render (each
+// release takes the process's memory map lock, which the workers' page faults wait on, and
+// stops every worker to drop its cached address translations, which it then makes again).
+// No worker waits for the others between bands: a worker that is held up (by a busy
+// machine) holds up only the rows that need its row.
 // Each pixel is made from the same values as in passes over the whole image. The calling
 // thread steps progress (a step per row and pass, the absent overlay pass's included) and
 // polls every 20 ms; an abort stops the workers at their next row. False when aborted.
 template <class Evaluate, class Shade, class Targets>
-bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std::vector<Grid2D*>& discard,
-                     int height, int window, int discardRows, bool shadingPass, double progressBase,
-                     double progressTotal, Evaluate evaluate, Shade shade, Targets targets)
+bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std::vector<Grid2D*>& reuse,
+                     int height, int window, bool shadingPass, double progressBase, double progressTotal,
+                     Evaluate evaluate, Shade shade, Targets targets)
 {
     const int below = SurfaceSampler::kNormalRowsBelow;
     const int keepTop = below + 1; // read again by a seam step wrapping from the last rows
@@ -234,7 +238,11 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
     std::vector<uint8_t> evaluatedRow(static_cast<size_t>(height), 0), shadedRow(static_cast<size_t>(height), 0);
     int nextEvaluate = 0, nextShade = 0;
     int evaluated = 0, shaded = 0; // every row above these is done
-    int discarded = keepTop;
+    // Rows read no more (from keepTop on), whose cells the rows evaluated next take in turn.
+    std::vector<int> freeRows;
+    freeRows.reserve(static_cast<size_t>(height));
+    size_t nextFree = 0;
+    int freed = keepTop;
     int finished = 0;
     std::atomic<bool> stop{false};
     std::atomic<int> steps{0};
@@ -250,6 +258,7 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
         for (;;) {
             Stage stage;
             int row;
+            int from = -1; // the row whose cells an evaluated row takes
             for (;;) {
                 if (stop.load(std::memory_order_relaxed))
                     return;
@@ -261,6 +270,8 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
                 if (nextEvaluate < height && nextEvaluate < std::max(deadRows(), keepTop) + window) {
                     stage = kEvaluate;
                     row = nextEvaluate++;
+                    if (nextFree < freeRows.size())
+                        from = freeRows[nextFree++];
                     break;
                 }
                 if (nextEvaluate >= height && (!shadingPass || nextShade >= height))
@@ -268,6 +279,12 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
                 ready.wait(lock);
             }
             lock.unlock();
+            // No other worker reads either row: `from` is read by no row still to be made,
+            // and `row` by none until this worker has evaluated it.
+            if (from >= 0) {
+                for (Grid2D* grid : reuse)
+                    grid->ReuseRow(static_cast<std::size_t>(row), static_cast<std::size_t>(from));
+            }
             if (stage != lastStage) {
                 targets(worker, stage == kShade);
                 lastStage = stage;
@@ -289,16 +306,8 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
             if (frontier == before)
                 continue;
             ready.notify_all();
-            const int dead = deadRows();
-            if (dead >= discarded + discardRows) {
-                // This worker alone discards these rows; none is read again.
-                const int first = discarded;
-                discarded = dead;
-                lock.unlock();
-                for (Grid2D* grid : discard)
-                    grid->DiscardRows(static_cast<std::size_t>(first), static_cast<std::size_t>(dead));
-                lock.lock();
-            }
+            for (const int dead = deadRows(); freed < dead; ++freed)
+                freeRows.push_back(freed);
         }
     };
 
@@ -542,6 +551,7 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
         bool above = false;
         w.sampler.ComputeRun(y, 0, width - 1, 0, w.land ? nullptr : &above);
         w.land = w.land || above;
+        w.evaluated = true;
     };
     auto shade = [width](RowWorker& w, int y) {
         NoiseEvaluationScope evaluating;
@@ -605,20 +615,22 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
                 w.sampler.SetTarget(&w.view, colouring || !shadingPass ? &m_colour : nullptr,
                                     colouring || !shadingPass ? Mask() : nullptr);
             };
-            ok = RenderPipelined(workers, discard, m_height, PipelineWindow(m_height), kDiscardRows, shadingPass,
-                                 done, total, evaluate, shade, targets);
+            ok = RenderPipelined(workers, discard, m_height, PipelineWindow(m_height), shadingPass, done, total,
+                                 evaluate, shade, targets);
             done = total;
         }
     }
     for (auto& worker : workers)
         m_land |= worker->land ? 1 : 0;
-    if (!workers.empty()) {
-        m_geo.minValue = workers[0]->view.minValue;
-        m_geo.maxValue = workers[0]->view.maxValue;
-        for (auto& worker : workers) {
-            m_geo.minValue = std::min(m_geo.minValue, worker->view.minValue);
-            m_geo.maxValue = std::max(m_geo.maxValue, worker->view.maxValue);
-        }
+    // The range of the workers that evaluated rows: one that got none (a busy machine may
+    // leave a thread without a turn) holds the range the grids were made with.
+    bool ranged = false;
+    for (auto& worker : workers) {
+        if (!worker->evaluated)
+            continue;
+        m_geo.minValue = ranged ? std::min(m_geo.minValue, worker->view.minValue) : worker->view.minValue;
+        m_geo.maxValue = ranged ? std::max(m_geo.maxValue, worker->view.maxValue) : worker->view.maxValue;
+        ranged = true;
     }
     workers.clear();
     ProgressEndHook();

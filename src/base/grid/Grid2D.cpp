@@ -65,6 +65,13 @@ void Grid2D::DiscardRows(std::size_t first, std::size_t end)
         std::memset(from, 0, bytes);
 }
 
+void Grid2D::ReuseRow(std::size_t row, std::size_t from)
+{
+    assert(row < m_height && from < m_height);
+    m_rows[row] = m_rows[from];
+    std::memset(m_rows[row], 0, m_width * m_elementSize);
+}
+
 Grid2DPtr Alloc2D(std::size_t width, std::size_t height, std::size_t elementSize)
 {
     if (width == 0 || height == 0 || elementSize == 0)

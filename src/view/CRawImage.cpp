@@ -213,8 +213,8 @@ bool RenderInBands(std::vector<std::unique_ptr<RowWorker>>& workers, const std::
 // been evaluated, kNormalRowsBelow rows further on. The workers take the next row that can
 // go ahead, colouring before evaluating, and evaluate at most `window` rows beyond the
 // rows still read. The rows of the `reuse` grids that no row still to be made reads lend
-// their cells to the rows evaluated next (Grid2D::ReuseRow), so that only about the rows
-// being worked are ever held, and no pages go back to the system during the render (each
+// their cells to the rows evaluated next (Grid2D::PlaceRow), so that only about the rows
+// being worked are ever held, and pages go back to the system only after a held-up worker (each
 // release takes the process's memory map lock, which the workers' page faults wait on, and
 // stops every worker to drop its cached address translations, which it then makes again).
 // No worker waits for the others between bands: a worker that is held up (by a busy
@@ -238,10 +238,16 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
     std::vector<uint8_t> evaluatedRow(static_cast<size_t>(height), 0), shadedRow(static_cast<size_t>(height), 0);
     int nextEvaluate = 0, nextShade = 0;
     int evaluated = 0, shaded = 0; // every row above these is done
-    // Rows read no more (from keepTop on), whose cells the rows evaluated next take in turn.
-    std::vector<int> freeRows;
-    freeRows.reserve(static_cast<size_t>(height));
+    // The cells of the rows from keepTop on are slots of the grids' own rows, taken in
+    // order: a row evaluated takes the slot of a row read no more, else the next slot not
+    // yet used, so that the cells in use stay together at the start of the grids (their
+    // pages are large ones). About the rows in flight of the slots set free are kept.
+    constexpr size_t kSpareSlots = 32;
+    std::vector<int> slotOf(static_cast<size_t>(height), -1);
+    std::vector<int> freeSlots;
+    freeSlots.reserve(static_cast<size_t>(height));
     size_t nextFree = 0;
+    int nextSlot = keepTop;
     int freed = keepTop;
     int finished = 0;
     std::atomic<bool> stop{false};
@@ -258,7 +264,7 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
         for (;;) {
             Stage stage;
             int row;
-            int from = -1; // the row whose cells an evaluated row takes
+            int slot = -1; // the cells an evaluated row takes
             for (;;) {
                 if (stop.load(std::memory_order_relaxed))
                     return;
@@ -270,8 +276,10 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
                 if (nextEvaluate < height && nextEvaluate < std::max(deadRows(), keepTop) + window) {
                     stage = kEvaluate;
                     row = nextEvaluate++;
-                    if (nextFree < freeRows.size())
-                        from = freeRows[nextFree++];
+                    if (row >= keepTop) {
+                        slot = nextFree < freeSlots.size() ? freeSlots[nextFree++] : nextSlot++;
+                        slotOf[static_cast<size_t>(row)] = slot;
+                    }
                     break;
                 }
                 if (nextEvaluate >= height && (!shadingPass || nextShade >= height))
@@ -279,11 +287,11 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
                 ready.wait(lock);
             }
             lock.unlock();
-            // No other worker reads either row: `from` is read by no row still to be made,
-            // and `row` by none until this worker has evaluated it.
-            if (from >= 0) {
+            // No other worker reads the row until this worker has evaluated it, nor the
+            // cells of its slot: no row still to be made reads the row that had them.
+            if (slot >= 0) {
                 for (Grid2D* grid : reuse)
-                    grid->ReuseRow(static_cast<std::size_t>(row), static_cast<std::size_t>(from));
+                    grid->PlaceRow(static_cast<std::size_t>(row), static_cast<std::size_t>(slot));
             }
             if (stage != lastStage) {
                 targets(worker, stage == kShade);
@@ -307,7 +315,27 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
                 continue;
             ready.notify_all();
             for (const int dead = deadRows(); freed < dead; ++freed)
-                freeRows.push_back(freed);
+                freeSlots.push_back(slotOf[static_cast<size_t>(freed)]);
+            if (freeSlots.size() - nextFree > 2 * kSpareSlots) {
+                // The others ran ahead while a worker was held up: beyond kSpareSlots, the
+                // slots set free give their pages back, runs of them together (this worker
+                // alone; none is read or taken again).
+                std::vector<int> surplus(freeSlots.begin() + static_cast<std::ptrdiff_t>(nextFree + kSpareSlots),
+                                         freeSlots.end());
+                freeSlots.resize(nextFree + kSpareSlots);
+                lock.unlock();
+                std::sort(surplus.begin(), surplus.end());
+                for (size_t i = 0; i < surplus.size();) {
+                    size_t end = i + 1;
+                    while (end < surplus.size() && surplus[end] == surplus[end - 1] + 1)
+                        ++end;
+                    for (Grid2D* grid : reuse)
+                        grid->DiscardRows(static_cast<std::size_t>(surplus[i]),
+                                          static_cast<std::size_t>(surplus[end - 1]) + 1);
+                    i = end;
+                }
+                lock.lock();
+            }
         }
     };
 

@@ -134,12 +134,11 @@ protected:
     bool m_keepAltitudes = false;
     // Rows a picture alone with overlays is computed in at a time.
     static constexpr int kBandRows = 128;
-    // Rows the workers of a picture alone without overlays may hold beyond its window.
-    static constexpr int kRowsInFlight = 32;
     // How many rows of values a picture alone without overlays evaluates ahead of the rows
-    // still read: the grids it holds (three floats a pixel), with the rows in flight, stay
-    // within half of the picture's own bytes (four a pixel), and no fewer than two bands.
-    static int PipelineWindow(int height) { return std::max(2 * kBandRows, height / 6 - kRowsInFlight); }
+    // still read (what a worker held up by a busy machine lets the others do meanwhile): the
+    // grids it holds (three floats a pixel) stay within a quarter of the picture's own bytes
+    // (four a pixel), and no fewer than a band.
+    static int PipelineWindow(int height) { return std::max(kBandRows, height / 12); }
 
     VideoBuffer* Mask() { return m_colourOnly ? nullptr : &m_mask; }
 };

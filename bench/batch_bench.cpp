@@ -5,20 +5,27 @@
 // same 4096 x 2048 pixels on one core.
 //
 // BM_BatchPicturePeak runs the batch's own outputs (RenderBatchOutputs) for one picture at
-// KV_BENCH_BATCH_WIDTH (8192 unless set; 16384 is the case) as PNG, BMP and JPEG and
-// with an MDR raster beside a PNG, and reports the peak of the process's resident memory
-// above its level when the run started (peak_above_start_MB) against the picture's own bytes
-// (width x height x 4, picture_MB; with the raster, both) and the bound of 1.5 times them.
+// KV_BENCH_BATCH_WIDTH (8192 unless set; 16384 is the case) as PNG, BMP and JPEG, with
+// an MDR raster beside a PNG, and as PNG of a world 100 km round (`parms=1234,100`, whose
+// relief is measured from altitudes evaluated again in double precision), and reports the
+// peak of the process's resident memory above its level when the run started
+// (peak_above_start_MB) against the picture's own bytes (width x height x 4, picture_MB; with
+// the raster, both) and the bound of 1.5 times them.
+//
+// Every row reports the process's user CPU time of its run (user_cpu_s) beside its wall time.
 #include "ResidentMemory.h"
 #include "base/Progress.h"
 #include "gui/app/BatchRun.h"
 #include "gui/app/CmdLineInfo.h"
 #include "document/CKVDoc.h"
+#include "document/DocumentServices.h"
 #include "platform/ParallelFor.h"
 #include "projection/ProjectionParms.h"
 #include "view/CKVView.h"
 #include "view/CRawImage.h"
 #include "view/DocumentAdapter.h"
+#include "world/SurfMap.h"
+#include "world/SurfMapParms.h"
 #include "world/SurfaceSampler.h"
 
 #include "WorldFixtures.h"
@@ -32,6 +39,9 @@
 #include <memory>
 #include <string>
 #include <sstream>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -41,11 +51,15 @@ struct Batch {
     std::unique_ptr<kv::CKVDoc> doc;
     std::unique_ptr<kv::DocumentAdapter> adapter;
     std::unique_ptr<kv::CKVView> view;
-    Batch()
+    // `parms`: the values of "parms=" the world is made from (none: a new world).
+    explicit Batch(const std::vector<std::string>& parms = {})
     {
         RegisterBuiltinSources();
         kv::SetProgressHooks(kv::SilentProgressHooks());
         kv::CKVDoc::SetFirstDocument(true);
+        kv::SurfMap parameterWorld;
+        if (!parms.empty() && kv::ParseWorldParms(parameterWorld, parms) == 0)
+            kv::SetParameterWorld(&parameterWorld);
         doc = std::make_unique<kv::CKVDoc>();
         adapter = std::make_unique<kv::DocumentAdapter>(*doc);
         view = std::make_unique<kv::CKVView>(*adapter);
@@ -56,6 +70,7 @@ struct Batch {
         startup.batch = true;
         startup.readDefaults = false;
         view->OnInitialUpdate(startup);
+        kv::SetParameterWorld(nullptr);
     }
 };
 
@@ -63,6 +78,21 @@ Batch& TheBatch()
 {
     static Batch b;
     return b;
+}
+
+// The world of `KV parms=1234,100`: 100 km round.
+Batch& SmallWorldBatch()
+{
+    static Batch b({"1234,100"});
+    return b;
+}
+
+// The process's user CPU time so far, in seconds.
+double UserSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec) + static_cast<double>(usage.ru_utime.tv_usec) * 1e-6;
 }
 
 int PeakWidth()
@@ -101,11 +131,15 @@ void BM_BatchImage(benchmark::State& state)
         return;
     }
     long long peak = 0;
+    double user = 0.0;
     for (auto _ : state) {
         const long long start = StartPeak();
+        const double userStart = UserSeconds();
         benchmark::DoNotOptimize(RenderAndSave(threads));
+        user += UserSeconds() - userStart;
         peak = std::max(peak, StatusBytes("VmHWM") - start);
     }
+    state.counters["user_cpu_s"] = user / static_cast<double>(state.iterations());
     state.counters["peak_above_start_MB"] = static_cast<double>(peak) / (1 << 20);
     state.counters["picture_MB"] = 4.0 * kWidth * (kWidth / 2) / (1 << 20);
     state.counters["threads"] = threads > 0 ? threads : kv::HardwareThreads();
@@ -117,18 +151,22 @@ BENCHMARK(BM_BatchImage)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseReal
 void BM_BatchRender(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
+    double user = 0.0;
     for (auto _ : state) {
+        const double userStart = UserSeconds();
         kv::CRawImage image;
         image.SetThreads(threads);
         if (TheBatch().doc->RenderWorldImage(kWidth, image) != 0)
             state.SkipWithError("render failed");
+        user += UserSeconds() - userStart;
     }
+    state.counters["user_cpu_s"] = user / static_cast<double>(state.iterations());
     state.counters["threads"] = threads > 0 ? threads : kv::HardwareThreads();
     state.SetItemsProcessed(state.iterations() * kWidth * (kWidth / 2));
 }
 BENCHMARK(BM_BatchRender)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// Outputs: 0 PNG, 1 BMP, 2 JPEG, 3 PNG and MDR.
+// Outputs: 0 PNG, 1 BMP, 2 JPEG, 3 PNG and MDR, 4 PNG of the world 100 km round.
 void BM_BatchPicturePeak(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
@@ -139,11 +177,15 @@ void BM_BatchPicturePeak(benchmark::State& state)
     info.imagePath = base + (kind == 1 ? ".bmp" : kind == 2 ? ".jpg" : ".png");
     if (kind == 3)
         info.mdrPath = base + ".mdr";
+    Batch& batch = kind == 4 ? SmallWorldBatch() : TheBatch();
     const double pictureBytes = 4.0 * width * (width / 2) * (kind == 3 ? 2 : 1);
     long long peak = 0;
+    double user = 0.0;
     for (auto _ : state) {
         const long long start = StartPeak();
-        const kv::BatchReport report = kv::RenderBatchOutputs(info, *TheBatch().doc, *TheBatch().view);
+        const double userStart = UserSeconds();
+        const kv::BatchReport report = kv::RenderBatchOutputs(info, *batch.doc, *batch.view);
+        user += UserSeconds() - userStart;
         peak = StatusBytes("VmHWM") - start;
         if (!report.Succeeded())
             state.SkipWithError(report.failures.front().c_str());
@@ -157,8 +199,9 @@ void BM_BatchPicturePeak(benchmark::State& state)
     state.counters["peak_above_start_MB"] = static_cast<double>(peak) / 1e6;
     state.counters["bound_MB"] = 1.5 * pictureBytes / 1e6;
     state.counters["within_bound"] = static_cast<double>(peak) <= 1.5 * pictureBytes ? 1.0 : 0.0;
+    state.counters["user_cpu_s"] = user / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_BatchPicturePeak)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchPicturePeak)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_BareAltitude(benchmark::State& state)
 {

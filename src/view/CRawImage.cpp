@@ -34,13 +34,22 @@ namespace {
 
 constexpr double kRadToDeg = 57.29577951308232;
 
+// The rows of altitudes evaluated again in double precision a worker's sampler remembers: a
+// row's colours read that row and the next, so a worker taking rows in order finds each row
+// again once, and its memory follows the rows it works on, not the picture.
+constexpr int kExactRowsPerWorker = 4;
+
 // One thread's share of a computation: its own sampler copy and view of the image's geo
 // buffers (sharing the grids), each on its own cache lines.
 struct alignas(64) RowWorker {
-    RowWorker(const SurfaceSampler& prototype, const GeoBuffers& geo) : sampler(prototype), view(geo) {}
+    RowWorker(const SurfaceSampler& prototype, const GeoBuffers& geo) : sampler(prototype), view(geo)
+    {
+        sampler.SetExactRowsHeld(kExactRowsPerWorker);
+    }
     SurfaceSampler sampler;
     GeoBuffers view;
     bool land = false;
+    bool evaluated = false; // any row: its view holds a range of values
 };
 
 // Threads for the renders' passes (one per core and one for progress), made on first use,
@@ -203,17 +212,20 @@ bool RenderInBands(std::vector<std::unique_ptr<RowWorker>>& workers, const std::
 // evaluated, then (with the shading pass) coloured once every value its colours read has
 // been evaluated, kNormalRowsBelow rows further on. The workers take the next row that can
 // go ahead, colouring before evaluating, and evaluate at most `window` rows beyond the
-// rows still read, so that no more of the `discard` grids are ever held; those behind are
-// discarded as the colours pass them, `discardRows` or more at a time. No worker waits
-// for the others between bands: a worker that is held up (by a busy machine) holds up only
-// the rows that need its row.
+// rows still read. The rows of the `reuse` grids that no row still to be made reads lend
+// their cells to the rows evaluated next (Grid2D::PlaceRow), so that only about the rows
+// being worked are ever held, and pages go back to the system only after a held-up worker (each
+// release takes the process's memory map lock, which the workers' page faults wait on, and
+// stops every worker to drop its cached address translations, which it then makes again).
+// No worker waits for the others between bands: a worker that is held up (by a busy
+// machine) holds up only the rows that need its row.
 // Each pixel is made from the same values as in passes over the whole image. The calling
 // thread steps progress (a step per row and pass, the absent overlay pass's included) and
 // polls every 20 ms; an abort stops the workers at their next row. False when aborted.
 template <class Evaluate, class Shade, class Targets>
-bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std::vector<Grid2D*>& discard,
-                     int height, int window, int discardRows, bool shadingPass, double progressBase,
-                     double progressTotal, Evaluate evaluate, Shade shade, Targets targets)
+bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std::vector<Grid2D*>& reuse,
+                     int height, int window, bool shadingPass, double progressBase, double progressTotal,
+                     Evaluate evaluate, Shade shade, Targets targets)
 {
     const int below = SurfaceSampler::kNormalRowsBelow;
     const int keepTop = below + 1; // read again by a seam step wrapping from the last rows
@@ -226,7 +238,17 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
     std::vector<uint8_t> evaluatedRow(static_cast<size_t>(height), 0), shadedRow(static_cast<size_t>(height), 0);
     int nextEvaluate = 0, nextShade = 0;
     int evaluated = 0, shaded = 0; // every row above these is done
-    int discarded = keepTop;
+    // The cells of the rows from keepTop on are slots of the grids' own rows, taken in
+    // order: a row evaluated takes the slot of a row read no more, else the next slot not
+    // yet used, so that the cells in use stay together at the start of the grids (their
+    // pages are large ones). About the rows in flight of the slots set free are kept.
+    constexpr size_t kSpareSlots = 32;
+    std::vector<int> slotOf(static_cast<size_t>(height), -1);
+    std::vector<int> freeSlots;
+    freeSlots.reserve(static_cast<size_t>(height));
+    size_t nextFree = 0;
+    int nextSlot = keepTop;
+    int freed = keepTop;
     int finished = 0;
     std::atomic<bool> stop{false};
     std::atomic<int> steps{0};
@@ -242,6 +264,7 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
         for (;;) {
             Stage stage;
             int row;
+            int slot = -1; // the cells an evaluated row takes
             for (;;) {
                 if (stop.load(std::memory_order_relaxed))
                     return;
@@ -253,6 +276,10 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
                 if (nextEvaluate < height && nextEvaluate < std::max(deadRows(), keepTop) + window) {
                     stage = kEvaluate;
                     row = nextEvaluate++;
+                    if (row >= keepTop) {
+                        slot = nextFree < freeSlots.size() ? freeSlots[nextFree++] : nextSlot++;
+                        slotOf[static_cast<size_t>(row)] = slot;
+                    }
                     break;
                 }
                 if (nextEvaluate >= height && (!shadingPass || nextShade >= height))
@@ -260,6 +287,12 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
                 ready.wait(lock);
             }
             lock.unlock();
+            // No other worker reads the row until this worker has evaluated it, nor the
+            // cells of its slot: no row still to be made reads the row that had them.
+            if (slot >= 0) {
+                for (Grid2D* grid : reuse)
+                    grid->PlaceRow(static_cast<std::size_t>(row), static_cast<std::size_t>(slot));
+            }
             if (stage != lastStage) {
                 targets(worker, stage == kShade);
                 lastStage = stage;
@@ -281,14 +314,26 @@ bool RenderPipelined(std::vector<std::unique_ptr<RowWorker>>& workers, const std
             if (frontier == before)
                 continue;
             ready.notify_all();
-            const int dead = deadRows();
-            if (dead >= discarded + discardRows) {
-                // This worker alone discards these rows; none is read again.
-                const int first = discarded;
-                discarded = dead;
+            for (const int dead = deadRows(); freed < dead; ++freed)
+                freeSlots.push_back(slotOf[static_cast<size_t>(freed)]);
+            if (freeSlots.size() - nextFree > 2 * kSpareSlots) {
+                // The others ran ahead while a worker was held up: beyond kSpareSlots, the
+                // slots set free give their pages back, runs of them together (this worker
+                // alone; none is read or taken again).
+                std::vector<int> surplus(freeSlots.begin() + static_cast<std::ptrdiff_t>(nextFree + kSpareSlots),
+                                         freeSlots.end());
+                freeSlots.resize(nextFree + kSpareSlots);
                 lock.unlock();
-                for (Grid2D* grid : discard)
-                    grid->DiscardRows(static_cast<std::size_t>(first), static_cast<std::size_t>(dead));
+                std::sort(surplus.begin(), surplus.end());
+                for (size_t i = 0; i < surplus.size();) {
+                    size_t end = i + 1;
+                    while (end < surplus.size() && surplus[end] == surplus[end - 1] + 1)
+                        ++end;
+                    for (Grid2D* grid : reuse)
+                        grid->DiscardRows(static_cast<std::size_t>(surplus[i]),
+                                          static_cast<std::size_t>(surplus[end - 1]) + 1);
+                    i = end;
+                }
                 lock.lock();
             }
         }
@@ -534,6 +579,7 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
         bool above = false;
         w.sampler.ComputeRun(y, 0, width - 1, 0, w.land ? nullptr : &above);
         w.land = w.land || above;
+        w.evaluated = true;
     };
     auto shade = [width](RowWorker& w, int y) {
         NoiseEvaluationScope evaluating;
@@ -580,7 +626,14 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
         std::vector<Grid2D*> discard = {m_geo.latitude.get(), m_geo.longitude.get()};
         if (!riversAndGrids && !m_keepAltitudes)
             discard.push_back(m_geo.altitude.get());
-        if (workers.front()->sampler.ShowsOverlays()) {
+        // Asked of the own sampler, whose colour target is set: the workers have none yet
+        // when the shading pass makes the colours.
+        bool showsOverlays = false;
+        {
+            std::lock_guard<std::recursive_mutex> lock(OverlayLock());
+            showsOverlays = m_own->ShowsOverlays();
+        }
+        if (showsOverlays) {
             // The overlays are read while this thread holds their lock, which it does not
             // while it polls: a pass of them follows each band.
             ok = RenderInBands(workers, discard, m_height, kBandRows, shadingPass, done, total, evaluate, shade,
@@ -590,20 +643,22 @@ int CRawImage::Compute(const char* progressText, bool shadingPass, bool riversAn
                 w.sampler.SetTarget(&w.view, colouring || !shadingPass ? &m_colour : nullptr,
                                     colouring || !shadingPass ? Mask() : nullptr);
             };
-            ok = RenderPipelined(workers, discard, m_height, PipelineWindow(m_height), kDiscardRows, shadingPass,
-                                 done, total, evaluate, shade, targets);
+            ok = RenderPipelined(workers, discard, m_height, PipelineWindow(m_height), shadingPass, done, total,
+                                 evaluate, shade, targets);
             done = total;
         }
     }
     for (auto& worker : workers)
         m_land |= worker->land ? 1 : 0;
-    if (!workers.empty()) {
-        m_geo.minValue = workers[0]->view.minValue;
-        m_geo.maxValue = workers[0]->view.maxValue;
-        for (auto& worker : workers) {
-            m_geo.minValue = std::min(m_geo.minValue, worker->view.minValue);
-            m_geo.maxValue = std::max(m_geo.maxValue, worker->view.maxValue);
-        }
+    // The range of the workers that evaluated rows: one that got none (a busy machine may
+    // leave a thread without a turn) holds the range the grids were made with.
+    bool ranged = false;
+    for (auto& worker : workers) {
+        if (!worker->evaluated)
+            continue;
+        m_geo.minValue = ranged ? std::min(m_geo.minValue, worker->view.minValue) : worker->view.minValue;
+        m_geo.maxValue = ranged ? std::max(m_geo.maxValue, worker->view.maxValue) : worker->view.maxValue;
+        ranged = true;
     }
     workers.clear();
     ProgressEndHook();

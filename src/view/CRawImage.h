@@ -134,15 +134,11 @@ protected:
     bool m_keepAltitudes = false;
     // Rows a picture alone with overlays is computed in at a time.
     static constexpr int kBandRows = 128;
-    // The rows a picture alone without overlays gives back to the system at a time: each
-    // release of pages takes the process's memory map lock, which every worker's page faults
-    // wait on, so they go a few dozen at a time rather than row by row.
-    static constexpr int kDiscardRows = 32;
     // How many rows of values a picture alone without overlays evaluates ahead of the rows
-    // still read: the grids it holds (three floats a pixel), with the rows not yet given
-    // back, stay within half of the picture's own bytes (four a pixel), and no fewer than
-    // two bands.
-    static int PipelineWindow(int height) { return std::max(2 * kBandRows, height / 6 - kDiscardRows); }
+    // still read (what a worker held up by a busy machine lets the others do meanwhile): the
+    // grids it holds (three floats a pixel) stay within a quarter of the picture's own bytes
+    // (four a pixel), and no fewer than a band.
+    static int PipelineWindow(int height) { return std::max(kBandRows, height / 12); }
 
     VideoBuffer* Mask() { return m_colourOnly ? nullptr : &m_mask; }
 };

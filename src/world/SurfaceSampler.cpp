@@ -151,7 +151,9 @@ void SurfaceSampler::ReadProjectionOffsets()
 void SurfaceSampler::Prepare()
 {
     m_exactRows.clear();
+    m_exactRowOf.clear();
     m_exactWidth = 0;
+    m_exactHeight = 0;
     m_exactEvaluations = 0;
     if (GetAppSettings().RebuildNoiseOnPrepare()) {
         // Never while a render evaluates the tables.
@@ -510,22 +512,34 @@ bool SurfaceSampler::ExactAltitudesOfCells(int n, const int* col, const int* row
     constexpr int kMost = 8;
     if (n > kMost || !GivesExactAltitudes())
         return false;
-    // One row of entries a row of the target, the rows made as their cells are first asked for.
-    if (m_exactWidth != m_width || static_cast<int>(m_exactRows.size()) != m_height) {
+    // One row of entries a row of the target (or the rows held), the rows made as their cells
+    // are first asked for.
+    const int slots = m_exactRowsHeld > 0 ? std::min(m_exactRowsHeld, std::max(m_height, 0)) : std::max(m_height, 0);
+    if (m_exactWidth != m_width || m_exactHeight != m_height || static_cast<int>(m_exactRows.size()) != slots) {
         m_exactRows.clear();
-        m_exactRows.resize(static_cast<size_t>(std::max(m_height, 0)));
+        m_exactRows.resize(static_cast<size_t>(slots));
+        m_exactRowOf.assign(static_cast<size_t>(slots), -1);
         m_exactWidth = m_width;
+        m_exactHeight = m_height;
     }
+    int slotOf[kMost];
     auto slot = [&](int k) -> ExactAltitudeEntry* {
-        if (col[k] < 0 || row[k] < 0 || col[k] >= m_exactWidth || row[k] >= static_cast<int>(m_exactRows.size()))
+        slotOf[k] = -1;
+        if (col[k] < 0 || row[k] < 0 || col[k] >= m_exactWidth || row[k] >= m_exactHeight || slots < 1)
             return nullptr;
-        std::unique_ptr<ExactAltitudeEntry[]>& entries = m_exactRows[static_cast<size_t>(row[k])];
+        const int s = row[k] % slots;
+        std::unique_ptr<ExactAltitudeEntry[]>& entries = m_exactRows[static_cast<size_t>(s)];
         if (!entries) {
             entries.reset(new (std::nothrow) ExactAltitudeEntry[static_cast<size_t>(m_exactWidth)]);
             if (!entries)
                 return nullptr;
-            std::fill_n(entries.get(), m_exactWidth, ExactAltitudeEntry{0.0, kNoStoredAltitude, 0});
+            m_exactRowOf[static_cast<size_t>(s)] = -1;
         }
+        if (m_exactRowOf[static_cast<size_t>(s)] != row[k]) {
+            std::fill_n(entries.get(), m_exactWidth, ExactAltitudeEntry{0.0, kNoStoredAltitude, 0});
+            m_exactRowOf[static_cast<size_t>(s)] = row[k];
+        }
+        slotOf[k] = s;
         return &entries[static_cast<size_t>(col[k])];
     };
     int missing[kMost];
@@ -556,10 +570,20 @@ bool SurfaceSampler::ExactAltitudesOfCells(int n, const int* col, const int* row
     for (int m = 0; m < misses; ++m) {
         const int k = missing[m];
         out[k] = value[m];
-        if (entry[k] != nullptr)
+        // Not where a later cell of this call gave the row's entries to another row.
+        if (entry[k] != nullptr && m_exactRowOf[static_cast<size_t>(slotOf[k])] == row[k])
             *entry[k] = ExactAltitudeEntry{value[m], std::bit_cast<uint32_t>(stored[k]), position[k]};
     }
     return true;
+}
+
+void SurfaceSampler::SetExactRowsHeld(int rows)
+{
+    m_exactRowsHeld = std::max(rows, 0);
+    m_exactRows.clear();
+    m_exactRowOf.clear();
+    m_exactWidth = 0;
+    m_exactHeight = 0;
 }
 
 // ---------------------------------------------------------------------------------------

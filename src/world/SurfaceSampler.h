@@ -103,6 +103,11 @@ public:
     // How many altitudes ExactAltitudesOfCells evaluated since the sampler was made or last
     // prepared (what it remembered is not counted).
     long long ExactEvaluations() const { return m_exactEvaluations; }
+    // How many rows of the target ExactAltitudesOfCells remembers at a time: 0 (as made or
+    // copied) every row, else that many (row modulo `rows`), a row's entries given to another
+    // row when it is asked for. For a copy that works on a few rows at a time, so that what
+    // it remembers follows those rows and not the target's size; the altitudes are the same.
+    void SetExactRowsHeld(int rows);
     int GetClimate(double latitude, double longitude, double altitude, float& rain, float& temperature,
                    int& climateClass, float* waterOut) const;
 
@@ -273,7 +278,11 @@ private:
         uint32_t position;
     };
     mutable std::vector<std::unique_ptr<ExactAltitudeEntry[]>> m_exactRows;
+    // The target row each of m_exactRows holds (-1: none yet).
+    mutable std::vector<int> m_exactRowOf;
     mutable int m_exactWidth = 0;
+    mutable int m_exactHeight = 0;
+    int m_exactRowsHeld = 0;
     // The number of altitudes evaluated in double precision since the last Prepare.
     mutable long long m_exactEvaluations = 0;
     mutable double m_trigLatitude = std::numeric_limits<double>::quiet_NaN();

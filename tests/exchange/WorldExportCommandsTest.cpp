@@ -2,12 +2,14 @@
 
 #include "base/AppSettings.h"
 #include "base/Progress.h"
+#include "base/layers/ImageOverlay.h"
 #include "base/raster/ImageCodecs.h"
 #include "base/raster/VideoBuffer.h"
 #include "document/CKVDoc.h"
 #include "exchange/ExportDialogs.h"
 #include "exchange/IcosahedralNet.h"
 #include "exchange/SaveAs.h"
+#include "exchange/SkyloomTemplate.h"
 #include "exchange/SpinSequence.h"
 #include "exchange/VRMLScene.h"
 #include "exchange/ViewPicture.h"
@@ -576,6 +578,62 @@ TEST(ViewPicture, ShownRectangleFittedToThePicture)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(FitScale(MapRectangle{0.0, c.width, 0.0, c.height}, c.pictureWidth, c.pictureHeight), c.scale)
             << c.width << "x" << c.height << " in " << c.pictureWidth << "x" << c.pictureHeight;
+}
+
+// A world shown in a view with a visible image overlay: the sphere map, the icosahedral net and
+// the Skyloom template's picture show the overlay, as the whole render of the world does
+// (which differs from the world with the overlay hidden).
+TEST_F(WorldExportCommands, WorldPicturesShowTheVisibleOverlays)
+{
+    doc.RecalculateWorld();
+    DocumentAdapter adapter{doc};
+    CKVView view{adapter};
+    GetShaderRegistry().Init(&doc.GetWorld(), &view.Light());
+    struct Cleanup {
+        CKVView& view;
+        ~Cleanup()
+        {
+            view.StopRenderWorker();
+            ShaderRegistry::Destroy();
+        }
+    } cleanup{view};
+    view.SetClientSize(96, 48);
+    view.PrepareRender();
+    ASSERT_TRUE(view.IsPrepared());
+    view.StopRenderWorker();
+    ImageOverlay* overlay = doc.GetOverlays().AddNamed("patch", 16, 8, true);
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(overlay->SetGeometry(16, 8, -120.0, 60.0, 60.0, -30.0));
+    overlay->Fill(0xC03060A0u);
+
+    constexpr int kWidth = 256;
+    CRawImage sphere;
+    ASSERT_EQ(doc.RenderWorldImage(kWidth, sphere, -1), 0);
+    {
+        overlay->visible = false;
+        CRawImage bare;
+        ASSERT_EQ(doc.RenderWorldImage(kWidth, bare, -1), 0);
+        EXPECT_FALSE(SamePixels(bare.ColorBuffer(), sphere.ColorBuffer()));
+        overlay->visible = true;
+    }
+    VideoBuffer net(kWidth, IcosahedralNetHeight(kWidth));
+    ASSERT_TRUE(StretchToNet(sphere.ColorBuffer(), net));
+    ASSERT_EQ(RemapIcosahedral(net, 0x00FF00FF), 0);
+
+    dialogs.world.width = kWidth;
+    dialogs.world.background = 0x00FF00FF;
+    dialogs.world.path = dir / "sphere.bmp";
+    SaveSphereMapCommand(doc);
+    EXPECT_TRUE(SamePixels(LoadPicture(dir / "sphere.bmp"), sphere.ColorBuffer()));
+    dialogs.world.path = dir / "net.bmp";
+    SaveIcosahedralCommand(doc);
+    EXPECT_TRUE(SamePixels(LoadPicture(dir / "net.bmp"), net));
+    WorldImageMemory().background = 0x00FF00FF;
+    dialogs.world.path = dir / "sky.fcw";
+    ASSERT_EQ(ExportSkyloomTemplateCommand(doc), 0);
+    EXPECT_TRUE(SamePixels(LoadPicture(dir / "sky.bmp"), net));
+    EXPECT_TRUE(messages.texts.empty());
+    WorldImageMemory() = WorldImageSettings();
 }
 
 // The view saved as JPEG shows what its PNG and BMP show, relief included: its pixels are

@@ -1,6 +1,10 @@
 // The windowless batch run, as a user starts it: the program in a subprocess with its own
 // profile and install folder, no display.
+#include "DocumentFixtures.h"
+
+#include "base/layers/ImageOverlay.h"
 #include "base/raster/VideoBuffer.h"
+#include "document/CKVDoc.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +149,31 @@ TEST_F(BatchRun, APictureMadeAloneHoldsTheBytesOfTheWholeRender)
             EXPECT_TRUE(bytes == Bytes(r.whole[i])) << r.files[i];
         }
     }
+}
+
+// A world saved with a visible image overlay: a picture made alone shows it, with the bytes of
+// the whole render (asked beside a bump or normal picture); saved hidden, it shows nowhere.
+TEST_F(BatchRun, APictureMadeAloneShowsTheVisibleOverlays)
+{
+    {
+        DocumentEnvironment env;
+        CKVDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument());
+        ImageOverlay* overlay = doc.GetOverlays().AddNamed("patch", 16, 8, true);
+        ASSERT_NE(overlay, nullptr);
+        ASSERT_TRUE(overlay->SetGeometry(16, 8, -120.0, 60.0, 60.0, -30.0));
+        overlay->Fill(0xC03060A0u);
+        ASSERT_TRUE(doc.OnSaveDocument(root + "/shown.kvw"));
+        overlay->visible = false;
+        ASSERT_TRUE(doc.OnSaveDocument(root + "/hidden.kvw"));
+    }
+    std::string errors;
+    for (const char* run : {"image=whole.png bump=b.bmp shown.kvw", "image=whole.bmp normal=n.bmp shown.kvw",
+                            "image=a.png shown.kvw", "image=a.bmp mdr=a.mdr shown.kvw", "image=hidden.png hidden.kvw"})
+        ASSERT_EQ(Run(std::string(run) + " imgwidth=300", &errors), 0) << run << errors;
+    EXPECT_TRUE(Bytes("a.png") == Bytes("whole.png"));
+    EXPECT_TRUE(Bytes("a.bmp") == Bytes("whole.bmp"));
+    EXPECT_FALSE(Bytes("a.png") == Bytes("hidden.png"));
 }
 
 TEST_F(BatchRun, RefusedArgumentsAndFailedSavesExitNonZero)

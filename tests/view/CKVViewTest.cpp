@@ -7,6 +7,7 @@
 #include "shading/ShaderRegistry.h"
 #include "projection/builtin/BuiltinProjections.h"
 #include "view/CKVView.h"
+#include "view/CRawImage.h"
 #include "view/ViewLayers.h"
 
 #include "ViewFixtures.h"
@@ -854,5 +855,34 @@ TEST_F(ViewTest, OverlayStampRedrawsItsBoxLikeAFullRedraw)
     const VideoBuffer afterWrap = view->Compose();
     view->OnUpdate(13);
     EXPECT_TRUE(SameImage(afterWrap, view->Compose()));
+    doc.overlayList = nullptr;
+}
+
+// A picture made without the window (the picture alone, as the batch run, the sphere map and
+// the net make it) from the window's view shows the visible overlays with the bytes of the
+// whole render; a hidden overlay shows in neither.
+TEST_F(ViewTest, APictureAloneShowsTheVisibleOverlays)
+{
+    ImageOverlayList list;
+    doc.overlayList = &list;
+    ImageOverlay* overlay = list.AddNamed("paint", 36, 18, true);
+    for (int r = 0; r < 18; ++r)
+        for (int c = 0; c < 36; ++c)
+            overlay->PixelRow(r)[c] = ((c + r) % 2) ? 0x80406080u : 0xFF102030u;
+    auto view = RenderedView(192, 96);
+    auto render = [&](bool alone) {
+        CRawImage image(view->GetSampler());
+        image.SetDocument(&doc);
+        image.SetColourOnly(alone);
+        image.SetSize(192, 96);
+        EXPECT_EQ(image.Compute(nullptr, true, false), 0);
+        return image.ColorBuffer();
+    };
+    const VideoBuffer shown = render(false);
+    EXPECT_TRUE(SameImage(render(true), shown));
+    overlay->visible = false;
+    const VideoBuffer hidden = render(true);
+    EXPECT_TRUE(SameImage(hidden, render(false)));
+    EXPECT_FALSE(SameImage(hidden, shown));
     doc.overlayList = nullptr;
 }

@@ -2,6 +2,7 @@
 #include "base/color/LightParms.h"
 #include "base/raster/ImageCodecs.h"
 #include "projection/ProjectionParms.h"
+#include "projection/builtin/BuiltinProjections.h"
 #include "shading/ShaderIds.h"
 #include "shading/ShaderRegistry.h"
 #include "view/CRawImage.h"
@@ -158,12 +159,16 @@ TEST_F(RawImageTest, AComputeAgainEqualsAFreshImage)
 // end in a short band; it keeps no mask and no geo buffers, so it is saved as a picture.
 TEST_F(RawImageTest, APictureAloneHasTheFullComputationsPixels)
 {
-    ProjectionParms smaller, shifted, turned;
+    ProjectionParms smaller, shifted, turned, deep;
     smaller.SetScale(2.0);
     shifted.SetScale(0.5);
     shifted.SetOffset(0.6, 0.0);
     turned.SetScale(0.5);
     turned.SetCenter(0.0, 100.0); // the longitude seam runs down the middle of the map
+    // Metres a pixel: the relief takes altitudes evaluated again in double precision.
+    deep.SetProjection(kMapOrthographic);
+    deep.SetCenter(58.0, 129.0);
+    deep.SetScale(2e-5);
     struct Case {
         const char* name;
         const ProjectionParms* projection;
@@ -173,7 +178,7 @@ TEST_F(RawImageTest, APictureAloneHasTheFullComputationsPixels)
         {"whole map", &projection, 200, 300, true},  {"whole map, no shading", &projection, 200, 300, false},
         {"off the map", &smaller, 96, 290, true},     {"seam inside", &shifted, 150, 330, true},
         {"a last band of one row", &shifted, 300, 129, true}, {"seam across the map", &turned, 160, 280, true},
-        {"one band", &turned, 64, 40, true},
+        {"one band", &turned, 64, 40, true},          {"deep zoom", &deep, 120, 300, true},
     };
     for (const Case& c : cases) {
         CRawImage full(sampler.get());

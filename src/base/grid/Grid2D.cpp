@@ -65,6 +65,14 @@ void Grid2D::DiscardRows(std::size_t first, std::size_t end)
         std::memset(from, 0, bytes);
 }
 
+void Grid2D::PlaceRow(std::size_t row, std::size_t slot)
+{
+    assert(row < m_height && slot < m_height);
+    const std::size_t rowBytes = m_width * m_elementSize;
+    m_rows[row] = m_data.get() + slot * rowBytes;
+    std::memset(m_rows[row], 0, rowBytes);
+}
+
 Grid2DPtr Alloc2D(std::size_t width, std::size_t height, std::size_t elementSize)
 {
     if (width == 0 || height == 0 || elementSize == 0)

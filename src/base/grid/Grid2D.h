@@ -105,6 +105,12 @@ public:
     // Sets the cells of rows [first, end) to zero; the whole pages among them go back to
     // the system until they are written again (a large grid is its own mapping).
     void DiscardRows(std::size_t first, std::size_t end);
+    // Gives row `row` the cells row `slot` had when the grid was made, set to zero: for a
+    // grid worked a few rows at a time, whose rows read no more lend their cells (and pages)
+    // to the rows still to come. Afterwards the grid is reached through its row table only
+    // (Data() no longer holds it row after row), until it is dropped; DiscardRows then
+    // clears the cells rows had when the grid was made. Both < Height().
+    void PlaceRow(std::size_t row, std::size_t slot);
 
 private:
     friend std::unique_ptr<Grid2D> Alloc2D(std::size_t, std::size_t, std::size_t);

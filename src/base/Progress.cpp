@@ -143,6 +143,35 @@ int ProgressPoll()
 
 namespace {
 
+// The hooks an EscapeWatch of the thread found in force, and whether an Esc came.
+thread_local ProgressHooks t_watchedHooks{};
+thread_local bool t_escaped = false;
+
+int WatchingPoll()
+{
+    const int result = t_watchedHooks.poll != nullptr ? t_watchedHooks.poll() : 0;
+    if (AbortRequested())
+        t_escaped = true;
+    return result;
+}
+
+} // namespace
+
+EscapeWatch::EscapeWatch()
+{
+    t_watchedHooks = GetProgressHooks();
+    t_escaped = false;
+    m_hooks = t_watchedHooks;
+    m_hooks.poll = WatchingPoll;
+    m_previous = SetThreadProgressHooks(&m_hooks);
+}
+
+EscapeWatch::~EscapeWatch() { SetThreadProgressHooks(m_previous); }
+
+bool EscapeWatch::Escaped() const { return t_escaped || AbortRequested(); }
+
+namespace {
+
 const ServiceSlotRegistration kProgressWindowFactorySlot("ProgressWindowFactory", [] { return State().factory != nullptr; });
 const ServiceSlotRegistration kProgressEventPumpSlot("ProgressEventPump", [] { return State().pump != nullptr; });
 

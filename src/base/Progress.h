@@ -45,6 +45,23 @@ inline int ProgressStepHook(double current, double total) { return GetProgressHo
 inline int ProgressPollHook() { return GetProgressHooks().poll(); }
 inline bool AbortRequested() { return g_abortValue.load(std::memory_order_relaxed) == kAbortValue; }
 
+// Keeps an Esc in mind while it lives: the calling thread's hooks are those in force with a
+// poll that notes an Esc, so that a caller sees it even where the loop it runs clears the
+// abort value as it stops (and reports only a failure). One at a time on a thread.
+class EscapeWatch {
+public:
+    EscapeWatch();
+    ~EscapeWatch();
+    EscapeWatch(const EscapeWatch&) = delete;
+    EscapeWatch& operator=(const EscapeWatch&) = delete;
+    // An Esc came at a poll since the watch began, or the abort value is set now.
+    bool Escaped() const;
+
+private:
+    ProgressHooks m_hooks{};
+    ProgressHooks* m_previous = nullptr;
+};
+
 // A long operation runs while a progress window is up or while an operation that reads the
 // document's overlays, rivers or selection across its progress steps holds a scope. The
 // progress steps let the event loop run meanwhile; what it delivers must not change what the

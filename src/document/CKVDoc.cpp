@@ -10,9 +10,9 @@
 #include "base/ViewHooks.h"
 #include "base/noise/BuiltinSources.h"
 #include "base/text/CTokenizer.h"
+#include "base/text/SettingsTextSave.h"
 #include "document/DocumentContext.h"
 #include "document/DocumentServices.h"
-#include "platform/AtomicFile.h"
 #include "world/SurfaceSampler.h"
 #include "world/WorldData.h"
 
@@ -451,27 +451,9 @@ bool CKVDoc::WriteDefaultParms() const
     std::filesystem::create_directories(path.parent_path(), made);
     // A file that cannot be replaced (a FIFO, a full disk) stays as it was, and is said at
     // exit.
-    AtomicFile file;
-    bool ok = file.Open(path.string());
-    const bool opened = ok;
-    int error = file.Error();
-    if (ok) {
-        CTokenizer tokenizer;
-        errno = 0;
-        ok = m_world.WriteParms(file.File(), tokenizer) == 0 && std::fflush(file.File()) == 0;
-        if (!ok) {
-            error = errno != 0 ? errno : EIO;
-            file.Discard();
-        } else if (!(ok = file.Commit())) {
-            error = file.Error();
-        }
-    }
-    // Where no file can be made (no such folder, one the user may not write) or a folder
-    // stands in the file's place nothing is said.
-    struct stat there;
-    if (!ok && (opened || (lstat(path.string().c_str(), &there) == 0 && !S_ISDIR(there.st_mode))))
-        ShowMessage("Unable to save \"" + path.string() + "\"" + ReasonText(error));
-    return ok;
+    return SaveSettingsText(path.string(), [this](std::FILE* file, const CTokenizer& tokenizer) {
+        return m_world.WriteParms(file, tokenizer);
+    });
 }
 
 } // namespace kv

@@ -60,40 +60,6 @@ std::string FileNotWritten(const std::string& path, int error)
     return FormatC(kFileNotWritten, path.c_str(), ReasonText(error).c_str());
 }
 
-// The calling thread's progress hooks while the world's pictures are made: those in force,
-// with a poll that keeps an Esc in mind (the picture's computation clears the abort value
-// as it stops, and its caller sees only a failure).
-thread_local ProgressHooks t_outerHooks{};
-thread_local bool t_escaped = false;
-
-int WatchingPoll()
-{
-    const int result = t_outerHooks.poll != nullptr ? t_outerHooks.poll() : 0;
-    if (AbortRequested())
-        t_escaped = true;
-    return result;
-}
-
-class EscapeWatch {
-public:
-    EscapeWatch()
-    {
-        t_outerHooks = GetProgressHooks();
-        t_escaped = false;
-        m_hooks = t_outerHooks;
-        m_hooks.poll = WatchingPoll;
-        m_previous = SetThreadProgressHooks(&m_hooks);
-    }
-    ~EscapeWatch() { SetThreadProgressHooks(m_previous); }
-    EscapeWatch(const EscapeWatch&) = delete;
-    EscapeWatch& operator=(const EscapeWatch&) = delete;
-    bool Escaped() const { return t_escaped || AbortRequested(); }
-
-private:
-    ProgressHooks m_hooks{};
-    ProgressHooks* m_previous = nullptr;
-};
-
 // The folders an export made for its files, removed again (when still empty) unless kept.
 class MadeFolders {
 public:

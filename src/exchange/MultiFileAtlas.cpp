@@ -444,39 +444,6 @@ public:
     int UpdateActiveDocViews(int) override { return 0; }
 };
 
-// The calling thread's progress hooks while it makes the maps itself: those in force, with
-// a poll that keeps an Esc in mind (the maps' own loops clear the abort value as they stop).
-thread_local ProgressHooks t_outerHooks{};
-thread_local bool t_escaped = false;
-
-int WatchingPoll()
-{
-    const int result = t_outerHooks.poll != nullptr ? t_outerHooks.poll() : 0;
-    if (AbortRequested())
-        t_escaped = true;
-    return result;
-}
-
-class EscapeWatch {
-public:
-    EscapeWatch()
-    {
-        t_outerHooks = GetProgressHooks();
-        t_escaped = false;
-        m_hooks = t_outerHooks;
-        m_hooks.poll = WatchingPoll;
-        m_previous = SetThreadProgressHooks(&m_hooks);
-    }
-    ~EscapeWatch() { SetThreadProgressHooks(m_previous); }
-    EscapeWatch(const EscapeWatch&) = delete;
-    EscapeWatch& operator=(const EscapeWatch&) = delete;
-    bool Escaped() const { return t_escaped || AbortRequested(); }
-
-private:
-    ProgressHooks m_hooks{};
-    ProgressHooks* m_previous = nullptr;
-};
-
 // The maps made at once allocate and free the same large buffers over and over on their
 // threads. The allocator's own limits, which adapt to the sizes it has seen, hand those
 // blocks back to the system between maps on some threads, and faulting them in again and

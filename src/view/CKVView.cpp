@@ -7,8 +7,8 @@
 #include "base/layers/ImageOverlay.h"
 #include "base/raster/Canvas.h"
 #include "base/text/CTokenizer.h"
+#include "base/text/SettingsTextSave.h"
 #include "base/text/TextProbe.h"
-#include "platform/AtomicFile.h"
 #include "platform/CLocale.h"
 #include "platform/RegularFile.h"
 #include "document/DocumentContext.h"
@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sys/stat.h>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -383,27 +382,8 @@ void CKVView::WriteDefaultLighting()
     lent.climateList = &settings.climateColors;
     // A file that cannot be replaced (a FIFO, a full disk) stays as it was, and is said at
     // exit.
-    const std::string path = JoinPath(m_settingsFolder, kDefaultLightingFile);
-    AtomicFile file;
-    bool ok = file.Open(path);
-    const bool opened = ok;
-    int error = file.Error();
-    if (ok) {
-        CTokenizer tokenizer;
-        errno = 0;
-        ok = lent.WriteText(file.File(), tokenizer) == 0 && std::fflush(file.File()) == 0;
-        if (!ok) {
-            error = errno != 0 ? errno : EIO;
-            file.Discard();
-        } else if (!(ok = file.Commit())) {
-            error = file.Error();
-        }
-    }
-    // Where no file can be made (no such folder, one the user may not write) or a folder
-    // stands in the file's place nothing is said.
-    struct stat there;
-    if (!ok && (opened || (lstat(path.c_str(), &there) == 0 && !S_ISDIR(there.st_mode))))
-        ShowMessage("Unable to save \"" + path + "\"" + ReasonText(error));
+    SaveSettingsText(JoinPath(m_settingsFolder, kDefaultLightingFile),
+                     [&lent](std::FILE* file, const CTokenizer& tokenizer) { return lent.WriteText(file, tokenizer); });
 }
 
 // ---------------------------------------------------------------------------------------

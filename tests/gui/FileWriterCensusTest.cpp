@@ -533,7 +533,7 @@ void AddDrawingAndSettingsRows(std::vector<Writer>& rows)
                             closing.GetWorld().waterPercent = 41.0;
                         }
                         c.env.settings.WriteString("Settings", "Install", c.env.folder.string());
-                    }, {"document/CKVDoc.cpp"}});
+                    }, {"base/text/SettingsTextSave.cpp"}});
     rows.push_back({"lighting at exit", {"Default.lgt"}, [](FileWriterCensus& c, const std::string& target) {
                         DocumentAdapter adapter{c.doc};
                         CKVView view(adapter);
@@ -542,7 +542,7 @@ void AddDrawingAndSettingsRows(std::vector<Writer>& rows)
                         startup.readDefaults = false;
                         view.OnInitialUpdate(startup);
                         view.Light().ambient = 0.375;
-                    }, {"view/CKVView.cpp"}});
+                    }, {"base/text/SettingsTextSave.cpp"}});
     // The profile, as the program reads it at the start and writes it (the run's marker).
     rows.push_back({"profile", {"KVPro230.ini"}, [](FileWriterCensus&, const std::string& target) {
                         ProfileSettings profile(QString::fromStdString(target));

@@ -63,6 +63,9 @@ bool CToolSelectColorPicker::OnLButtonDown(ToolEvent& event)
     const uint8_t alpha = static_cast<uint8_t>(picked >> 24);
     const int mode = m_mode;
     const ImageOverlayList& overlays = doc->GetOverlays();
+    // The view is held while the overlays' lock is: a paint that the progress lets through
+    // shows the last picture instead of taking the view's lock after the overlays'.
+    const ViewBusyScope busy;
     g_abortValue = 0;
     ProgressBeginHook(kProgressText);
     if (cells && width > 0 && height > 0) {

@@ -279,11 +279,11 @@ struct Writer {
     std::vector<std::string> files;
     std::function<void(FileWriterCensus&, const std::string& target)> run;
     // The source files (under src/) whose writers the command runs.
-    std::vector<std::string> sources;
+    std::vector<std::string> sources{};
     // One file that Esc may stop in the middle: the Esc case too.
     bool esc = false;
     // Files of the folder the command reads (written by the row in each case's folder).
-    std::function<void(const fs::path& folder)> given;
+    std::function<void(const fs::path& folder)> given{};
     // False for a command that never writes over a file there (Duplicate): a link or a file
     // there is refused and kept, with the file named.
     bool replaces = true;

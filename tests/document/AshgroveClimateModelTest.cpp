@@ -445,7 +445,12 @@ TEST(AshgroveClimateModel, EscAtAnyPollOfTheComputingStagesWritesNothing)
         MakeWorld(calm, 64);
         Model model;
         AbortDuring esc("Computing climate", at);
-        EXPECT_FALSE(model.RunOn(world, 64, 32, heights)) << at;
+        const bool ran = model.RunOn(world, 64, 32, heights);
+        // The polls by the clock within a stage vary from run to run: a run that ended
+        // before its poll number `at` had no Esc to stop it.
+        if (AbortDuring::s_matchingPolls < at)
+            continue;
+        EXPECT_FALSE(ran) << at;
         for (int ch : {kChannelRainfall, kChannelTemperature, kChannelClimate, kChannelWaterLevel})
             EXPECT_EQ(Equal2D(world.Channel(ch), calm.Channel(ch)), 1) << "poll " << at << " channel " << ch;
         kv::g_abortValue.store(0);

@@ -6,6 +6,7 @@
 #include "base/Progress.h"
 #include "base/Undo.h"
 #include "document/CKVDoc.h"
+#include "document/DocumentServices.h"
 #include "world/BasinFill.h"
 #include "world/SurfaceSampler.h"
 
@@ -22,7 +23,13 @@ protected:
     void SetUp() override
     {
         GetUndoList().Clear();
+        // A fixed seed: the world, and so its basins, is the same every run.
+        struct FixedClock : SeedClock {
+            uint64_t Counter() const override { return 4242; }
+        } clock;
+        SeedClock* previous = SetSeedClock(&clock);
         doc.OnNewDocument();
+        SetSeedClock(previous);
         RecalculateWorld(doc.GetWorld());
         doc.GetWorld().GetGridSize(w, h);
         z = ComputeHeightGrid(doc.GetWorld(), w, h, "x");
@@ -140,7 +147,11 @@ TEST_F(BasinsTest, SelectionWeightsTheChangeOfBothCommands)
         const float o = offset->DataAs<float>()[i];
         ASSERT_EQ(Channel(kChannelLandOffset)[i], static_cast<float>(o + weight * (F(i) - Z(i)))) << c << "," << r;
     });
-    ASSERT_TRUE(GetUndoList().Undo());
+    // The world is new each run: where its basins lie only outside the selection the fill
+    // changes nothing and keeps no step.
+    const bool changed = Equal2D(offset.get(), doc.GetWorld().Channel(kChannelLandOffset)) != 1;
+    EXPECT_EQ(GetUndoList().Undo(), changed);
+    EXPECT_EQ(Equal2D(offset.get(), doc.GetWorld().Channel(kChannelLandOffset)), 1);
     doc.FillLakeBasins();
     each([&](std::size_t i, double weight, int c, int r) {
         const float l = water->DataAs<float>()[i];

@@ -83,7 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(info.imageWidth == CCmdLineInfo::kDefaultImageWidth ||
                (info.imageWidth >= CCmdLineInfo::kMinImageWidth && info.imageWidth <= CCmdLineInfo::MaxImageWidth()));
     FUZZ_CHECK(info.colorType == -1 || ShaderRegistry::IsRegisteredId(info.colorType));
-    FUZZ_CHECK(info.files.size() + info.unknown.size() + info.errors.size() + info.parms.size() <= arguments.size());
+    // One outcome at most for each argument; beyond them only the clashes found once all are
+    // read (two outputs to one file, more than one world).
+    std::size_t clashes = 0;
+    for (const std::string& e : info.errors)
+        clashes += e.find("both write the same file") != std::string::npos ||
+                   e.rfind("Invalid command line: ", 0) == 0;
+    FUZZ_CHECK(clashes <= 7);
+    FUZZ_CHECK(info.files.size() + info.unknown.size() + info.errors.size() - clashes + info.parms.size() <=
+               arguments.size());
     for (const std::string& e : info.errors)
         FUZZ_CHECK(!e.empty());
 

@@ -13,8 +13,6 @@
 #include "gui/app/ProfileSettings.h"
 #include "view/ViewInput.h"
 
-#include <QStringList>
-
 #include <cmath>
 
 using namespace kv;
@@ -140,15 +138,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                       GetWorldsDir(profile), GetExportDir(profile), GetScriptsDir(profile)})
         FUZZ_CHECK(!folder.empty() && folder.back() == '/');
 
-    // Every value, as the readers of numbers take it.
-    const QStringList keys = profile.Settings().allKeys();
-    for (const QString& key : keys) {
-        const qsizetype slash = key.indexOf('/');
-        const std::string section = slash < 0 ? std::string() : key.left(slash).toStdString();
-        const std::string name = (slash < 0 ? key : key.mid(slash + 1)).toStdString();
-        profile.GetInt(section, name, 7);
-        FUZZ_CHECK(std::isfinite(profile.GetDouble(section, name, 0.5)));
-        profile.GetString(section, name, std::string());
-    }
+    // Every value the file holds, as the readers of numbers take it.
+    const ProfileSettings::Values values =
+        ProfileSettings::ParseIni(std::string(reinterpret_cast<const char*>(data), size));
+    for (const auto& [section, keys] : values)
+        for (const auto& entry : keys) {
+            const std::string& name = entry.first;
+            profile.GetInt(section, name, 7);
+            FUZZ_CHECK(std::isfinite(profile.GetDouble(section, name, 0.5)));
+            profile.GetString(section, name, std::string());
+        }
     return 0;
 }

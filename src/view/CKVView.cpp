@@ -1098,19 +1098,21 @@ void CKVView::OnUpdate(int hint, const HintObject* object)
 namespace {
 
 // Composes the overlays into `layer` at every valid map pixel whose position (degrees) the
-// filter accepts: the composite where it has coverage, transparent elsewhere.
+// filter accepts: the composite where it has coverage, transparent elsewhere. The map's
+// last row and column are composed too: a window whose size is a multiple of 8 has them
+// on the map, and the overlays reach its edge as they do in the pictures.
 template <class Filter>
 void ComposeOverlayPixels(const GeoBuffers& geo, const ImageOverlayList& overlays, VideoBuffer& layer, Filter accept)
 {
     const int w = std::min(layer.GetWidth(), geo.width);
     const int h = std::min(layer.GetHeight(), geo.height);
-    for (int y = 0; y + 1 < h; ++y) {
+    for (int y = 0; y < h; ++y) {
         const auto row = static_cast<size_t>(y);
         const float* lat = geo.latitude->Row<float>(row);
         const float* lon = geo.longitude->Row<float>(row);
         const float* value = geo.altitude->Row<float>(row);
         const uint8_t* valid = geo.valid->Row<uint8_t>(row);
-        for (int x = 0; x + 1 < w; ++x) {
+        for (int x = 0; x < w; ++x) {
             if (!valid[x])
                 continue;
             const double latitude = lat[x] * kRadToDeg, longitude = lon[x] * kRadToDeg;

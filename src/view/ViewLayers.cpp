@@ -71,8 +71,14 @@ void BlendLayer(VideoBuffer& dst, const VideoBuffer& layer)
         const unsigned a = s[3];
         if (a == 0)
             continue;
-        for (int k = 0; k < 3; ++k)
-            d[k] = static_cast<uint8_t>(s[k] * a / 256 + ((d[k] * (255 - a)) >> 8));
+        // Opaque is the layer's own colour, as the pictures' overlay pass draws it (the
+        // blend below would take 1/256 off it: white would show as 254).
+        if (a == 255) {
+            d[0] = s[0], d[1] = s[1], d[2] = s[2];
+        } else {
+            for (int k = 0; k < 3; ++k)
+                d[k] = static_cast<uint8_t>(s[k] * a / 256 + ((d[k] * (255 - a)) >> 8));
+        }
         d[3] = 0;
     }
 }

@@ -471,13 +471,12 @@ TEST_F(ViewTest, LayersComposedOverTheImage)
     auto view = RenderedView(64, 32);
     EXPECT_NEAR(doc.gridStep, 360.0 / (65 / 0.5), 1e-12);
     const VideoBuffer& image = view->ImageBuffer();
-    // River column 2: alpha 255 gives src x 255 / 256 and nothing of the image, once the
+    // River column 2: opaque, the river's own colour and nothing of the image, once the
     // worker has made the river layer.
     const uint32_t river = 0x204080;
-    const uint32_t blended = (0x20 * 255 / 256) << 16 | (0x40 * 255 / 256) << 8 | (0x80 * 255 / 256);
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->Compose().GetPixel(2, 10) == blended; }));
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->Compose().GetPixel(2, 10) == river; }));
     const VideoBuffer& composite = view->Compose();
-    EXPECT_NE(river, blended);
+    EXPECT_NE(image.GetPixel(2, 10) & 0xFFFFFFu, river);
     // Grid row 3 replaces the pixel by the grid colour, masked by the coverage.
     EXPECT_EQ(composite.GetPixel(20, 3), 0x0000FFu);
     EXPECT_EQ(composite.GetPixel(20, 4), image.GetPixel(20, 4));
@@ -525,15 +524,15 @@ TEST_F(ViewTest, RiversAreDrawnByTheWorkerNeverWhileComposing)
 {
     doc.rivers = true;
     auto view = RenderedView(64, 32);
-    const uint32_t blended = (0x20 * 255 / 256) << 16 | (0x40 * 255 / 256) << 8 | (0x80 * 255 / 256);
-    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->Compose().GetPixel(2, 10) == blended; }));
+    const uint32_t river = 0x204080; // opaque: the river's own colour
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return view->Compose().GetPixel(2, 10) == river; }));
     view->OnUpdate(15);
     size_t drawn = 0;
     ASSERT_TRUE(kvtest::WaitUntil([&] {
         view->Compose();
         std::lock_guard<std::mutex> lock(doc.riverMutex);
         drawn = doc.riverThreads.size();
-        return drawn >= 2 && view->Compose().GetPixel(2, 10) == blended;
+        return drawn >= 2 && view->Compose().GetPixel(2, 10) == river;
     }));
     std::lock_guard<std::mutex> lock(doc.riverMutex);
     for (const std::thread::id& id : doc.riverThreads)
@@ -884,5 +883,61 @@ TEST_F(ViewTest, APictureAloneShowsTheVisibleOverlays)
     const VideoBuffer hidden = render(true);
     EXPECT_TRUE(SameImage(hidden, render(false)));
     EXPECT_FALSE(SameImage(hidden, shown));
+    doc.overlayList = nullptr;
+}
+
+TEST_F(ViewTest, TheWindowShowsTheOverlaysAsThePictureDoes)
+{
+    // Opaque and half-transparent cells everywhere, and over them a half-transparent overlay
+    // shown on land only (the altitude each side passes decides where it shows).
+    ImageOverlayList list;
+    doc.overlayList = &list;
+    ImageOverlay* paint = list.AddNamed("paint", 36, 18, true);
+    for (int r = 0; r < 18; ++r)
+        for (int c = 0; c < 36; ++c)
+            paint->PixelRow(r)[c] = ((c + r) % 2) ? 0x80406080u : 0xFFF0E0D0u;
+    ImageOverlay* land = list.AddNamed("land", 8, 4, true);
+    land->mode = 1;
+    ASSERT_TRUE(land->Fill(0x60FF2000u));
+    // 192 x 96 is a multiple of 8: the map's last row and column lie inside the window.
+    auto view = RenderedView(192, 96);
+    const VideoBuffer& window = view->Compose();
+    const GeoBuffers& geo = *view->GetGeoBuffers();
+    for (bool alone : {true, false}) {
+        CRawImage image(view->GetSampler());
+        image.SetDocument(&doc);
+        image.SetColourOnly(alone);
+        image.SetSize(192, 96);
+        ASSERT_EQ(image.Compute(nullptr, true, false), 0);
+        const VideoBuffer& picture = image.ColorBuffer();
+        int onMap = 0, differ = 0;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 192; ++x) {
+                // Off the window's map the picture fills its dead edge from the next column.
+                if (!geo.valid->Row<uint8_t>(static_cast<size_t>(y))[x])
+                    continue;
+                ++onMap;
+                if ((window.GetPixel(x, y) & 0xFFFFFFu) != (picture.GetPixel(x, y) & 0xFFFFFFu)) {
+                    if (++differ <= 5)
+                        ADD_FAILURE() << "alone " << alone << " pixel (" << x << ", " << y << "): window " << std::hex
+                                      << window.GetPixel(x, y) << ", picture " << picture.GetPixel(x, y);
+                }
+            }
+        EXPECT_GT(onMap, 190 * 95);
+        EXPECT_EQ(differ, 0) << "alone " << alone;
+    }
+    // The overlays reach the last row and column: every pixel there differs from the map
+    // beneath (the base image).
+    const VideoBuffer& base = view->ImageBuffer();
+    int edge = 0, covered = 0;
+    for (int i = 0; i < 192 + 96; ++i) {
+        const int x = i < 192 ? i : 191, y = i < 192 ? 95 : i - 192;
+        if (!geo.valid->Row<uint8_t>(static_cast<size_t>(y))[x])
+            continue;
+        ++edge;
+        covered += (window.GetPixel(x, y) & 0xFFFFFFu) != (base.GetPixel(x, y) & 0xFFFFFFu);
+    }
+    EXPECT_GT(edge, 250);
+    EXPECT_EQ(covered, edge);
     doc.overlayList = nullptr;
 }

@@ -126,7 +126,7 @@ TEST_F(AdapterTest, DocumentHintsReachTheViewAndItsLayersAreDrawn)
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 64; ++x) {
             gridPixels += composite.GetPixel(x, y) == 0x0000FFu;
-            riverPixels += composite.GetPixel(x, y) == static_cast<uint32_t>(0xFF * 255 / 256) << 8;
+            riverPixels += composite.GetPixel(x, y) == 0x00FF00u; // opaque: the river's own colour
         }
     EXPECT_GT(gridPixels, 50);
     EXPECT_GT(riverPixels, 10);

@@ -61,8 +61,8 @@ TEST(ViewLayersTest, LayerBlendArithmetic)
     } cases[] = {
         // alpha 0: untouched
         {0x00FFFFFFu, 0x3264C8u},
-        // alpha 255: src x 255 / 256 and nothing of the destination: 255 -> 254, 0 -> 0, 128 -> 127
-        {0xFF8000FFu, 0x7F00FEu},
+        // alpha 255: the layer's own colour, nothing of the destination
+        {0xFF8000FFu, 0x8000FFu},
         // alpha 128: src x 128 / 256 + (dst x 127) >> 8
         // red 100*128/256 + (200*127)>>8 = 50 + 99; green 0 + (100*127)>>8 = 49; blue 255*128/256 + (50*127)>>8 = 127 + 24
         {0x80FF0064u, static_cast<uint32_t>((127 + 24) << 16 | 49 << 8 | (50 + 99))},

@@ -73,12 +73,35 @@ protected:
         return view;
     }
 
+    // The off-screen picture of the view at w x h: the picture alone (as the batch run, the
+    // sphere map and the net make it) or the whole render.
+    VideoBuffer PictureOf(CKVView& view, bool alone, int w, int h)
+    {
+        CRawImage image(view.GetSampler());
+        image.SetDocument(&doc);
+        image.SetColourOnly(alone);
+        image.SetSize(w, h);
+        EXPECT_EQ(image.Compute(nullptr, true, false), 0);
+        return image.ColorBuffer();
+    }
+
     TestSettings settings;
     kvtest::TestViewDocument doc;
     LightParms light;
     CountingFrame frame;
     fs::path folder;
 };
+
+// A 36 x 18 overlay over the whole world: half-transparent cells and `opaque` ones in a
+// checkerboard.
+ImageOverlay* AddCheckerOverlay(ImageOverlayList& list, uint32_t opaque)
+{
+    ImageOverlay* overlay = list.AddNamed("paint", 36, 18, true);
+    for (int r = 0; r < 18; ++r)
+        for (int c = 0; c < 36; ++c)
+            overlay->PixelRow(r)[c] = ((c + r) % 2) ? 0x80406080u : opaque;
+    return overlay;
+}
 
 bool SameImage(const VideoBuffer& a, const VideoBuffer& b)
 {
@@ -864,19 +887,9 @@ TEST_F(ViewTest, APictureAloneShowsTheVisibleOverlays)
 {
     ImageOverlayList list;
     doc.overlayList = &list;
-    ImageOverlay* overlay = list.AddNamed("paint", 36, 18, true);
-    for (int r = 0; r < 18; ++r)
-        for (int c = 0; c < 36; ++c)
-            overlay->PixelRow(r)[c] = ((c + r) % 2) ? 0x80406080u : 0xFF102030u;
+    ImageOverlay* overlay = AddCheckerOverlay(list, 0xFF102030u);
     auto view = RenderedView(192, 96);
-    auto render = [&](bool alone) {
-        CRawImage image(view->GetSampler());
-        image.SetDocument(&doc);
-        image.SetColourOnly(alone);
-        image.SetSize(192, 96);
-        EXPECT_EQ(image.Compute(nullptr, true, false), 0);
-        return image.ColorBuffer();
-    };
+    auto render = [&](bool alone) { return PictureOf(*view, alone, 192, 96); };
     const VideoBuffer shown = render(false);
     EXPECT_TRUE(SameImage(render(true), shown));
     overlay->visible = false;
@@ -892,10 +905,7 @@ TEST_F(ViewTest, TheWindowShowsTheOverlaysAsThePictureDoes)
     // shown on land only (the altitude each side passes decides where it shows).
     ImageOverlayList list;
     doc.overlayList = &list;
-    ImageOverlay* paint = list.AddNamed("paint", 36, 18, true);
-    for (int r = 0; r < 18; ++r)
-        for (int c = 0; c < 36; ++c)
-            paint->PixelRow(r)[c] = ((c + r) % 2) ? 0x80406080u : 0xFFF0E0D0u;
+    AddCheckerOverlay(list, 0xFFF0E0D0u);
     ImageOverlay* land = list.AddNamed("land", 8, 4, true);
     land->mode = 1;
     ASSERT_TRUE(land->Fill(0x60FF2000u));
@@ -904,12 +914,7 @@ TEST_F(ViewTest, TheWindowShowsTheOverlaysAsThePictureDoes)
     const VideoBuffer& window = view->Compose();
     const GeoBuffers& geo = *view->GetGeoBuffers();
     for (bool alone : {true, false}) {
-        CRawImage image(view->GetSampler());
-        image.SetDocument(&doc);
-        image.SetColourOnly(alone);
-        image.SetSize(192, 96);
-        ASSERT_EQ(image.Compute(nullptr, true, false), 0);
-        const VideoBuffer& picture = image.ColorBuffer();
+        const VideoBuffer picture = PictureOf(*view, alone, 192, 96);
         int onMap = 0, differ = 0;
         for (int y = 0; y < 96; ++y)
             for (int x = 0; x < 192; ++x) {

@@ -95,16 +95,8 @@ bool FocusKeepsKey(const QWidget* focus, const QKeyEvent& key, const QWidget* ma
 }
 
 FocusKeyGuard::FocusKeyGuard(QWidget* map, QWidget* frame, QObject* parent)
-    : QObject(parent), m_map(map), m_frame(frame)
+    : ApplicationFilter(parent), m_map(map), m_frame(frame)
 {
-    if (qApp)
-        qApp->installEventFilter(this);
-}
-
-FocusKeyGuard::~FocusKeyGuard()
-{
-    if (qApp)
-        qApp->removeEventFilter(this);
 }
 
 bool FocusKeyGuard::eventFilter(QObject* watched, QEvent* event)

@@ -5,6 +5,8 @@
 // window itself or nothing has the focus; any other control keeps them.
 #pragma once
 
+#include "gui/controls/ApplicationFilter.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -19,11 +21,10 @@ bool FocusKeepsKey(const QWidget* focus, const QKeyEvent& key, const QWidget* ma
 
 // Installed on the application: answers the shortcut-override question of the focused
 // control with FocusKeepsKey.
-class FocusKeyGuard : public QObject {
+class FocusKeyGuard : public ApplicationFilter {
     Q_OBJECT
 public:
     FocusKeyGuard(QWidget* map, QWidget* frame, QObject* parent = nullptr);
-    ~FocusKeyGuard() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -163,6 +163,25 @@ bool IsPlainText(const QLabel* label)
            (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(text));
 }
 
+// Where `text` takes its key mark: the first letter (or digit) not in `used` that begins a
+// word, else the first one not in `used`; -1 when every one is taken. The letter is added to
+// `used`.
+qsizetype TakeFreeKeyLetter(const QString& text, QString& used)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
+            if (c.unicode() < 128 && c.isLetterOrNumber() && (pass == 1 || wordStart) &&
+                !used.contains(c.toLower())) {
+                used += c.toLower();
+                return i;
+            }
+        }
+    }
+    return -1;
+}
+
 // GiveFieldKeys for one label, with the letters its window uses so far (which it adds to).
 bool GiveFieldKey(QLabel* label, QString& used)
 {
@@ -172,24 +191,11 @@ bool GiveFieldKey(QLabel* label, QString& used)
     QWidget* field = label->buddy() ? label->buddy() : ControlBeside(label);
     if (!IsField(field))
         return false;
-    // The first free letter (or digit) that begins a word, else any free one.
-    qsizetype pick = -1;
-    for (int pass = 0; pass < 2 && pick < 0; ++pass) {
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const QChar c = text[i];
-            const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
-            if (c.unicode() < 128 && c.isLetterOrNumber() && (pass == 1 || wordStart) &&
-                !used.contains(c.toLower())) {
-                pick = i;
-                break;
-            }
-        }
-    }
+    const qsizetype pick = TakeFreeKeyLetter(text, used);
     if (pick < 0)
         return false;
     label->setText(text.left(pick) + '&' + text.mid(pick));
     label->setBuddy(field);
-    used += text[pick].toLower();
     return true;
 }
 
@@ -213,13 +219,10 @@ bool GiveCancelKey(QWidget* window)
         if (button->text() != QStringLiteral("Cancel"))
             continue;
         const QString text = button->text();
-        for (qsizetype i = 0; i < text.size(); ++i)
-            if (!used.contains(text[i].toLower())) {
-                button->setText(text.left(i) + '&' + text.mid(i));
-                used += text[i].toLower();
-                changed = true;
-                break;
-            }
+        if (const qsizetype pick = TakeFreeKeyLetter(text, used); pick >= 0) {
+            button->setText(text.left(pick) + '&' + text.mid(pick));
+            changed = true;
+        }
     }
     return changed;
 }
@@ -267,18 +270,6 @@ bool FitTexts(QWidget* window)
         changed = true;
     }
     return changed;
-}
-
-WindowTextFitter::WindowTextFitter(QObject* parent) : QObject(parent)
-{
-    if (qApp)
-        qApp->installEventFilter(this);
-}
-
-WindowTextFitter::~WindowTextFitter()
-{
-    if (qApp)
-        qApp->removeEventFilter(this);
 }
 
 bool WindowTextFitter::eventFilter(QObject* watched, QEvent* event)

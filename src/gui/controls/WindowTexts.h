@@ -7,6 +7,8 @@
 //   buttons) and as all its tabs, and every list heading fits its text.
 #pragma once
 
+#include "gui/controls/ApplicationFilter.h"
+
 #include <QObject>
 
 class QLabel;
@@ -35,11 +37,10 @@ bool FitTexts(QWidget* window);
 // Installed on the application: SettleMnemonic for each label as it shows, GiveCancelKey,
 // GiveFieldKeys and FitTexts for each dialog the first time it shows, and a key for each
 // label that shows later in a dialog already shown (a page turned to).
-class WindowTextFitter : public QObject {
+class WindowTextFitter : public ApplicationFilter {
     Q_OBJECT
 public:
-    explicit WindowTextFitter(QObject* parent = nullptr);
-    ~WindowTextFitter() override;
+    explicit WindowTextFitter(QObject* parent = nullptr) : ApplicationFilter(parent) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

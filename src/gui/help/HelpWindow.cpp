@@ -272,18 +272,6 @@ void EndContextHelp()
 
 bool ContextHelpActive() { return ContextHelpClick::g_contextHelp != nullptr; }
 
-HelpKeys::HelpKeys(QObject* parent) : QObject(parent)
-{
-    if (qApp)
-        qApp->installEventFilter(this);
-}
-
-HelpKeys::~HelpKeys()
-{
-    if (qApp)
-        qApp->removeEventFilter(this);
-}
-
 bool HelpKeys::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType())

@@ -3,6 +3,8 @@
 // topic) to its page; a context or topic without a written page opens the contents page.
 #pragma once
 
+#include "gui/controls/ApplicationFilter.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -50,11 +52,10 @@ bool ContextHelpActive();
 
 // Installed on the application: F1 is help on the window in front, Shift+F1 context help,
 // in every window, modal dialogs included.
-class HelpKeys : public QObject {
+class HelpKeys : public ApplicationFilter {
     Q_OBJECT
 public:
-    explicit HelpKeys(QObject* parent = nullptr);
-    ~HelpKeys() override;
+    explicit HelpKeys(QObject* parent = nullptr) : ApplicationFilter(parent) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

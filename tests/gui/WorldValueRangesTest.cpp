@@ -6,6 +6,7 @@
 #include "DocumentFixtures.h"
 #include "QtTestApp.h"
 #include "WorldFixtures.h"
+#include "WorldSheetFixtures.h"
 
 #include "base/DisplayUnits.h"
 #include "base/Progress.h"
@@ -319,36 +320,7 @@ TEST_F(WindowlessWorld, EveryEndOfEveryValueRendersFinite)
 
 namespace {
 
-class WorldSettingsRanges : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        TestApp();
-        previousHooks = SetProgressHooks(SilentProgressHooks());
-        metric = MetricUnits;
-        doc.OnNewDocument();
-        view = std::make_unique<CKVView>(adapter);
-        view->InstallHooks();
-        sheet = std::make_unique<CWorldEditSheet>();
-    }
-    void TearDown() override
-    {
-        sheet.reset();
-        view.reset();
-        ShaderRegistry::Destroy();
-        SetProgressHooks(previousHooks);
-        MetricUnits = metric;
-    }
-
-    DocumentEnvironment env;
-    CKVDoc doc;
-    DocumentAdapter adapter{doc};
-    ActiveDocument active{&doc};
-    std::unique_ptr<CKVView> view;
-    std::unique_ptr<CWorldEditSheet> sheet;
-    ProgressHooks previousHooks{};
-    int metric = 1;
-};
+class WorldSettingsRanges : public kvtest::WorldSheetFixture {};
 
 } // namespace
 
@@ -401,10 +373,8 @@ TEST_F(WorldSettingsRanges, EachEndShowsAndAppliesUnchangedAndBeyondIsRefused)
                 doc.GetWorld().randomOrigin = 0; // the basis values as given
                 f.field(doc.GetWorld()) = row.value;
                 sheet->hide();
-                sheet->LoadWorld(doc.GetWorld());
-                sheet->show();
-                sheet->RefreshPagesNow();
-                sheet->Tabs()->setCurrentWidget(field.page());
+                Show();
+                ShowPage(field.page());
                 QLineEdit* edit = field.edit();
                 const auto shown = ParseEditNumber(edit->text().toStdString());
                 ASSERT_TRUE(shown.has_value()) << edit->text().toStdString();

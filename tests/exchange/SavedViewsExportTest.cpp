@@ -213,22 +213,12 @@ TEST_F(SavedViewsExport, EscAtAnyPollKeepsEveryOlderFile)
         int pressed = 0;
         for (const int poll : at) {
             older();
-            static std::string current, pressedIn;
-            static int left = 0;
-            left = poll;
-            pressedIn.clear();
-            ProgressHooks hooks = SilentProgressHooks();
-            hooks.begin = [](const char* t, int) { current = t != nullptr ? t : ""; };
-            hooks.poll = [] {
-                if (--left == 0) {
-                    pressedIn = current.empty() ? "?" : current;
-                    g_abortValue.store(kAbortValue);
-                }
-                return 0;
-            };
-            const ProgressHooks previous = SetProgressHooks(hooks);
-            const int result = ExportSavedViews(doc, chosen, s, dir.string());
-            SetProgressHooks(previous);
+            int result = 0;
+            {
+                AbortDuring esc("", poll);
+                result = ExportSavedViews(doc, chosen, s, dir.string());
+            }
+            const std::string pressedIn = AbortDuring::s_abortedIn;
             EXPECT_EQ(g_abortValue.load(), 0);
             if (pressedIn.empty()) {
                 EXPECT_EQ(result, 0);

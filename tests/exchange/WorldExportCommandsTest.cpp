@@ -126,6 +126,24 @@ VideoBuffer LoadPicture(const std::string& path)
     return picture;
 }
 
+// A view of the document's world, lit as the window's view is, laid out at `width` x `height`
+// with its render begun; the render stopped and the shaders gone at the end.
+struct LitView {
+    LitView(CKVDoc& doc, int width, int height) : adapter(doc), view(adapter)
+    {
+        GetShaderRegistry().Init(&doc.GetWorld(), &view.Light());
+        view.SetClientSize(width, height);
+        view.PrepareRender();
+    }
+    ~LitView()
+    {
+        view.StopRenderWorker();
+        ShaderRegistry::Destroy();
+    }
+    DocumentAdapter adapter;
+    CKVView view;
+};
+
 class WorldExportCommands : public ::testing::Test {
 protected:
     void SetUp() override
@@ -586,21 +604,9 @@ TEST(ViewPicture, ShownRectangleFittedToThePicture)
 TEST_F(WorldExportCommands, WorldPicturesShowTheVisibleOverlays)
 {
     doc.RecalculateWorld();
-    DocumentAdapter adapter{doc};
-    CKVView view{adapter};
-    GetShaderRegistry().Init(&doc.GetWorld(), &view.Light());
-    struct Cleanup {
-        CKVView& view;
-        ~Cleanup()
-        {
-            view.StopRenderWorker();
-            ShaderRegistry::Destroy();
-        }
-    } cleanup{view};
-    view.SetClientSize(96, 48);
-    view.PrepareRender();
-    ASSERT_TRUE(view.IsPrepared());
-    view.StopRenderWorker();
+    LitView lit(doc, 96, 48);
+    ASSERT_TRUE(lit.view.IsPrepared());
+    lit.view.StopRenderWorker();
     ImageOverlay* overlay = doc.GetOverlays().AddNamed("patch", 16, 8, true);
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(overlay->SetGeometry(16, 8, -120.0, 60.0, 60.0, -30.0));
@@ -641,24 +647,11 @@ TEST_F(WorldExportCommands, WorldPicturesShowTheVisibleOverlays)
 // own loss and nothing else), while the same view without the relief differs from them.
 TEST_F(WorldExportCommands, ViewJpegShowsWhatItsPngShows)
 {
-    // A view of the world, lit as the window's view is.
     doc.RecalculateWorld();
-    DocumentAdapter adapter{doc};
-    CKVView view{adapter};
-    GetShaderRegistry().Init(&doc.GetWorld(), &view.Light());
-    struct Cleanup {
-        CKVView& view;
-        ~Cleanup()
-        {
-            view.StopRenderWorker();
-            ShaderRegistry::Destroy();
-        }
-    } cleanup{view};
-    view.SetClientSize(192, 96);
-    view.PrepareRender();
-    ASSERT_TRUE(view.IsPrepared());
+    LitView lit(doc, 192, 96);
+    ASSERT_TRUE(lit.view.IsPrepared());
     // The window's commands run with the view's render stopped.
-    view.StopRenderWorker();
+    lit.view.StopRenderWorker();
 
     constexpr int kWidth = 192, kHeight = 96, kQuality = 90;
     dialogs.pictureParms = {kWidth, kHeight, 0, kQuality};

@@ -1,5 +1,6 @@
 // The windowless batch run, as a user starts it: the program in a subprocess with its own
 // profile and install folder, no display.
+#include "BatchRunFixtures.h"
 #include "DocumentFixtures.h"
 
 #include "base/layers/ImageOverlay.h"
@@ -8,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +16,7 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
-#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,50 +31,8 @@ namespace {
 // input (a FIFO, a device) is stopped here.
 constexpr int kRefusalSeconds = 30;
 
-// A private profile (its "Install" folder in a temporary folder that holds the plug-ins)
-// for every run of one test.
-class BatchRun : public ::testing::Test {
+class BatchRun : public kvtest::BatchRunFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        root = m_dir.path().toStdString();
-        fs::create_directories(root + "/cfg/Brannock Software");
-        fs::create_directories(root + "/install");
-        fs::create_directory_symlink(KV_PLUGINS, root + "/install/plugins");
-        std::ofstream(root + "/cfg/Brannock Software/KVPro230.ini")
-            << "[Settings]\nInstall=" << root << "/install/\n";
-    }
-    // Runs the program in `root`; its exit code, stderr in `errors`. A run that has not
-    // ended after `seconds` (0: no limit) is killed and gives -1.
-    // Its stdout in `output` when given.
-    int Run(const std::string& arguments, std::string* errors = nullptr, int seconds = 0, std::string* output = nullptr)
-    {
-        const std::string err = root + "/stderr.txt", out = root + "/stdout.txt";
-        const std::string limit = seconds > 0 ? "timeout -s KILL " + std::to_string(seconds) + " " : "";
-        const std::string command = "cd '" + root + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" +
-                                    root + "/cfg' QT_QPA_PLATFORM= " + limit + "'" KV_PROGRAM "' " + arguments +
-                                    " 2>'" + err + "' >'" + out + "'";
-        const int status = std::system(command.c_str());
-        for (auto [text, name] : {std::pair{errors, err}, std::pair{output, out}}) {
-            if (!text)
-                continue;
-            std::ifstream in(name);
-            std::stringstream s;
-            s << in.rdbuf();
-            *text = s.str();
-        }
-        if (!WIFEXITED(status) || (seconds > 0 && WEXITSTATUS(status) == 128 + SIGKILL))
-            return -1;
-        return WEXITSTATUS(status);
-    }
-    std::string Bytes(const std::string& name)
-    {
-        std::ifstream in(root + "/" + name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     void ExpectImage(const std::string& name, int w, int h)
     {
         VideoBuffer b;
@@ -85,9 +40,6 @@ protected:
         EXPECT_EQ(b.GetWidth(), w) << name;
         EXPECT_EQ(b.GetHeight(), h) << name;
     }
-
-    QTemporaryDir m_dir;
-    std::string root;
 };
 
 } // namespace

@@ -305,11 +305,15 @@ TEST(HelpPages, F1AndTheHelpCommandsOpenTheHelpWindow)
     ASSERT_TRUE(run.started);
     CommandRouter& router = run.app->Router();
     const auto context = [](int c) { return CHelpWindow::TargetOf(QString::number(c)).toStdString(); };
+    // A key as the user presses it: to the focus widget, else to the window.
+    const auto press = [](QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, key, modifiers);
+    };
     CMainFrame* frame = run.app->MainFrame();
     frame->show();
     frame->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : frame, Qt::Key_F1);
+    press(frame, Qt::Key_F1);
     EXPECT_EQ(Shown(), CHelpWindow::kContentsPage);
     HideHelp();
     for (int id : {cmd::kHelpFinder, cmd::kDefaultHelp}) {
@@ -340,19 +344,19 @@ TEST(HelpPages, F1AndTheHelpCommandsOpenTheHelpWindow)
     QTabWidget* tabs = sheet->findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
     tabs->setCurrentIndex(1);
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_F1);
+    press(sheet, Qt::Key_F1);
     EXPECT_EQ(Shown(), CHelpWindow::TargetOf("World Settings/" + tabs->tabText(1)).toStdString());
     HideHelp();
 
     // Context help: the click is not acted on, it opens the help of the window clicked.
     sheet->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_F1, Qt::ShiftModifier);
+    press(sheet, Qt::Key_F1, Qt::ShiftModifier);
     EXPECT_TRUE(ContextHelpActive());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
     EXPECT_EQ(Shown(), "");
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet, Qt::Key_Escape);
+    press(sheet, Qt::Key_Escape);
     EXPECT_FALSE(ContextHelpActive());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(sheet->isVisible()); // Esc ended the wait, not the sheet

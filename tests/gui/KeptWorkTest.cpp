@@ -2,6 +2,7 @@
 // unit switched changes neither the world nor what was typed, and the window says when the
 // world holds unsaved changes.
 #include "DialogDriver.h"
+#include "OutsideTools.h"
 #include "ProgressFixtures.h"
 #include "StartedApp.h"
 
@@ -55,9 +56,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -266,16 +265,6 @@ TEST(KeptWork, TitleShowsUnsavedChanges)
     EXPECT_EQ(frame->windowHandle()->title(), "a[*]b.kvw - Kelvane Pro");
 }
 
-namespace {
-
-std::string FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-} // namespace
-
 // OK in a dialog where nothing was changed leaves the world as it was: no modified mark,
 // and the next save writes the same bytes (a new world has no grid, with the grid switch
 // on).
@@ -286,7 +275,7 @@ TEST(KeptWork, OkWithNothingChangedChangesNothing)
     CKVDoc& doc = *run.app->Document();
     const std::string first = run.scratch.Path("first.kvw");
     ASSERT_TRUE(run.app->DocManager()->DoSave(first));
-    const std::string bytes = FileBytes(first);
+    const std::vector<uint8_t> bytes = ReadBytes(first);
     ASSERT_FALSE(bytes.empty());
     for (int id : {viewcmd::kGridSettings, viewcmd::kChangeProjection}) {
         SCOPED_TRACE(id);
@@ -297,7 +286,7 @@ TEST(KeptWork, OkWithNothingChangedChangesNothing)
         EXPECT_FALSE(doc.IsModified());
         const std::string again = run.scratch.Path("again.kvw");
         ASSERT_TRUE(run.app->DocManager()->DoSave(again));
-        EXPECT_TRUE(FileBytes(again) == bytes);
+        EXPECT_TRUE(ReadBytes(again) == bytes);
     }
 }
 

@@ -531,6 +531,16 @@ struct GlobalAnswer : TerrainDialogs {
     TerrainDialogs* previous = nullptr;
 };
 
+// The menu of the menu bar's entry `text` (the last such); null when there is none.
+QMenu* BarMenu(CMainFrame& frame, const QString& text)
+{
+    QMenu* menu = nullptr;
+    for (QAction* top : frame.menuBar()->actions())
+        if (top->text() == text)
+            menu = top->menu();
+    return menu;
+}
+
 } // namespace
 
 TEST(KVApp, ToolCommandsChooseTheirToolsAndShowItChecked)
@@ -756,10 +766,7 @@ TEST(KVApp, MenuItemsThatOpenASubmenuEndInAnArrow)
     ScratchProfile scratch;
     RunningApp run(scratch);
     ASSERT_TRUE(run.started);
-    QMenu* tools = nullptr;
-    for (QAction* action : run.app.MainFrame()->menuBar()->actions())
-        if (action->text() == "&Tools")
-            tools = action->menu();
+    QMenu* tools = BarMenu(*run.app.MainFrame(), "&Tools");
     ASSERT_NE(tools, nullptr);
     tools->resize(tools->sizeHint()); // as it opens
     const QImage image = tools->grab().toImage();
@@ -1163,10 +1170,7 @@ TEST(MainFrame, ALongMenuStaysOneColumn)
     kvtest::ScratchProfile scratch;
     kvtest::RunningApp run(scratch);
     ASSERT_TRUE(run.started);
-    QMenu* tools = nullptr;
-    for (QAction* top : run.app.MainFrame()->menuBar()->actions())
-        if (top->text() == "&Tools")
-            tools = top->menu();
+    QMenu* tools = BarMenu(*run.app.MainFrame(), "&Tools");
     ASSERT_NE(tools, nullptr);
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     tools->popup(screen.topLeft());

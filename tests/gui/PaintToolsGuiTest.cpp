@@ -287,7 +287,6 @@ TEST_F(PaintGuiTest, PanelsRefuseWhatIsNoNumber)
 TEST_F(PaintGuiTest, ThePaintPanelRefusesASizeBeyondItsRangeWithTheRange)
 {
     OffsetBrushPanel brush;
-    brush.handle->Show(PaintbrushFields{});
     struct Case {
         int id;
         const char* text;

@@ -300,18 +300,13 @@ TEST(ToolCensus, UndoGivesEverythingBackUnchangedActionsKeepNoStepAndEscLeavesNo
     WorldCensus census(scratch);
     ASSERT_TRUE(census.run.started);
     CKVDoc& doc = census.Doc();
-    ASSERT_TRUE(kvtest::WaitUntil([&] {
-        census.Pump();
-        census.Map().View().PrepareRender();
-        double lat = 0, lon = 0;
-        return census.Map().View().PixelToLatLon(census.Map().width() / 2, census.Map().height() / 2, lat, lon);
-    }));
+    ASSERT_TRUE(census.WaitForMap());
     const bool report = std::getenv("KV_CENSUS_REPORT") != nullptr;
-    std::vector<std::string> failed;
+    FailedRows failed;
 
     for (const ToolRow& row : ToolRows()) {
         SCOPED_TRACE("tool " + std::to_string(row.tool) + " " + row.step + row.reason);
-        const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        failed.Start();
         const auto start = [&] {
             census.dialogs.Clear();
             Choose(census, 0);
@@ -328,12 +323,7 @@ TEST(ToolCensus, UndoGivesEverythingBackUnchangedActionsKeepNoStepAndEscLeavesNo
         if (::testing::Test::HasFatalFailure())
             return;
         const auto before = ToolParts(doc);
-        int polls = 0;
-        {
-            AbortDuring count("", 0);
-            row.run(census);
-            polls = AbortDuring::s_polls;
-        }
+        const int polls = PollsOf([&] { row.run(census); });
         const auto after = ToolParts(doc);
         const std::string changed = Differences(before, after);
 
@@ -363,13 +353,7 @@ TEST(ToolCensus, UndoGivesEverythingBackUnchangedActionsKeepNoStepAndEscLeavesNo
             if (row.settle)
                 row.settle(census);
             Counter counter;
-            GetUndoList().Clear();
-            for (int i = 0; i < UndoList::kDefaultDepth; ++i) {
-                GetUndoList().Add(&counter, "Counter " + std::to_string(i), 0, 0);
-                ++counter.value;
-            }
-            GetUndoList().Undo();
-            const std::string steps = UndoState();
+            const std::string steps = OutsideStepsWithARedo(counter);
             doc.SetModifiedFlag(false);
             const auto settled = ToolParts(doc);
             row.runUnchanged(census);
@@ -396,13 +380,9 @@ TEST(ToolCensus, UndoGivesEverythingBackUnchangedActionsKeepNoStepAndEscLeavesNo
         }
         if (report)
             std::printf("tool census %d %s: %d polls\n", row.tool, (row.step + row.reason).c_str(), polls);
-        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
-            failed.push_back(std::to_string(row.tool) + " " + row.step + row.reason);
+        failed.Finish(std::to_string(row.tool) + " " + row.step + row.reason);
     }
-    std::string list;
-    for (const std::string& name : failed)
-        list += name + "; ";
-    EXPECT_TRUE(failed.empty()) << failed.size() << " rows failed: " << list;
+    failed.ExpectNone();
 }
 
 // Undo with the button held ends the stroke first: the stroke so far is one step that Undo
@@ -413,12 +393,7 @@ TEST(ToolCensus, ACommandDuringAStrokeEndsTheStrokeFirst)
     WorldCensus census(scratch);
     ASSERT_TRUE(census.run.started);
     CKVDoc& doc = census.Doc();
-    ASSERT_TRUE(kvtest::WaitUntil([&] {
-        census.Pump();
-        census.Map().View().PrepareRender();
-        double lat = 0, lon = 0;
-        return census.Map().View().PixelToLatLon(census.Map().width() / 2, census.Map().height() / 2, lat, lon);
-    }));
+    ASSERT_TRUE(census.WaitForMap());
     census.MakeWorld();
     doc.GetSelection().SetActive(false);
     const auto before = Parts(doc);
@@ -487,11 +462,7 @@ TEST(ToolCensus, EraseSelectionOnAnErasedOverlayKeepsNoStep)
 
     // Erased already: a second erase changes no pixel.
     Counter counter;
-    GetUndoList().Clear();
-    GetUndoList().Add(&counter, "Counter", 0, 0);
-    ++counter.value;
-    GetUndoList().Undo();
-    const std::string steps = UndoState();
+    const std::string steps = OutsideStepsWithARedo(counter, 1);
     doc.SetModifiedFlag(false);
     const std::string before = OverlayPart(doc);
     census.Execute(viewcmd::kEraseSelection);

@@ -41,6 +41,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -73,6 +74,40 @@ void Inspect(const QWidget* window, std::set<std::string>& faults)
     }
 }
 
+// Runs every command of the table but leaving, help and the closing buttons (no windows of
+// their own): each modal dialog a command opens is given to `read` and cancelled, and
+// `afterEach` follows each command.
+void RunEveryCommand(RunningApp& run, const std::function<void(QDialog*)>& read,
+                     const std::function<void()>& afterEach)
+{
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            read(dialog);
+            dialog->reject();
+        }
+    });
+    answer.start();
+    const std::set<int> skipped = {57665, 5573, 5574, 57670, 57667, 57671, 57669, 9};
+    for (const CommandDef& row : CommandRows()) {
+        if (row.id == 0 || skipped.count(row.id))
+            continue;
+        run.app.Router().Execute(row.id);
+        QCoreApplication::processEvents();
+        afterEach();
+    }
+}
+
+// The faults, a line each.
+std::string Lines(const std::set<std::string>& faults)
+{
+    std::string all;
+    for (const std::string& f : faults)
+        all += f + "\n";
+    return all;
+}
+
 } // namespace
 
 TEST(WindowTexts, NoDialogOrBarShowsALoneAmpersand)
@@ -96,33 +131,20 @@ TEST(WindowTexts, NoDialogOrBarShowsALoneAmpersand)
     // Every command: each modal dialog it opens is read and cancelled, each window it leaves
     // open is read.
     int dialogs = 0;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    RunEveryCommand(
+        run,
+        [&](QDialog* dialog) {
             ++dialogs;
             Inspect(dialog, faults);
-            dialog->reject();
-        }
-    });
-    answer.start();
-    // Leaving, help and the closing buttons are no windows of their own.
-    const std::set<int> skipped = {57665, 5573, 5574, 57670, 57667, 57671, 57669, 9};
-    for (const CommandDef& row : CommandRows()) {
-        if (row.id == 0 || skipped.count(row.id))
-            continue;
-        run.app.Router().Execute(row.id);
-        QCoreApplication::processEvents();
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (window->isVisible())
-                Inspect(window, faults);
-        }
-    }
+        },
+        [&] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (window->isVisible())
+                    Inspect(window, faults);
+            }
+        });
     EXPECT_GT(dialogs, 20);
-    std::string all;
-    for (const std::string& f : faults)
-        all += f + "\n";
-    EXPECT_TRUE(faults.empty()) << all;
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
 namespace {
@@ -218,6 +240,17 @@ void InspectKeys(QWidget* window, const std::string& name, std::set<std::string>
             return;
 }
 
+// InspectKeys on each page of `window`'s tabs in turn, each named "title/page".
+void InspectPages(QWidget* window, QTabWidget& tabs, std::set<std::string>& faults, bool pressKeys)
+{
+    for (int i = 0; i < tabs.count(); ++i) {
+        tabs.setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        InspectKeys(window, window->windowTitle().toStdString() + "/" + tabs.tabText(i).toStdString(), faults,
+                    pressKeys);
+    }
+}
+
 } // namespace
 
 // Every dialog a command opens, every page of the windows it leaves open and the new-world
@@ -230,45 +263,28 @@ TEST(WindowTexts, AltKeysReachTheirControlsInEveryDialogAndPage)
     ASSERT_TRUE(run.started);
     std::set<std::string> faults;
     int dialogs = 0;
-    QTimer answer;
-    answer.setInterval(5);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    std::set<QWidget*> seen;
+    RunEveryCommand(
+        run,
+        [&](QDialog* dialog) {
             ++dialogs;
             InspectKeys(dialog, dialog->windowTitle().toStdString(), faults, false);
-            dialog->reject();
-        }
-    });
-    answer.start();
-    const auto inspectWindow = [&](QWidget* window) {
-        const std::string title = window->windowTitle().toStdString();
-        if (auto* tabs = window->findChild<QTabWidget*>()) {
-            for (int i = 0; i < tabs->count(); ++i) {
-                tabs->setCurrentIndex(i);
-                QCoreApplication::processEvents();
-                InspectKeys(window, title + "/" + tabs->tabText(i).toStdString(), faults, false);
+        },
+        [&] {
+            // Each window a command leaves open is read alone, then closed again, so that no
+            // other window takes the keys meanwhile.
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (!window->isVisible() || window == run.app.MainFrame() || qobject_cast<QDockWidget*>(window))
+                    continue;
+                if (qobject_cast<QDialog*>(window) && seen.insert(window).second) {
+                    if (auto* tabs = window->findChild<QTabWidget*>())
+                        InspectPages(window, *tabs, faults, false);
+                    else
+                        InspectKeys(window, window->windowTitle().toStdString(), faults, false);
+                }
+                window->hide();
             }
-        } else {
-            InspectKeys(window, title, faults, false);
-        }
-    };
-    const std::set<int> skipped = {57665, 5573, 5574, 57670, 57667, 57671, 57669, 9};
-    std::set<QWidget*> seen;
-    for (const CommandDef& row : CommandRows()) {
-        if (row.id == 0 || skipped.count(row.id))
-            continue;
-        run.app.Router().Execute(row.id);
-        QCoreApplication::processEvents();
-        // Each window a command leaves open is read alone, then closed again, so that no
-        // other window takes the keys meanwhile.
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (!window->isVisible() || window == run.app.MainFrame() || qobject_cast<QDockWidget*>(window))
-                continue;
-            if (qobject_cast<QDialog*>(window) && seen.insert(window).second)
-                inspectWindow(window);
-            window->hide();
-        }
-    }
+        });
     EXPECT_GT(dialogs, 20);
     EXPECT_TRUE(seen.size() >= 2);
 
@@ -290,10 +306,7 @@ TEST(WindowTexts, AltKeysReachTheirControlsInEveryDialogAndPage)
     }
     wizard.reject();
 
-    std::string all;
-    for (const std::string& f : faults)
-        all += f + "\n";
-    EXPECT_TRUE(faults.empty()) << all;
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
 // On every page of the two sheets, pressed as the user would with the sheet active: each Alt
@@ -313,17 +326,10 @@ TEST(WindowTexts, AltKeysOnTheSheetsReachTheirFieldsAndNoMenu)
         ASSERT_NE(sheet, run.app.MainFrame());
         auto* tabs = sheet->findChild<QTabWidget*>();
         ASSERT_NE(tabs, nullptr);
-        for (int i = 0; i < tabs->count(); ++i) {
-            tabs->setCurrentIndex(i);
-            QCoreApplication::processEvents();
-            InspectKeys(sheet, sheet->windowTitle().toStdString() + "/" + tabs->tabText(i).toStdString(), faults, true);
-        }
+        InspectPages(sheet, *tabs, faults, true);
         sheet->hide();
     }
-    std::string all;
-    for (const std::string& f : faults)
-        all += f + "\n";
-    EXPECT_TRUE(faults.empty()) << all;
+    EXPECT_TRUE(faults.empty()) << Lines(faults);
 }
 
 // Every "Cancel" and every label that names a field takes a letter no other control in sight

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "AppFixtures.h"
+#include "ProgressFixtures.h"
+#include "WaitUntil.h"
 
 #include "base/Undo.h"
 #include "base/ViewHooks.h"
@@ -126,6 +128,56 @@ struct Counter : CUndoable {
         return true;
     }
     int value = 0;
+};
+
+// `count` steps of an object outside the world (as many as the list holds), the last undone: a
+// step an action kept would drop the redo step and push the oldest out. The list as the Edit
+// menu shows it.
+inline std::string OutsideStepsWithARedo(Counter& counter, int count = UndoList::kDefaultDepth)
+{
+    GetUndoList().Clear();
+    for (int i = 0; i < count; ++i) {
+        GetUndoList().Add(&counter, "Counter " + std::to_string(i), 0, 0);
+        ++counter.value;
+    }
+    GetUndoList().Undo();
+    return UndoState();
+}
+
+// The progress polls an action makes, counted while it runs.
+inline int PollsOf(const std::function<void()>& action)
+{
+    AbortDuring count("", 0);
+    action();
+    return AbortDuring::s_polls;
+}
+
+// The rows of a census that failed, each once, for the one line at the end that names them.
+class FailedRows {
+public:
+    // Before a row's checks.
+    void Start() { m_before = PartCount(); }
+    // After them: the row counts as failed when any check of it failed.
+    void Finish(const std::string& row)
+    {
+        if (PartCount() != m_before)
+            m_failed.push_back(row);
+    }
+    void ExpectNone() const
+    {
+        std::string list;
+        for (const std::string& name : m_failed)
+            list += name + "; ";
+        EXPECT_TRUE(m_failed.empty()) << m_failed.size() << " rows failed: " << list;
+    }
+
+private:
+    static int PartCount()
+    {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    }
+    int m_before = 0;
+    std::vector<std::string> m_failed;
 };
 
 // ---------------------------------------------------------------- dialogs answered
@@ -316,6 +368,17 @@ struct WorldCensus {
                 input.OnMouse(kToolMsgLButtonUp, 0, p.x(), p.y());
         }
         Pump();
+    }
+
+    // Waits until the map has its geometry (the strokes need it); false when it never does.
+    bool WaitForMap()
+    {
+        return kvtest::WaitUntil([&] {
+            Pump();
+            Map().View().PrepareRender();
+            double lat = 0, lon = 0;
+            return Map().View().PixelToLatLon(Map().width() / 2, Map().height() / 2, lat, lon);
+        });
     }
 
     std::vector<std::string> Messages() { return run.app.Messages().Shown(); }

@@ -450,19 +450,13 @@ TEST(WorldCommandCensus, UndoGivesEverythingBackUnchangedRunsKeepNoStepAndEscLea
     WorldCensus census(scratch);
     ASSERT_TRUE(census.run.started);
     CKVDoc& doc = census.Doc();
-    // The strokes need the map's geometry.
-    ASSERT_TRUE(kvtest::WaitUntil([&] {
-        census.Pump();
-        census.Map().View().PrepareRender();
-        double lat = 0, lon = 0;
-        return census.Map().View().PixelToLatLon(census.Map().width() / 2, census.Map().height() / 2, lat, lon);
-    }));
+    ASSERT_TRUE(census.WaitForMap());
     const bool report = std::getenv("KV_CENSUS_REPORT") != nullptr;
-    std::vector<std::string> failed;
+    FailedRows failed;
 
     for (const WorldRow& row : WorldRows()) {
         SCOPED_TRACE(row.name);
-        const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+        failed.Start();
         const auto start = [&] {
             census.dialogs.Clear();
             census.MakeWorld();
@@ -478,12 +472,7 @@ TEST(WorldCommandCensus, UndoGivesEverythingBackUnchangedRunsKeepNoStepAndEscLea
         if (::testing::Test::HasFatalFailure())
             return;
         const auto before = Parts(doc);
-        int polls = 0;
-        {
-            AbortDuring count("", 0);
-            row.run(census);
-            polls = AbortDuring::s_polls;
-        }
+        const int polls = PollsOf([&] { row.run(census); });
         const auto after = Parts(doc);
         const std::string changed = Differences(before, after);
         EXPECT_NE(changed, "") << "the command changed nothing";
@@ -509,16 +498,8 @@ TEST(WorldCommandCensus, UndoGivesEverythingBackUnchangedRunsKeepNoStepAndEscLea
         if (row.runUnchanged) {
             if (row.settle)
                 row.settle(census);
-            // Eight steps of an object outside the world, the last undone: a step the run
-            // kept would drop the redo step and push the oldest out.
             Counter counter;
-            GetUndoList().Clear();
-            for (int i = 0; i < UndoList::kDefaultDepth; ++i) {
-                GetUndoList().Add(&counter, "Counter " + std::to_string(i), 0, 0);
-                ++counter.value;
-            }
-            GetUndoList().Undo();
-            const std::string steps = UndoState();
+            const std::string steps = OutsideStepsWithARedo(counter);
             doc.SetModifiedFlag(false);
             const auto settled = Parts(doc);
             const size_t messages = census.Messages().size();
@@ -566,12 +547,8 @@ TEST(WorldCommandCensus, UndoGivesEverythingBackUnchangedRunsKeepNoStepAndEscLea
         }
         if (report)
             std::printf("world census %s: %d polls\n", row.name.c_str(), polls);
-        if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() != failuresBefore)
-            failed.push_back(row.name);
+        failed.Finish(row.name);
         census.dialogs.Clear();
     }
-    std::string list;
-    for (const std::string& name : failed)
-        list += name + "; ";
-    EXPECT_TRUE(failed.empty()) << failed.size() << " rows failed: " << list;
+    failed.ExpectNone();
 }

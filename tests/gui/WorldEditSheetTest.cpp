@@ -4,6 +4,7 @@
 #include "QtTestApp.h"
 #include "SettingsListCases.h"
 #include "WorldFixtures.h"
+#include "WorldSheetFixtures.h"
 
 #include "base/DisplayUnits.h"
 #include "base/Progress.h"
@@ -41,46 +42,7 @@ using namespace kv;
 
 namespace {
 
-class WorldEditSheetTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        TestApp();
-        previousHooks = SetProgressHooks(SilentProgressHooks());
-        metric = MetricUnits;
-        sizeDisplay = WorldSizeDisplay;
-        doc.OnNewDocument();
-        view = std::make_unique<CKVView>(adapter);
-        view->InstallHooks();
-        sheet = std::make_unique<CWorldEditSheet>();
-    }
-    void TearDown() override
-    {
-        sheet.reset();
-        view.reset();
-        ShaderRegistry::Destroy();
-        SetProgressHooks(previousHooks);
-        MetricUnits = metric;
-        WorldSizeDisplay = sizeDisplay;
-    }
-    // As the main frame shows the sheet.
-    void Show()
-    {
-        sheet->LoadWorld(doc.GetWorld());
-        sheet->show();
-        sheet->RefreshPagesNow();
-    }
-    void ShowPage(CSheetPage* page) { sheet->Tabs()->setCurrentWidget(page); }
-
-    DocumentEnvironment env;
-    CKVDoc doc;
-    DocumentAdapter adapter{doc};
-    ActiveDocument active{&doc};
-    std::unique_ptr<CKVView> view;
-    std::unique_ptr<CWorldEditSheet> sheet;
-    ProgressHooks previousHooks{};
-    int metric = 1, sizeDisplay = 0;
-};
+class WorldEditSheetTest : public kvtest::WorldSheetFixture {};
 
 TEST_F(WorldEditSheetTest, ImperialEditsApplyConvertedAndReplaceTheWorld)
 {

@@ -3,9 +3,11 @@
 // the parameter text of Default.srf, a .kvw world and the World Settings pages (in either
 // unit system). A world at any end, and at every low or every high end together, renders
 // without a window to finite altitudes and writes an MDR raster without NaN or infinity.
+#include "BatchRunFixtures.h"
 #include "DocumentFixtures.h"
 #include "QtTestApp.h"
 #include "WorldFixtures.h"
+#include "WorldSheetFixtures.h"
 
 #include "base/DisplayUnits.h"
 #include "base/Progress.h"
@@ -22,7 +24,6 @@
 
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 using namespace kv;
@@ -244,45 +243,25 @@ TEST(WorldValueRanges, FilesKeepEachEndAndHoldBeyondWithANote)
 namespace {
 
 // The program without a window, in a folder of its own with a private profile.
-class WindowlessWorld : public ::testing::Test {
+class WindowlessWorld : public kvtest::BatchRunFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        root = m_dir.path().toStdString();
-        fs::create_directories(root + "/cfg/Brannock Software");
-        fs::create_directories(root + "/install");
-        fs::create_directory_symlink(KV_PLUGINS, root + "/install/plugins");
-        std::ofstream(root + "/cfg/Brannock Software/KVPro230.ini") << "[Settings]\nInstall=" << root << "/install/\n";
-    }
     // Renders the world of `parms` as a 64 x 32 MDR raster; its samples, none when the run
     // fails (`errors` says why).
     std::vector<float> Altitudes(const std::vector<std::string>& parms, std::string& errors)
     {
         fs::remove(root + "/h.mdr");
-        std::string command = "cd '" + root + "' && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME='" + root +
-                              "/cfg' QT_QPA_PLATFORM= '" KV_PROGRAM "' mdr=h.mdr imgwidth=64";
+        std::string arguments = "mdr=h.mdr imgwidth=64";
         for (const std::string& p : parms)
-            command += " 'parms=" + p + "'";
-        command += " 2>'" + root + "/stderr.txt'";
-        const int status = std::system(command.c_str());
-        std::ifstream err(root + "/stderr.txt");
-        std::stringstream text;
-        text << err.rdbuf();
-        errors = text.str();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            arguments += " 'parms=" + p + "'";
+        if (Run(arguments, &errors) != 0)
             return {};
-        std::ifstream in(root + "/h.mdr", std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = Bytes("h.mdr");
         if (bytes.size() != 1024u + 64u * 32u * 4u)
             return {};
         std::vector<float> samples(64 * 32);
         std::memcpy(samples.data(), bytes.data() + 1024, samples.size() * sizeof(float));
         return samples;
     }
-
-    QTemporaryDir m_dir;
-    std::string root;
 };
 
 } // namespace
@@ -319,36 +298,7 @@ TEST_F(WindowlessWorld, EveryEndOfEveryValueRendersFinite)
 
 namespace {
 
-class WorldSettingsRanges : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        TestApp();
-        previousHooks = SetProgressHooks(SilentProgressHooks());
-        metric = MetricUnits;
-        doc.OnNewDocument();
-        view = std::make_unique<CKVView>(adapter);
-        view->InstallHooks();
-        sheet = std::make_unique<CWorldEditSheet>();
-    }
-    void TearDown() override
-    {
-        sheet.reset();
-        view.reset();
-        ShaderRegistry::Destroy();
-        SetProgressHooks(previousHooks);
-        MetricUnits = metric;
-    }
-
-    DocumentEnvironment env;
-    CKVDoc doc;
-    DocumentAdapter adapter{doc};
-    ActiveDocument active{&doc};
-    std::unique_ptr<CKVView> view;
-    std::unique_ptr<CWorldEditSheet> sheet;
-    ProgressHooks previousHooks{};
-    int metric = 1;
-};
+class WorldSettingsRanges : public kvtest::WorldSheetFixture {};
 
 } // namespace
 
@@ -401,10 +351,8 @@ TEST_F(WorldSettingsRanges, EachEndShowsAndAppliesUnchangedAndBeyondIsRefused)
                 doc.GetWorld().randomOrigin = 0; // the basis values as given
                 f.field(doc.GetWorld()) = row.value;
                 sheet->hide();
-                sheet->LoadWorld(doc.GetWorld());
-                sheet->show();
-                sheet->RefreshPagesNow();
-                sheet->Tabs()->setCurrentWidget(field.page());
+                Show();
+                ShowPage(field.page());
                 QLineEdit* edit = field.edit();
                 const auto shown = ParseEditNumber(edit->text().toStdString());
                 ASSERT_TRUE(shown.has_value()) << edit->text().toStdString();

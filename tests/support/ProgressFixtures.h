@@ -17,12 +17,15 @@ struct AbortDuring {
         s_abortAt = n;
         s_polls = 0;
         s_matchingPolls = 0;
+        s_abortedIn.clear();
         kv::ProgressHooks hooks = kv::SilentProgressHooks();
         hooks.begin = [](const char* t, int) { s_current = t != nullptr ? t : ""; };
         hooks.poll = [] {
             ++s_polls;
-            if ((s_text.empty() || s_current == s_text) && ++s_matchingPolls == s_abortAt)
+            if ((s_text.empty() || s_current == s_text) && ++s_matchingPolls == s_abortAt) {
+                s_abortedIn = s_current.empty() ? "?" : s_current;
                 kv::g_abortValue.store(kv::kAbortValue);
+            }
             return 0;
         };
         m_previous = kv::SetProgressHooks(hooks);
@@ -34,6 +37,9 @@ struct AbortDuring {
     // Polls made, and those made under the text.
     static inline int s_polls = 0;
     static inline int s_matchingPolls = 0;
+    // The progress text under which the abort value was set ("?" for none); empty while it
+    // has not been (the operation ended before the n-th poll).
+    static inline std::string s_abortedIn;
 
 private:
     static inline std::string s_text;

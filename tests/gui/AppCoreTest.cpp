@@ -1,6 +1,7 @@
 // The application's command line, preferences, folders, version and start-up records.
 #include "base/AppSettings.h"
 #include "base/AppFolders.h"
+#include "base/text/TextProbe.h"
 #include "gui/app/CmdLineInfo.h"
 #include "gui/app/Preferences.h"
 #include "gui/app/ProfileSettings.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -369,6 +371,45 @@ TEST(ProfileSettings, AProfileThatIsNoRegularFileIsRefusedAndKept)
         struct stat st {};
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(std::string(kind) == "fifo" ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode)) << kind;
+    }
+    // Files that are no profile: a picture (NUL bytes among its first), a 2 GB sparse file
+    // of NULs, and one that starts as an INI text and goes on as a 2 GB hole. Each is refused
+    // without being read whole, and kept as it was.
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    const std::string head = "[Settings]\nDR=7\n" + std::string(kTextProbeBytes, ' ');
+    const struct {
+        const char* name;
+        std::string bytes;
+        off_t size;
+        std::string reason;
+    } files[] = {
+        {"picture", png, 0, kNotTextReason},
+        {"hole", "", off_t(2) << 30, kNotTextReason},
+        {"text-then-hole", head, off_t(2) << 30,
+         "larger than " + std::to_string(ProfileSettings::kMaxBytes >> 20) + " MB, more than a profile holds"},
+    };
+    for (const auto& f : files) {
+        const std::string path = dir.filePath(QString("KVPro230-") + f.name + ".ini").toStdString();
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << f.bytes;
+        }
+        if (f.size > 0)
+            ASSERT_EQ(::truncate(path.c_str(), f.size), 0) << f.name;
+        const bool refused = test::FinishesInTime(20, [&] {
+            ProfileSettings profile(QString::fromStdString(path));
+            profile.WriteInt("Settings", "DR", 9);
+            return profile.Problem() == "Unable to read the profile " + path + ": " + f.reason + "; the defaults are used" &&
+                   profile.GetInt("Settings", "DR", 4) == 9 && !profile.Sync();
+        });
+        EXPECT_TRUE(refused) << f.name;
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, f.size > 0 ? f.size : off_t(f.bytes.size())) << f.name;
+        std::ifstream in(path, std::ios::binary);
+        std::string first(f.bytes.size(), '\0');
+        in.read(first.data(), std::streamsize(first.size()));
+        EXPECT_EQ(first, f.bytes) << f.name;
     }
     // A file that was never there is no problem: it is made at the first write.
     const QString fresh = dir.filePath("sub/KVPro230.ini");

@@ -1,6 +1,7 @@
 #include "gui/app/ProfileSettings.h"
 
 #include "base/MessageService.h"
+#include "base/text/TextProbe.h"
 #include "platform/AtomicFile.h"
 #include "platform/RegularFile.h"
 
@@ -258,20 +259,30 @@ void ProfileSettings::Read()
     struct stat st;
     if (lstat(m_path.c_str(), &st) != 0 && errno == ENOENT)
         return; // a first run: the file is made at the first write
-    std::string reason;
-    std::FILE* file = OpenRegularFile(m_path, &reason);
+    std::string unopened;
+    std::FILE* file = OpenRegularFile(m_path, &unopened);
     if (file == nullptr) {
-        m_problem = "Unable to read the profile " + m_path + ": " + reason + "; the defaults are used";
+        m_problem = "Unable to read the profile " + m_path + ": " + unopened + "; the defaults are used";
         return;
     }
+    // A picture or a disk image in the profile's place is told from its first bytes, and no
+    // more than kMaxBytes are read: such a file is refused (and so kept) rather than read
+    // whole into memory and written over with the few values of this run.
+    std::string reason;
+    if (!StartsAsText(file))
+        reason = kNotTextReason;
     std::string text;
     char block[1 << 14];
-    for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;)
+    for (size_t got; reason.empty() && (got = std::fread(block, 1, sizeof block, file)) > 0;) {
         text.append(block, got);
-    const bool failed = std::ferror(file) != 0;
+        if (text.size() > kMaxBytes)
+            reason = "larger than " + std::to_string(kMaxBytes >> 20) + " MB, more than a profile holds";
+    }
+    if (reason.empty() && std::ferror(file) != 0)
+        reason = ErrorNumberText(EIO);
     std::fclose(file);
-    if (failed) {
-        m_problem = "Unable to read the profile " + m_path + ": " + ErrorNumberText(EIO) + "; the defaults are used";
+    if (!reason.empty()) {
+        m_problem = "Unable to read the profile " + m_path + ": " + reason + "; the defaults are used";
         return;
     }
     m_values = ParseIni(text);

@@ -4,9 +4,9 @@
 // profile.
 //
 // The file is read once, when the profile is made, as a regular file only: a profile that
-// is a FIFO, a folder or a device, or one that cannot be read, is refused (Problem() names
-// it and says why), the run goes on with the defaults and that file is never written. The
-// values are written back by Sync and when the profile is destroyed, only when one changed,
+// is a FIFO, a folder or a device, one that holds NUL bytes among its first bytes or more
+// than kMaxBytes, or one that cannot be read, is refused (Problem() names it and says
+// why), the run goes on with the defaults and that file is never written. The values are written back by Sync and when the profile is destroyed, only when one changed,
 // through the save path (a link written through, owner, group and mode kept). The layout
 // is the usual INI one: "[Section]" lines, "key=value", values without a section under
 // "[General]"; names keep letters, digits, "_", "-" and "." and write any other byte as
@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +29,8 @@ class ProfileSettings : public AppSettings {
 public:
     static constexpr const char* kOrganisation = "Brannock Software";
     static constexpr const char* kApplication = "KVPro230";
+    // The most bytes a profile's file is read to; a larger one is refused.
+    static constexpr std::size_t kMaxBytes = std::size_t(4) << 20;
 
     ProfileSettings();
     // A profile kept in one file (tests).

@@ -67,19 +67,15 @@ void BlendLayer(VideoBuffer& dst, const VideoBuffer& layer)
     const size_t count = static_cast<size_t>(dst.GetWidth()) * static_cast<size_t>(dst.GetHeight());
     uint8_t* d = dst.GetBits();
     const uint8_t* s = layer.GetBits();
+    auto pixel = [](const uint8_t* p) {
+        return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+    };
     for (size_t i = 0; i < count; ++i, d += 4, s += 4) {
-        const unsigned a = s[3];
-        if (a == 0)
+        if (s[3] == 0)
             continue;
-        // Opaque is the layer's own colour, as the pictures' overlay pass draws it (the
-        // blend below would take 1/256 off it: white would show as 254).
-        if (a == 255) {
-            d[0] = s[0], d[1] = s[1], d[2] = s[2];
-        } else {
-            for (int k = 0; k < 3; ++k)
-                d[k] = static_cast<uint8_t>(s[k] * a / 256 + ((d[k] * (255 - a)) >> 8));
-        }
-        d[3] = 0;
+        const uint32_t out = LayPixelOver(pixel(d), pixel(s));
+        for (int k = 0; k < 4; ++k)
+            d[k] = static_cast<uint8_t>(out >> (8 * k));
     }
 }
 

@@ -39,10 +39,10 @@ void FillHatch(VideoBuffer& buffer, int style, uint32_t lineColour, uint32_t bac
 // shifted right by `originX` (the draw counter modulo 8, so the pattern moves).
 bool SelectionPatternAt(int x, int y, int originX);
 
-// Blends a 32-bit layer over `dst` of the same size: where the layer's alpha a (top
-// byte) is 255 the colour bytes become the layer's; where it is between 1 and 254 each
-// colour byte becomes src x a / 256 + (dst x (255 - a)) >> 8 (the pictures' overlay pass
-// blends the same way, SurfaceSampler::ColorPixel); the fourth byte 0.
+// Blends a 32-bit layer over `dst` of the same size, pixel by pixel as the pictures' overlay
+// pass does (LayPixelOver, base/raster/VideoBuffer.h): where the layer's alpha a (top byte)
+// is 255 the colour bytes become the layer's; where it is between 1 and 254 each colour
+// byte becomes src x a / 256 + (dst x (255 - a)) >> 8; the fourth byte 0.
 void BlendLayer(VideoBuffer& dst, const VideoBuffer& layer);
 // dst = (colour AND mask) OR (dst AND NOT mask), pixel by pixel (32 bits).
 void ComposeMasked(VideoBuffer& dst, const VideoBuffer& colour, const VideoBuffer& mask);

@@ -25,8 +25,8 @@ double ShelfFromDisplay(double shown, int metric);
 double WorldSizeToDisplay(double circumferenceKm, int metric, int diameter);
 double WorldSizeFromDisplay(double shown, int metric, int diameter);
 // The values the size edit takes, in shown units: those that, read as the page's single-
-// precision number, give a world size a world can hold (UsableWorldSize, world/WorldValues.h),
-// the ends rounded inwards to the six digits the range message shows.
+// precision number, give a world size within its range (world/WorldValues.h), the ends
+// rounded inwards to the six digits the range message shows.
 void WorldSizeDisplayRange(int metric, int diameter, double& low, double& high);
 // The same for any world value shown through `toShown` (increasing) and read back through
 // `fromShown`, as a single-precision number when `single`: the ends of its range as the

@@ -226,10 +226,8 @@ int SurfMap::ReadParms(CTokenizer& tokenizer, std::vector<std::string>* replaced
             }
             break;
         case kw::Climate:
-            for (double* v : {&climate.solarFactor, &climate.heatFactor, &climate.albedo, &climate.axialTilt,
-                              &climate.latitudeRange, &climate.temperatureNoise, &climate.rainfallNoise,
-                              &climate.rainfallBase})
-                readDouble(*v);
+            for (int i = 0; i < ClimateParms::kModelDoubleCount; ++i)
+                readDouble(*climate.ModelDouble(i));
             break;
         case kw::Misc:
             readDouble(exponentAbove);

@@ -1363,22 +1363,8 @@ int SurfaceSampler::ColorPixel(int col, int row)
     if (m_target != nullptr && m_target->altitude && col < m_target->width && row < m_target->height)
         altitude = m_target->altitude->Row<float>(static_cast<std::size_t>(row))[col];
     const uint32_t over = m_overlays->CompositeAt(latitude, longitude, altitude, col, row);
-    const uint32_t a = over >> 24;
-    if (a == 0)
-        return 1;
-    if (a == 255) {
-        m_colorBuffer->SetPixel(col, row, over & 0x00FFFFFFu);
-        return 1;
-    }
-    const uint32_t old = m_colorBuffer->GetPixel(col, row);
-    uint32_t out = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t o = (old >> shift) & 0xFF;
-        const uint32_t n = (over >> shift) & 0xFF;
-        const uint32_t c = ((o * (255 - a)) >> 8) + n * a / 256;
-        out |= std::min<uint32_t>(c, 255) << shift;
-    }
-    m_colorBuffer->SetPixel(col, row, out);
+    if ((over >> 24) != 0)
+        m_colorBuffer->SetPixel(col, row, LayPixelOver(m_colorBuffer->GetPixel(col, row), over));
     return 1;
 }
 

@@ -105,8 +105,6 @@ const char* const kChannelNamesForNotes[kChannelGridCount] = {
 
 std::span<const WorldValueField> WorldValueFields() { return kFields; }
 
-std::span<const WorldFlagField> WorldFlagFields() { return kFlags; }
-
 const WorldFlagField* FindWorldFlagField(SurfMap& world, const int& value)
 {
     for (const WorldFlagField& f : kFlags)
@@ -115,15 +113,6 @@ const WorldFlagField* FindWorldFlagField(SurfMap& world, const int& value)
     return nullptr;
 }
 
-const WorldValueField* FindWorldValueField(const std::string& name)
-{
-    for (const WorldValueField& f : kFields)
-        if (name == f.name)
-            return &f;
-    return nullptr;
-}
-
-bool UsableWorldSize(double value) { return kFields[0].Usable(value); }
 const WorldValueField& RoughnessField() { return FieldNamed("roughness"); }
 const WorldValueField& LacunarityField() { return FieldNamed("lacunarity"); }
 const WorldValueField& OctavesField() { return FieldNamed("octaves"); }

@@ -36,10 +36,7 @@ struct WorldValueField {
 std::span<const WorldValueField> WorldValueFields();
 // The field of a number of `world`, or null when `value` is not one of its numbers.
 const WorldValueField* FindWorldValueField(SurfMap& world, const double& value);
-// The field of that name ("lacunarity"); null when there is none.
-const WorldValueField* FindWorldValueField(const std::string& name);
-// The world size's range (UsableWorldSize) and the noise record's numbers'.
-bool UsableWorldSize(double value);
+// The noise record's numbers'.
 const WorldValueField& RoughnessField();
 const WorldValueField& LacunarityField();
 const WorldValueField& OctavesField();
@@ -54,7 +51,6 @@ struct WorldFlagField {
     const char* name;
     int& (*field)(SurfMap&);
 };
-std::span<const WorldFlagField> WorldFlagFields();
 const WorldFlagField* FindWorldFlagField(SurfMap& world, const int& value);
 
 // Replaces every number of `world` outside its range by the default world's; one note per

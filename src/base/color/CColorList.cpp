@@ -7,7 +7,6 @@
 #include "base/color/ColorChooser.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <numbers>
 
@@ -506,34 +505,17 @@ int CColorList::ReadText(CTokenizer& tokenizer, std::string* problem)
         case kw::ColorListEnd:
             return 0;
         case kw::Gamma: {
-            // The value as written: the line after its keyword, blanks around it left out.
-            std::string written = tokenizer.GetLineText();
-            auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-            std::size_t from = 0;
-            while (from < written.size() && blank(written[from]))
-                ++from;
-            while (from < written.size() && !blank(written[from]))
-                ++from;
-            while (from < written.size() && blank(written[from]))
-                ++from;
-            written.erase(0, from);
-            while (!written.empty() && blank(written.back()))
-                written.pop_back();
-            const int line = tokenizer.GetLineCount();
-            gammaLine = line;
-            auto onTheLine = [&] {
-                return tokenizer.GetLineCount() == line && tokenizer.GetToken() != kTokEndOfLine &&
-                       tokenizer.GetToken() != kTokEnd;
-            };
+            const std::string written = tokenizer.GetLineValueText();
+            gammaLine = tokenizer.GetLineCount();
             tokenizer.NextToken();
             const double g = ReadExpressionDouble(tokenizer);
             // An overflowing exponent ("1e400") would be written back as "inf", which
             // reads as no number: it is refused like one that does not parse.
             if (ExpressionError() || !std::isfinite(g)) {
                 refuse("\"" + written + "\" is not a number");
-            } else if (onTheLine()) {
+            } else if (tokenizer.TokenOnLine(gammaLine)) {
                 refuse("\"" + written + "\" is not a number");
-                while (onTheLine())
+                while (tokenizer.TokenOnLine(gammaLine))
                     tokenizer.NextToken();
             } else if (g < kMinExponent || g > kMaxExponent) {
                 refuse(FormatC("%.10g lies outside %g to %g", g, kMinExponent, kMaxExponent));

@@ -121,6 +121,8 @@ public:
     // out-of-range indices read 0 and write nothing.
     double GetModelDouble(int index) const;
     void SetModelDouble(int index, double value);
+    // The field itself; null out of range.
+    double* ModelDouble(int index);
 
     // Model parameters, in their archive order.
     double solarFactor = 1.0;
@@ -138,8 +140,6 @@ public:
     int useFixedTemperature = 0;
 
 private:
-    double* ModelDouble(int index);
-
     CColorList m_temperatureList;
     CColorList m_rainfallList;
     CColorList m_climateList;

@@ -108,28 +108,6 @@ int LightParms::WriteText(std::FILE* file, const CTokenizer& tokenizer) const {
     return std::ferror(file) ? -1 : 0;
 }
 
-namespace {
-
-// What a line holds after its keyword, blanks around it left out: the value as written.
-std::string ValueWritten(const char* line)
-{
-    std::string text = line != nullptr ? line : "";
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    std::size_t i = 0;
-    while (i < text.size() && blank(text[i]))
-        ++i;
-    while (i < text.size() && !blank(text[i]))
-        ++i;
-    while (i < text.size() && blank(text[i]))
-        ++i;
-    std::size_t end = text.size();
-    while (end > i && blank(text[end - 1]))
-        --end;
-    return text.substr(i, end - i);
-}
-
-} // namespace
-
 int LightParms::ReadText(CTokenizer& tokenizer, std::string* problem) {
     ResetLight();
     name.clear();
@@ -149,25 +127,19 @@ int LightParms::ReadText(CTokenizer& tokenizer, std::string* problem) {
     auto readValue = [&](double low, double high, bool whole) -> std::optional<double> {
         const int keyword = tokenizer.GetToken();
         const int line = tokenizer.GetLineCount();
-        const std::string written = ValueWritten(tokenizer.GetLineText());
+        const std::string written = tokenizer.GetLineValueText();
         tokenizer.NextToken();
         // The first word of the value, for the message (none when the line ends at the keyword).
-        const bool sameLine = tokenizer.GetLineCount() == line && tokenizer.GetToken() != kTokEndOfLine &&
-                              tokenizer.GetToken() != kTokEnd;
-        const std::string text = sameLine ? std::string(tokenizer.GetTokenText()) : std::string();
+        const std::string text = tokenizer.TokenOnLine(line) ? std::string(tokenizer.GetTokenText()) : std::string();
         const ExpressionPtr tree = CExpression::Parse(tokenizer);
         if (!tree || !tree->IsConstant() || !std::isfinite(tree->GetValue())) {
             refuse(line, keyword, text.empty() ? "no number" : "\"" + EscapeText(text) + "\" is not a number");
             return std::nullopt;
         }
         // The number is the whole value: "0.5abc" or "12 abc" is no number.
-        auto onTheLine = [&] {
-            return tokenizer.GetLineCount() == line && tokenizer.GetToken() != kTokEndOfLine &&
-                   tokenizer.GetToken() != kTokEnd;
-        };
-        if (onTheLine()) {
+        if (tokenizer.TokenOnLine(line)) {
             refuse(line, keyword, "\"" + EscapeText(written) + "\" is not a number");
-            while (onTheLine())
+            while (tokenizer.TokenOnLine(line))
                 tokenizer.NextToken();
             return std::nullopt;
         }

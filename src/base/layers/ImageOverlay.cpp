@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <tuple>
 
 namespace kv {
 
@@ -154,6 +155,15 @@ bool SizeAcceptable(int w, int h)
 
 namespace {
 std::atomic<uint64_t> g_nextOverlayIdentity{1};
+
+// The values an assignment copies besides the pixels: one list for the copy and the
+// comparison of states.
+template <class Overlay>
+auto CopiedValues(Overlay& o)
+{
+    return std::tie(o.visible, o.name, o.opacity, o.mode, o.west, o.north, o.east, o.south, o.width, o.height,
+                    o.softLow, o.softHigh, o.hardLow, o.hardHigh, o.screenCoordinates, o.secondFlag);
+}
 } // namespace
 
 ImageOverlay::ImageOverlay() : m_identity(g_nextOverlayIdentity.fetch_add(1, std::memory_order_relaxed)) {}
@@ -174,22 +184,7 @@ ImageOverlay& ImageOverlay::operator=(const ImageOverlay& other)
 {
     if (this == &other)
         return *this;
-    visible = other.visible;
-    name = other.name;
-    opacity = other.opacity;
-    mode = other.mode;
-    west = other.west;
-    north = other.north;
-    east = other.east;
-    south = other.south;
-    width = other.width;
-    height = other.height;
-    softLow = other.softLow;
-    softHigh = other.softHigh;
-    hardLow = other.hardLow;
-    hardHigh = other.hardHigh;
-    screenCoordinates = other.screenCoordinates;
-    secondFlag = other.secondFlag;
+    CopiedValues(*this) = CopiedValues(other);
     std::lock_guard<std::recursive_mutex> lock(OverlayLock());
     if (AllocatePixels() && other.pixels && other.pixels->ByteCount() == pixels->ByteCount())
         std::memcpy(pixels->Data(), other.pixels->Data(), pixels->ByteCount());
@@ -359,11 +354,7 @@ bool ImageOverlay::RestoreUndoData(UndoData& data)
 
 bool ImageOverlay::SameState(const ImageOverlay& other) const
 {
-    if (visible != other.visible || name != other.name || opacity != other.opacity || mode != other.mode ||
-        west != other.west || north != other.north || east != other.east || south != other.south ||
-        width != other.width || height != other.height || softLow != other.softLow || softHigh != other.softHigh ||
-        hardLow != other.hardLow || hardHigh != other.hardHigh || screenCoordinates != other.screenCoordinates ||
-        secondFlag != other.secondFlag)
+    if (CopiedValues(*this) != CopiedValues(other))
         return false;
     std::lock_guard<std::recursive_mutex> lock(OverlayLock());
     if (!pixels || !other.pixels)

@@ -212,4 +212,24 @@ private:
     std::unique_ptr<Canvas, CanvasDeleter> m_canvas;
 };
 
+// A layer's pixel `over` (alpha in the top byte) laid on `under`: `under` as it is at alpha
+// 0, the layer's colour bytes at 255, else each colour byte over x a / 256 + (under x
+// (255 - a)) >> 8; the top byte 0 but at alpha 0. Each colour byte is taken on its own,
+// whatever order they stand in. The pictures' overlay pass and the window's layers blend so.
+inline uint32_t LayPixelOver(uint32_t under, uint32_t over)
+{
+    const uint32_t a = over >> 24;
+    if (a == 0)
+        return under;
+    if (a == 255)
+        return over & 0x00FFFFFFu;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t o = (under >> shift) & 0xFFu;
+        const uint32_t n = (over >> shift) & 0xFFu;
+        out |= (n * a / 256 + ((o * (255 - a)) >> 8)) << shift; // at most 254
+    }
+    return out;
+}
+
 } // namespace kv

@@ -398,6 +398,21 @@ void CTokenizer::ScanNumber()
     m_pos = static_cast<std::size_t>(p - m_line);
 }
 
+std::string CTokenizer::GetLineValueText() const
+{
+    const char* p = m_line;
+    while (IsBlank(static_cast<unsigned char>(*p)))
+        ++p;
+    while (*p != '\0' && !IsBlank(static_cast<unsigned char>(*p)))
+        ++p;
+    while (IsBlank(static_cast<unsigned char>(*p)))
+        ++p;
+    const char* end = p + std::strlen(p);
+    while (end > p && IsBlank(static_cast<unsigned char>(end[-1])))
+        --end;
+    return std::string(p, end);
+}
+
 std::string CTokenizer::GetKeywordName(int id) const
 {
     if (id >= kFirstUserSymbol) {

@@ -143,8 +143,11 @@ public:
     double GetNumber() const { return m_number; }
     // Physical lines read since Open.
     int GetLineCount() const { return m_lineCount; }
-    // The text of the line being read (what a refusal quotes).
-    const char* GetLineText() const { return m_line; }
+    // Whether the current token is one of physical line `line` (not its end, nor the input's).
+    bool TokenOnLine(int line) const { return m_lineCount == line && m_code != kTokEndOfLine && m_code != kTokEnd; }
+    // The line being read after its first word, blanks around it left out: what the keyword
+    // that starts the line was given, as written (what a refusal quotes).
+    std::string GetLineValueText() const;
 
     // KeywordName, or for ids from kFirstUserSymbol the user symbol (empty when unset).
     std::string GetKeywordName(int id) const;

@@ -60,7 +60,7 @@ bool CToolStartup::OnLButtonUp(ToolEvent& event)
 
 bool CToolStartup::OnKeyDown(ToolEvent& event)
 {
-    if (!event.view || event.keyCode != 27)
+    if (!event.view || event.keyCode != kKeyEscape)
         return false;
     ToolHost& host = event.view->Host();
     if (host.GetStartupLine() < 0)

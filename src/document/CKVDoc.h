@@ -18,6 +18,7 @@
 // the terrain commands and the views add their own blocks below and their own files.
 #pragma once
 
+#include "base/Undo.h"
 #include "base/ViewHooks.h"
 #include "base/layers/CISurf.h"
 #include "base/layers/ImageOverlay.h"
@@ -560,6 +561,20 @@ private:
     // The document's own sampler when there is no view.
     ProjectionParms m_ownProjection;
     std::unique_ptr<SurfaceSampler> m_ownSampler;
+};
+
+// Settles, when it goes, the step a command recorded while it lived (CKVDoc::SettleCommandStep
+// with the Add serial read when it was made).
+class CommandStepScope {
+public:
+    explicit CommandStepScope(CKVDoc& doc) : m_doc(doc), m_serial(GetUndoList().AddSerial()) {}
+    ~CommandStepScope() { m_doc.SettleCommandStep(m_serial); }
+    CommandStepScope(const CommandStepScope&) = delete;
+    CommandStepScope& operator=(const CommandStepScope&) = delete;
+
+private:
+    CKVDoc& m_doc;
+    const unsigned long long m_serial;
 };
 
 } // namespace kv

@@ -278,11 +278,7 @@ bool CKVDoc::OnCommand(int id)
     g_abortValue.store(0);
     // Whatever the command, a step it recorded that left the world as it was goes again
     // (the modified mark and the redo steps as before it).
-    struct Settle {
-        CKVDoc& doc;
-        const unsigned long long serial = GetUndoList().AddSerial();
-        ~Settle() { doc.SettleCommandStep(serial); }
-    } settle{*this};
+    const CommandStepScope settle(*this);
     TerrainDialogs& dialogs = GetTerrainDialogs();
     DocCommandMemory& memory = Memory();
     CSelection& selection = m_world.selection;

@@ -137,11 +137,7 @@ void ViewCommands::OnCommand(int id)
         return;
     // A step the command recorded is settled as the document's commands are: taken back
     // when it changed nothing, else the world is marked modified.
-    struct Settle {
-        CKVDoc& doc;
-        const unsigned long long serial = GetUndoList().AddSerial();
-        ~Settle() { doc.SettleCommandStep(serial); }
-    } settle{m_doc};
+    const CommandStepScope settle(m_doc);
     const int shader = ShaderOfCommand(id);
     if (id == kShowImageClimate) {
         ShowImageClimate();

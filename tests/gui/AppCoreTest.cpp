@@ -394,8 +394,9 @@ TEST(ProfileSettings, AProfileThatIsNoRegularFileIsRefusedAndKept)
             std::ofstream out(path, std::ios::binary);
             out << f.bytes;
         }
-        if (f.size > 0)
+        if (f.size > 0) {
             ASSERT_EQ(::truncate(path.c_str(), f.size), 0) << f.name;
+        }
         const bool refused = test::FinishesInTime(20, [&] {
             ProfileSettings profile(QString::fromStdString(path));
             profile.WriteInt("Settings", "DR", 9);

@@ -134,7 +134,10 @@ TEST_F(MapWidgetTest, AStrokeBlockGoesStraightFromTheImageToTheScreenUpright)
     // The same map in another shader: the image now differs from the screen.
     widget->View().SetShader(0);
     widget->View().OnUpdate(1);
-    RenderAt(160, 96);
+    // Rendered again without the event loop: the repaint that the update asked for would
+    // compose the whole screen anew (from an image half made, under a slow run).
+    ASSERT_TRUE(kvtest::WaitUntil([&] { return widget->View().PrepareRender(); }));
+    ASSERT_EQ(widget->View().GetPass(), CKVView::kPassReported);
     widget->DrawImageBlock(40, 30);
     const QImage& screen = widget->ScreenImage();
     const VideoBuffer& image = widget->View().ImageBuffer();
